@@ -1,0 +1,33 @@
+#pragma once
+#include "analysis/progress.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace hashdemo {
+
+struct CollResult {
+    std::int32_t distinct = 0;  // D, distinct hash values
+    std::int32_t unique = 0;    // values that occur once
+    std::int32_t colliding = 0; // values that occur more than once
+    std::int32_t mostHash = 0;
+    std::int32_t mostCount = 1;
+    std::int32_t leastHash = 0;
+    std::int32_t leastCount = 2147483647;
+    std::int32_t rate = 0;   // distinct / colliding, 0 when nothing collides
+    float chiSquared = 0.0f; // sum of (count - 1)^2, kept in single precision
+};
+
+// Counts a non-empty hash list. Distinct values are walked in the order of
+// their first occurrence, so ties are settled the same way on every run.
+// n + D progress steps.
+CollResult collTest(std::span<const std::int32_t> hashes, const Progress& progress = {});
+
+// The six texts of the Collisions page, in field order.
+std::array<std::string, 6> collTexts(const CollResult& r);
+
+extern const std::array<const char*, 6> kCollLabels;
+
+} // namespace hashdemo

@@ -1,0 +1,29 @@
+#pragma once
+#include "analysis/progress.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace hashdemo {
+
+struct StatResult {
+    double minimum = 0;
+    double maximum = 0;
+    double mean = 0;
+    double median = 0;
+    double deviation = 0; // population standard deviation
+    double variation = 0; // deviation / mean, a plain ratio
+};
+
+// Statistics of a non-empty hash list; 2n progress steps.
+StatResult statTest(std::span<const std::int32_t> hashes, const Progress& progress = {});
+
+// The six texts of the Statistics page, in field order.
+std::array<std::string, 6> statTexts(const StatResult& r);
+
+// The labels beside those fields, as the window shows them.
+extern const std::array<const char*, 6> kStatLabels;
+
+} // namespace hashdemo

@@ -1,0 +1,45 @@
+#pragma once
+// The nine hash functions of the demonstration and the one table that lists
+// them. Words are byte strings: every byte 0-255 counts as unsigned, NUL
+// included. Results are signed 32-bit values.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace hashdemo {
+
+using HashFn = std::int32_t (*)(std::string_view word);
+
+// The eight functions of our own. Signed state, arithmetic right shifts and
+// wrap-around modulo 2^32 (computed in unsigned arithmetic, then converted).
+std::int32_t hashAdditive(std::string_view s);
+std::int32_t hashRotating(std::string_view s);
+std::int32_t hashOneAtATime(std::string_view s);
+std::int32_t hashBernstein(std::string_view s);
+std::int32_t hashSdbm(std::string_view s);
+std::int32_t hashShiftAddXor(std::string_view s);
+std::int32_t hashFnv(std::string_view s);
+std::int32_t hashMurmur(std::string_view s);
+
+// Qt's qHash of the bytes with seed 0, folded to 32 bits by XOR of its halves:
+// the same value for the same word in every process.
+std::int32_t hashBuiltin(std::string_view s);
+
+// Type code used for the built-in hash in tables and the popup ("Orvane").
+// Every code outside 1 to 8 selects it.
+inline constexpr std::int32_t kBuiltinCode = 10;
+
+struct HashFunctionInfo {
+    std::int32_t code; // the type code the generator accepts
+    const char* name;  // the popup entry
+    HashFn fn;
+};
+
+// Codes 1 to 8 in popup order, then the built-in hash (code 10).
+std::span<const HashFunctionInfo> hashFunctions();
+
+// The function a type code selects: 1 to 8 their own, any other the built-in.
+HashFn hashFunctionFor(std::int32_t code);
+
+} // namespace hashdemo

@@ -1,0 +1,28 @@
+#pragma once
+#include "analysis/progress.h"
+#include "run/word_list.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace hashdemo {
+
+struct TimeResult {
+    std::int64_t words = 0; // words summed (n + 1)
+    std::int64_t bytes = 0; // their byte lengths added up
+    float total = 0.0f;     // single-precision running sum, microseconds
+    float perWord = 0.0f;   // total / words, rounded to single precision
+    float perByte = 0.0f;   // total / bytes, rounded to single precision
+};
+
+// Sums the per-call times over the shorter of the two lists.
+TimeResult timeTest(const WordList& words, std::span<const float> times,
+                    const Progress& progress = {});
+
+std::array<std::string, 3> timeTexts(const TimeResult& r);
+
+extern const std::array<const char*, 3> kTimeLabels;
+
+} // namespace hashdemo

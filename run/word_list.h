@@ -1,0 +1,50 @@
+#pragma once
+// The word list: a word file's bytes kept once, with an index of its
+// non-empty line-feed-separated fields. No allocation per word.
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hashdemo {
+
+class WordList {
+public:
+    std::size_t size() const;
+    bool empty() const { return size() == 0; }
+    // Last index, -1 when empty.
+    std::int64_t upperBound() const { return static_cast<std::int64_t>(size()) - 1; }
+    std::string_view operator[](std::size_t i) const;
+    void clear();
+
+    // Takes the bytes, splits them at byte 10 only and indexes every
+    // non-empty field. Returns the number of fields, empty ones included
+    // (0 for no bytes). `yield` runs now and then while splitting.
+    std::int64_t assign(std::string bytes, const std::function<void()>& yield = {});
+
+private:
+    // implementation's choice
+};
+
+struct LoadResult {
+    bool ok = false;         // the file was read whole
+    std::int64_t fields = 0; // field count, 0 when not read
+    QString error;           // the system's reason when not ok
+};
+
+// Empties `words`, then reads the file whole as bytes (no text mode, no
+// encoding conversion) into it. Never throws: an unreadable file, a
+// directory or an allocation failure gives ok == false and an empty list.
+LoadResult loadWordFile(const QString& path, WordList& words,
+                        const std::function<void()>& yield = {});
+
+// The file report: "File name:  NAME\rNumber of words read:  COUNT words\r\r"
+// with the count formatted by "########". The name is inserted as it is, even
+// when it holds "%CNT%" or "%NOM%".
+QString reportText(const QString& displayName, std::int64_t fields);
+
+} // namespace hashdemo
