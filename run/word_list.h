@@ -4,8 +4,10 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,8 +28,47 @@ public:
     // (0 for no bytes). `yield` runs now and then while splitting.
     std::int64_t assign(std::string bytes, const std::function<void()>& yield = {});
 
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = std::string_view;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = std::string_view;
+
+        const_iterator() = default;
+        std::string_view operator*() const { return (*list_)[index_]; }
+        const_iterator& operator++() {
+            ++index_;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator before = *this;
+            ++index_;
+            return before;
+        }
+        bool operator==(const const_iterator& other) const { return index_ == other.index_; }
+
+    private:
+        friend class WordList;
+        const_iterator(const WordList* list, std::size_t index) : list_(list), index_(index) {}
+        const WordList* list_ = nullptr;
+        std::size_t index_ = 0;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
 private:
-    // implementation's choice
+    template <class Offset>
+    std::int64_t index(std::vector<Offset>& ends, const std::function<void()>& yield);
+
+    // Each word is kept as the offset just past its last byte; its first byte
+    // follows the line feed before that (or is byte 0). Four bytes per word
+    // while the file is below 4 GiB, eight beyond, and only one of the two
+    // lists is ever filled.
+    std::string bytes_;
+    std::vector<std::uint32_t> ends32_;
+    std::vector<std::uint64_t> ends64_;
 };
 
 struct LoadResult {
