@@ -1,1 +1,36 @@
-// placeholder, being written
+#include "run/hash_table.h"
+
+namespace hashdemo {
+
+void generateHashes(const WordList& words, mxc_hashGene& gen, std::vector<std::int32_t>& hashes,
+                    std::vector<float>& times, const Progress& progress) {
+    const std::int64_t last = words.upperBound();
+    // No words: the previous run's lists and the bar stay as they were, so
+    // the result pages keep matching the lists they were computed from.
+    if (last == -1) {
+        return;
+    }
+    const std::size_t count = words.size();
+    hashes.clear();
+    times.clear();
+    hashes.reserve(count);
+    times.reserve(count);
+
+    if (progress) {
+        progress(0);
+    }
+    std::int64_t i = 0;
+    for (const std::string_view word : words) {
+        hashes.push_back(gen.hash(word));
+        // Read right after its own call, so the duration belongs to this word.
+        times.push_back(gen.time());
+        // Divided by the last index, not the count, so the bar reaches 100
+        // exactly at the last word.
+        if (progress) {
+            progress(progressPercent(i, last));
+        }
+        ++i;
+    }
+}
+
+} // namespace hashdemo
