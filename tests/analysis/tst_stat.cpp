@@ -1,0 +1,191 @@
+#include "analysis/radix_sort.h"
+#include "analysis/stat_test.h"
+
+#include <QTest>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+using namespace hashdemo;
+
+namespace {
+
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+
+std::vector<std::int32_t> toVector(const QList<qint32>& list) {
+    return std::vector<std::int32_t>(list.begin(), list.end());
+}
+
+QStringList toStringList(const std::array<std::string, 6>& texts) {
+    QStringList list;
+    for (const std::string& t : texts)
+        list << QString::fromStdString(t);
+    return list;
+}
+
+QList<qint32> shuffledRange(qint32 first, qint32 last) {
+    QList<qint32> list;
+    for (qint32 v = first; v <= last; ++v)
+        list << v;
+    std::mt19937 gen(7);
+    std::shuffle(list.begin(), list.end(), gen);
+    return list;
+}
+
+} // namespace
+
+class tst_Stat : public QObject {
+    Q_OBJECT
+
+private slots:
+    void texts_data();
+    void texts();
+    void progress_data();
+    void progress();
+    void labels();
+    void sortedCopy_data();
+    void sortedCopy();
+};
+
+void tst_Stat::texts_data() {
+    QTest::addColumn<QList<qint32>>("hashes");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("one value -7") << QList<qint32>{-7}
+                                  << QStringList{"-7",    "-7",      "-7.00",
+                                                 "-7.00", "+/- .00", "+/- .00"};
+    QTest::newRow("1 2 3 10") << QList<qint32>{1, 2, 3, 10}
+                              << QStringList{"1",    "10",          "4.00",
+                                             "2.50", "+/- 3.53553", "+/- .88388"};
+    QTest::newRow("1 2 3 10 in another order")
+        << QList<qint32>{10, 3, 1, 2}
+        << QStringList{"1", "10", "4.00", "2.50", "+/- 3.53553", "+/- .88388"};
+    QTest::newRow("3 -1 -5: negative coefficient loses its sign")
+        << QList<qint32>{3, -1, -5}
+        << QStringList{"-5", "3", "-1.00", "-1.00", "+/- 3.26599", "+/- 3.26599"};
+    QTest::newRow("two x int32 max: no overflow in mean or median")
+        << QList<qint32>{kMax, kMax} << QStringList{"2147483647",    "2147483647", "2147483647.00",
+                                                    "2147483647.00", "+/- .00",    "+/- .00"};
+    QTest::newRow("int32 min as minimum")
+        << QList<qint32>{5, kMin, 0}
+        << QStringList{"-2147483648",          "5",          "-715827881.00", ".00",
+                       "+/- 1012333501.17053", "+/- 1.41421"};
+    QTest::newRow("int32 min and max: midpoint in double")
+        << QList<qint32>{kMax, kMin}
+        << QStringList{"-2147483648", "2147483647",        "-.50",
+                       "-.50",        "+/- 2147483647.50", "+/- 4294967295.00"};
+    QTest::newRow("all equal: deviation .00")
+        << QList<qint32>{-3, -3, -3}
+        << QStringList{"-3", "-3", "-3.00", "-3.00", "+/- .00", "+/- .00"};
+    QTest::newRow("zero mean: infinite coefficient")
+        << QList<qint32>{-1, 1} << QStringList{"-1", "1", ".00", ".00", "+/- 1.00", "+/- inf"};
+    QTest::newRow("only zero: undefined coefficient")
+        << QList<qint32>{0} << QStringList{"", "", ".00", ".00", "+/- .00", "+/- nan"};
+    QTest::newRow("1..1000 shuffled: long enough for the radix sort")
+        << shuffledRange(1, 1000)
+        << QStringList{"1", "1000", "500.50", "500.50", "+/- 288.67499", "+/- .57677"};
+    QTest::newRow("-1000..-2 shuffled: odd count, negative median")
+        << shuffledRange(-1000, -2)
+        << QStringList{"-1000", "-2", "-501.00", "-501.00", "+/- 288.38631", "+/- .57562"};
+}
+
+void tst_Stat::texts() {
+    QFETCH(QList<qint32>, hashes);
+    QFETCH(QStringList, expected);
+
+    const std::vector<std::int32_t> list = toVector(hashes);
+    QCOMPARE(toStringList(statTexts(statTest(list))), expected);
+}
+
+void tst_Stat::progress_data() {
+    QTest::addColumn<QList<qint32>>("hashes");
+    QTest::addColumn<QList<qint32>>("expected");
+
+    QTest::newRow("one value: divisor 0 gives 0") << QList<qint32>{-7} << QList<qint32>{0, 0};
+    QTest::newRow("two values") << QList<qint32>{1, 2} << QList<qint32>{50, 100, 150, 200};
+    QTest::newRow("three values") << QList<qint32>{4, 5, 6}
+                                  << QList<qint32>{25, 50, 75, 100, 125, 150};
+    QTest::newRow("five values: truncated")
+        << QList<qint32>{1, 2, 3, 4, 5} << QList<qint32>{12, 25, 37, 50, 62, 75, 87, 100, 112, 125};
+}
+
+void tst_Stat::progress() {
+    QFETCH(QList<qint32>, hashes);
+    QFETCH(QList<qint32>, expected);
+
+    QList<qint32> seen;
+    const std::vector<std::int32_t> list = toVector(hashes);
+    statTest(list, [&](std::int32_t value) { seen << value; });
+    QCOMPARE(seen, expected);
+}
+
+void tst_Stat::labels() {
+    const QStringList expected{"Minimum hash",
+                               "Maximum hash",
+                               "Mean",
+                               "Median",
+                               "Mean standard Deviation",
+                               "Coefficient of Variation"};
+    QStringList labels;
+    for (const char* label : kStatLabels)
+        labels << QString::fromLatin1(label);
+    QCOMPARE(labels, expected);
+}
+
+void tst_Stat::sortedCopy_data() {
+    QTest::addColumn<QList<qint32>>("values");
+
+    std::mt19937 gen(2024);
+    auto random = [&](int count, auto draw) {
+        QList<qint32> list;
+        for (int i = 0; i < count; ++i)
+            list << draw();
+        return list;
+    };
+    auto any = [&] { return static_cast<qint32>(gen()); };
+
+    QList<qint32> extremes = random(100000, any);
+    for (int i = 0; i < 50; ++i)
+        extremes << kMin << kMax << 0 << -1 << 1;
+    std::shuffle(extremes.begin(), extremes.end(), gen);
+    QTest::newRow("random with extremes and duplicates") << extremes;
+
+    QTest::newRow("below the small-list size") << random(100, any);
+    QTest::newRow("at the small-list size") << random(256, any);
+    QTest::newRow("low digit only (two digits shared)")
+        << random(5000, [&] { return static_cast<qint32>(gen() % 2048); });
+    QTest::newRow("top digit only (two digits shared)")
+        << random(5000, [&] { return static_cast<qint32>(gen() & 0xFFC00000u); });
+    QTest::newRow("middle digit only")
+        << random(5000, [&] { return static_cast<qint32>(gen() & 0x003FF800u); });
+    QTest::newRow("small values around zero")
+        << random(5000, [&] { return static_cast<qint32>(gen() % 2001) - 1000; });
+    QTest::newRow("all equal") << QList<qint32>(3000, -5);
+    QTest::newRow("all negative") << random(
+        3000, [&] { return static_cast<qint32>(gen() | 0x80000000u); });
+
+    QList<qint32> descending;
+    for (qint32 v = 2000; v > -2000; --v)
+        descending << v * 1000003;
+    QTest::newRow("descending") << descending;
+    QTest::newRow("empty") << QList<qint32>{};
+}
+
+void tst_Stat::sortedCopy() {
+    QFETCH(QList<qint32>, values);
+
+    const std::vector<std::int32_t> input = toVector(values);
+    std::vector<std::int32_t> expected = input;
+    std::sort(expected.begin(), expected.end());
+
+    const std::vector<std::int32_t> sorted = hashdemo::sortedCopy(input);
+    QVERIFY(sorted == expected);
+    QVERIFY(input == toVector(values)); // the input is left as it was
+}
+
+QTEST_GUILESS_MAIN(tst_Stat)
+#include "tst_stat.moc"
