@@ -1,14 +1,59 @@
 #pragma once
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace hashdemo {
 
 // The values sorted ascending by signed value: the same result as std::sort,
-// in linear time (a least-significant-digit radix sort of three 11-bit digits,
-// skipping a digit that all values share). Needs one scratch list of the same
-// size besides the result.
+// in linear time. Needs one scratch list of the same size besides the result.
 std::vector<std::int32_t> sortedCopy(std::span<const std::int32_t> values);
+
+// Flipping the sign bit turns signed order into unsigned order.
+inline std::uint32_t signedOrderKey(std::int32_t v) {
+    return static_cast<std::uint32_t>(v) ^ 0x80000000u;
+}
+
+// Sorts data[0, n) stably by key(item), a std::uint32_t compared unsigned:
+// a least-significant-digit radix sort of three 11-bit digits (11 + 11 + 10),
+// which skips a digit that every item shares. scratch[0, n) is the other
+// buffer of the passes; the result ends in one of the two, and that one is
+// returned.
+template <typename T, typename Key> T* radixSortBy(T* data, T* scratch, std::size_t n, Key key) {
+    constexpr int kBits = 11;
+    constexpr int kDigits = 3;
+    constexpr std::uint32_t kBuckets = 1u << kBits;
+    auto digit = [](std::uint32_t k, int d) { return (k >> (d * kBits)) & (kBuckets - 1); };
+    if (n == 0)
+        return data;
+
+    // All three histograms in one read of the items.
+    std::vector<std::array<std::size_t, kBuckets>> count(kDigits);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t k = key(data[i]);
+        for (int d = 0; d < kDigits; ++d)
+            ++count[d][digit(k, d)];
+    }
+
+    T* src = data;
+    T* dst = scratch;
+    const std::uint32_t first = key(data[0]);
+    for (int d = 0; d < kDigits; ++d) {
+        std::array<std::size_t, kBuckets>& next = count[d];
+        if (next[digit(first, d)] == n)
+            continue; // one bucket holds everything: the order stays
+        std::size_t sum = 0;
+        for (std::size_t& c : next)
+            sum += std::exchange(c, sum);
+        for (std::size_t i = 0; i < n; ++i)
+            dst[next[digit(key(src[i]), d)]++] = src[i];
+        std::swap(src, dst);
+    }
+    return src;
+}
 
 } // namespace hashdemo

@@ -1,0 +1,208 @@
+#include "analysis/coll_test.h"
+
+#include <QTest>
+
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <random>
+#include <vector>
+
+using namespace hashdemo;
+
+namespace {
+
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+
+std::vector<std::int32_t> toVector(const QList<qint32>& list) {
+    return std::vector<std::int32_t>(list.begin(), list.end());
+}
+
+QList<qint32> repeated(qint32 value, int count) {
+    return QList<qint32>(count, value);
+}
+
+QList<qint32> pairs(qint32 first, int count) {
+    QList<qint32> list;
+    for (int i = 0; i < count; ++i)
+        list << first + i << first + i;
+    return list;
+}
+
+// A plain reference: std::map for the counts, a list of values in the order
+// they first appear, and the scan done in double, rounded to float per step.
+CollResult reference(const std::vector<std::int32_t>& hashes) {
+    std::map<std::int32_t, std::int32_t> count;
+    std::vector<std::int32_t> order;
+    for (const std::int32_t h : hashes)
+        if (count[h]++ == 0)
+            order.push_back(h);
+    CollResult r;
+    for (const std::int32_t v : order) {
+        const std::int32_t c = count[v];
+        if (c == 1) {
+            ++r.unique;
+        } else {
+            ++r.colliding;
+            if (c > r.mostCount) {
+                r.mostHash = v;
+                r.mostCount = c;
+            }
+            if (c < r.leastCount) {
+                r.leastHash = v;
+                r.leastCount = c;
+            }
+        }
+        const double term = (c - 1.0) * (c - 1.0);
+        r.chiSquared = static_cast<float>(static_cast<double>(r.chiSquared) + term);
+    }
+    r.distinct = static_cast<std::int32_t>(order.size());
+    r.rate = r.colliding == 0 ? 0 : r.distinct / r.colliding;
+    return r;
+}
+
+} // namespace
+
+class tst_Coll : public QObject {
+    Q_OBJECT
+
+private slots:
+    void texts_data();
+    void texts();
+    void progress_data();
+    void progress();
+    void matchesReference_data();
+    void matchesReference();
+    void labels();
+};
+
+void tst_Coll::texts_data() {
+    QTest::addColumn<QList<qint32>>("hashes");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("5 7 5 9 5 7 11")
+        << QList<qint32>{5, 7, 5, 9, 5, 7, 11}
+        << QStringList{"2", "2", "5 @ 3", "7 @ 2", "1 per 2 words", "5"};
+    QTest::newRow("-3 -3 -3") << QList<qint32>{-3, -3, -3}
+                              << QStringList{"0", "1", "-3 @ 3", "-3 @ 3", "1 per 1 words", "4"};
+    QTest::newRow("4 4 8 8: the first met wins both")
+        << QList<qint32>{4, 4, 8, 8}
+        << QStringList{"0", "2", "4 @ 2", "4 @ 2", "1 per 1 words", "2"};
+    QTest::newRow("8 8 4 4: first occurrence, not value order")
+        << QList<qint32>{8, 8, 4, 4}
+        << QStringList{"0", "2", "8 @ 2", "8 @ 2", "1 per 1 words", "2"};
+    QTest::newRow("3 1 2 2 1 1 3: least is the first at count 2")
+        << QList<qint32>{3, 1, 2, 2, 1, 1, 3}
+        << QStringList{"0", "3", "1 @ 3", "3 @ 2", "1 per 1 words", "6"};
+    QTest::newRow("int32 extremes collide")
+        << QList<qint32>{kMin, kMax, kMax, kMin, kMax}
+        << QStringList{"0", "2", "2147483647 @ 3", "-2147483648 @ 2", "1 per 1 words", "5"};
+    QTest::newRow("a colliding hash 0 is blank, as its mask gives")
+        << QList<qint32>{0, 5, 0} << QStringList{"1", "1", " @ 2", " @ 2", "1 per 2 words", "1"};
+    QTest::newRow("rate truncates: 5 distinct, 2 colliding")
+        << QList<qint32>{1, 2, 2, 3, 4, 5, 5}
+        << QStringList{"3", "2", "2 @ 2", "2 @ 2", "1 per 2 words", "2"};
+    QTest::newRow("no collision: none and 0")
+        << QList<qint32>{1, 2, 3} << QStringList{"3", "0", "none", "none", "none", "0"};
+    QTest::newRow("one value") << QList<qint32>{0}
+                               << QStringList{"1", "0", "none", "none", "none", "0"};
+    QTest::newRow("50000 equal values: term exact, sum in float")
+        << repeated(123, 50000)
+        << QStringList{"0", "1", "123 @ 50000", "123 @ 50000", "1 per 1 words", "2499899904"};
+    QTest::newRow("sum at 2^24 stays there when 1s are added")
+        << repeated(7, 4097) + pairs(100, 10)
+        << QStringList{"0", "11", "7 @ 4097", "100 @ 2", "1 per 1 words", "16777216"};
+    QTest::newRow("the same terms, 1s first, reach 2^24 + 10")
+        << pairs(100, 10) + repeated(7, 4097)
+        << QStringList{"0", "11", "7 @ 4097", "100 @ 2", "1 per 1 words", "16777226"};
+}
+
+void tst_Coll::texts() {
+    QFETCH(QList<qint32>, hashes);
+    QFETCH(QStringList, expected);
+
+    QStringList texts;
+    for (const std::string& t : collTexts(collTest(toVector(hashes))))
+        texts << QString::fromStdString(t);
+    QCOMPARE(texts, expected);
+}
+
+void tst_Coll::progress_data() {
+    QTest::addColumn<QList<qint32>>("hashes");
+    QTest::addColumn<QList<qint32>>("expected");
+
+    QTest::newRow("5 7 5 9 5 7 11: n + D = 11 steps")
+        << QList<qint32>{5, 7, 5, 9, 5, 7, 11}
+        << QList<qint32>{8, 16, 25, 33, 41, 50, 58, 66, 75, 83, 91};
+    QTest::newRow("one value: divisor 0 gives 0") << QList<qint32>{42} << QList<qint32>{0, 0};
+    QTest::newRow("three distinct: past 100")
+        << QList<qint32>{1, 2, 3} << QList<qint32>{25, 50, 75, 100, 125, 150};
+    QTest::newRow("three equal: stops at 100")
+        << QList<qint32>{-3, -3, -3} << QList<qint32>{25, 50, 75, 100};
+}
+
+void tst_Coll::progress() {
+    QFETCH(QList<qint32>, hashes);
+    QFETCH(QList<qint32>, expected);
+
+    QList<qint32> seen;
+    collTest(toVector(hashes), [&](std::int32_t value) { seen << value; });
+    QCOMPARE(seen, expected);
+}
+
+// Lists long enough for every digit of the counting sort, against the
+// reference above.
+void tst_Coll::matchesReference_data() {
+    QTest::addColumn<QList<qint32>>("hashes");
+
+    std::mt19937 gen(99);
+    auto random = [&](int count, auto draw) {
+        QList<qint32> list;
+        for (int i = 0; i < count; ++i)
+            list << draw();
+        return list;
+    };
+
+    QList<qint32> repeats = random(60000, [&] { return static_cast<qint32>(gen()); });
+    for (int i = 0; i < 3000; ++i)
+        repeats.insert(static_cast<qsizetype>(gen() % repeats.size()),
+                       repeats[static_cast<qsizetype>(gen() % repeats.size())]);
+    repeats << kMin << kMax << kMin << 0 << -1 << -1 << kMax;
+    QTest::newRow("random with repeats and extremes") << repeats;
+    QTest::newRow("small range, many repeats")
+        << random(20000, [&] { return static_cast<qint32>(gen() % 300) - 150; });
+    QTest::newRow("top digit only")
+        << random(20000, [&] { return static_cast<qint32>(gen() & 0xFFC00000u); });
+    QTest::newRow("equal counts everywhere") << pairs(-500, 1000) + pairs(-500, 1000);
+}
+
+void tst_Coll::matchesReference() {
+    QFETCH(QList<qint32>, hashes);
+
+    const std::vector<std::int32_t> list = toVector(hashes);
+    const CollResult got = collTest(list);
+    const CollResult want = reference(list);
+    QCOMPARE(got.distinct, want.distinct);
+    QCOMPARE(got.unique, want.unique);
+    QCOMPARE(got.colliding, want.colliding);
+    QCOMPARE(got.mostHash, want.mostHash);
+    QCOMPARE(got.mostCount, want.mostCount);
+    QCOMPARE(got.leastHash, want.leastHash);
+    QCOMPARE(got.leastCount, want.leastCount);
+    QCOMPARE(got.rate, want.rate);
+    QCOMPARE(got.chiSquared, want.chiSquared);
+}
+
+void tst_Coll::labels() {
+    const QStringList expected{"Number of unique hashes",  "Number of colliding hashes",
+                               "Most frequent collisions", "Least frequent collisions",
+                               "Collision rate",           "Pearson Chi-squared"};
+    QStringList labels;
+    for (const char* label : kCollLabels)
+        labels << QString::fromLatin1(label);
+    QCOMPARE(labels, expected);
+}
+
+QTEST_GUILESS_MAIN(tst_Coll)
+#include "tst_coll.moc"
