@@ -1,1 +1,183 @@
-// placeholder, being written
+#include "hash/hash_functions.h"
+
+#include <QByteArrayView>
+#include <QHashFunctions>
+
+#include <array>
+#include <cstddef>
+
+namespace hashdemo {
+
+namespace {
+
+// Every function works on a signed 32-bit state that wraps modulo 2^32. Signed
+// overflow is undefined in C++, so the state is kept unsigned and only the
+// right shifts, which must be arithmetic (the sign bit comes in at the top),
+// go through the signed view; C++20 defines both the conversion and the shift.
+inline std::uint32_t sar(std::uint32_t v, int k) {
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(v) >> k);
+}
+
+inline std::int32_t toSigned(std::uint32_t v) {
+    return static_cast<std::int32_t>(v);
+}
+
+// Bytes count as 0-255, never as negative chars.
+inline const unsigned char* bytesOf(std::string_view s) {
+    return reinterpret_cast<const unsigned char*>(s.data());
+}
+
+// The byte length as the functions see it: a signed 32-bit count, wrapped.
+inline std::uint32_t length32(std::string_view s) {
+    return static_cast<std::uint32_t>(s.size());
+}
+
+constexpr std::uint32_t kModulus32 = 0xFFFFFFFFu; // 2^32 - 1, not 2^32
+
+constexpr std::uint32_t kFnvOffsetBasis = 0x811C9DC5u;
+constexpr std::uint32_t kFnvPrime = 0x01000193u;
+
+constexpr std::uint64_t kMurmurMultiplier = 0xC6A4A793u;
+
+} // namespace
+
+std::int32_t hashAdditive(std::string_view s) {
+    const unsigned char* p = bytesOf(s);
+    std::uint32_t h = length32(s);
+    for (std::size_t i = 0, n = s.size(); i < n; ++i)
+        h += p[i];
+    return toSigned(h);
+}
+
+std::int32_t hashRotating(std::string_view s) {
+    const unsigned char* p = bytesOf(s);
+    std::uint32_t h = length32(s);
+    // While the state is negative the arithmetic shift fills bits 4-31 with
+    // ones, so the step is a rotation with those bits inverted.
+    for (std::size_t i = 0, n = s.size(); i < n; ++i)
+        h = (h << 4) ^ sar(h, 28) ^ p[i];
+    // Reducing modulo 2^32 - 1 changes exactly one state: all ones gives 0.
+    return toSigned(h == kModulus32 ? 0u : h);
+}
+
+std::int32_t hashOneAtATime(std::string_view s) {
+    const unsigned char* p = bytesOf(s);
+    std::uint32_t h = 0;
+    for (std::size_t i = 0, n = s.size(); i < n; ++i) {
+        h += p[i];
+        h += h << 10;
+        h ^= sar(h, 6);
+    }
+    h += h << 3;
+    h ^= sar(h, 11);
+    h += h << 15;
+    return toSigned(h);
+}
+
+std::int32_t hashBernstein(std::string_view s) {
+    const unsigned char* p = bytesOf(s);
+    std::uint32_t h = length32(s);
+    for (std::size_t i = 0, n = s.size(); i < n; ++i)
+        h = 33u * h + p[i];
+    return toSigned(h);
+}
+
+std::int32_t hashSdbm(std::string_view s) {
+    const unsigned char* p = bytesOf(s);
+    std::uint32_t h = 0;
+    for (std::size_t i = 0, n = s.size(); i < n; ++i)
+        h = p[i] + (h << 6) + (h << 16) - h;
+    return toSigned(h);
+}
+
+std::int32_t hashShiftAddXor(std::string_view s) {
+    const unsigned char* p = bytesOf(s);
+    std::uint32_t h = 0;
+    for (std::size_t i = 0, n = s.size(); i < n; ++i)
+        h ^= (h << 5) + sar(h, 2) + p[i];
+    return toSigned(h);
+}
+
+std::int32_t hashFnv(std::string_view s) {
+    const unsigned char* p = bytesOf(s);
+    std::uint32_t h = kFnvOffsetBasis;
+    // FNV-1: multiply first, then XOR the byte in.
+    for (std::size_t i = 0, n = s.size(); i < n; ++i)
+        h = (h * kFnvPrime) ^ p[i];
+    return toSigned(h);
+}
+
+std::int32_t hashMurmur(std::string_view s) {
+    const unsigned char* p = bytesOf(s);
+    const std::size_t n = s.size();
+    // n * m is taken as a signed 32-bit value and widened with its sign.
+    const auto seed =
+        static_cast<std::int32_t>(length32(s) * static_cast<std::uint32_t>(kMurmurMultiplier));
+    std::uint64_t h = static_cast<std::uint64_t>(static_cast<std::int64_t>(seed));
+    const auto mix = [&h](std::uint64_t block) {
+        h += block;
+        h *= kMurmurMultiplier;
+        h ^= h >> 16;
+    };
+    // A block combines its four bytes in 4-bit steps, so neighbours overlap.
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        mix(((std::uint64_t{p[i]} * 16 + p[i + 1]) * 16 + p[i + 2]) * 16 + p[i + 3]);
+    // A short last block reads the positions past the end as 0.
+    if (i < n) {
+        const std::uint64_t b1 = i + 1 < n ? p[i + 1] : 0;
+        const std::uint64_t b2 = i + 2 < n ? p[i + 2] : 0;
+        mix(((std::uint64_t{p[i]} * 16 + b1) * 16 + b2) * 16);
+    }
+    return toSigned(static_cast<std::uint32_t>(h % kModulus32));
+}
+
+std::int32_t hashBuiltin(std::string_view s) {
+    // Seed 0 keeps Qt's per-process random seed out, so a word hashes to the
+    // same value in every run.
+    const std::size_t h = qHash(QByteArrayView(s.data(), static_cast<qsizetype>(s.size())), 0);
+    if constexpr (sizeof(std::size_t) > sizeof(std::uint32_t))
+        return toSigned(static_cast<std::uint32_t>(h) ^ static_cast<std::uint32_t>(h >> 32));
+    else
+        return toSigned(static_cast<std::uint32_t>(h));
+}
+
+namespace {
+
+constexpr std::array<HashFunctionInfo, 9> kHashFunctions{{
+    {1, "Additive", hashAdditive},
+    {2, "Rotating", hashRotating},
+    {3, "One-at-a-Time", hashOneAtATime},
+    {4, "Bernstein", hashBernstein},
+    {5, "SDBM", hashSdbm},
+    {6, "Shift-add-XOR", hashShiftAddXor},
+    {7, "Fowler-Noll-Vo", hashFnv},
+    {8, "Murmur", hashMurmur},
+    {kBuiltinCode, "Orvane", hashBuiltin},
+}};
+
+// The dispatch indexes the table by code, so row i must carry code i + 1.
+constexpr bool codesMatchRows() {
+    for (std::size_t i = 0; i + 1 < kHashFunctions.size(); ++i)
+        if (kHashFunctions[i].code != static_cast<std::int32_t>(i + 1))
+            return false;
+    return true;
+}
+static_assert(codesMatchRows(), "codes 1 to 8 must sit in rows 0 to 7");
+
+constexpr std::size_t kBuiltinRow = kHashFunctions.size() - 1;
+static_assert(kHashFunctions[kBuiltinRow].code == kBuiltinCode);
+
+} // namespace
+
+std::span<const HashFunctionInfo> hashFunctions() {
+    return kHashFunctions;
+}
+
+HashFn hashFunctionFor(std::int32_t code) {
+    // One unsigned comparison covers both ends: codes below 1 wrap to huge.
+    const auto row = static_cast<std::uint32_t>(code) - 1u;
+    return kHashFunctions[row < kBuiltinRow ? row : kBuiltinRow].fn;
+}
+
+} // namespace hashdemo
