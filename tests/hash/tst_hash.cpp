@@ -1,0 +1,442 @@
+// The hash generator and its nine functions.
+//
+// Expected values come from the published vectors or from a separate
+// computation with explicit signed arithmetic, never from this code. Rows named
+// "signed ..." are inputs where a negative state meets a right shift, so the
+// arithmetic shift brings in ones and the result parts from the unsigned form
+// of the same steps (given in the comment).
+
+#include "hash/hash_functions.h"
+#include "hash/mxc_hashGene.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHashFunctions>
+#include <QList>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTest>
+
+#include <chrono>
+#include <climits>
+#include <cstdint>
+#include <string_view>
+
+using namespace hashdemo;
+
+namespace {
+
+// A string literal with every byte kept, NUL included.
+template <std::size_t N> QByteArray raw(const char (&s)[N]) {
+    return QByteArray(s, static_cast<qsizetype>(N - 1));
+}
+
+std::string_view view(const QByteArray& bytes) {
+    return std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+// Reaches the generator's protected members.
+class Probe : public mxc_hashGene {
+public:
+    using mxc_hashGene::hash_type;
+
+    void setDuration(float microseconds) { pMsc = microseconds; }
+
+    // The function each code names: 1 hash_addi ... 8 hash_murm.
+    static HashFn member(int code) {
+        switch (code) {
+        case 1:
+            return &hash_addi;
+        case 2:
+            return &hash_rota;
+        case 3:
+            return &hash_oaat;
+        case 4:
+            return &hash_bern;
+        case 5:
+            return &hash_sdbm;
+        case 6:
+            return &hash_sax;
+        case 7:
+            return &hash_fnv;
+        case 8:
+            return &hash_murm;
+        default:
+            return nullptr;
+        }
+    }
+};
+
+// Words on which the eight functions take different paths: empty, short,
+// block boundaries of Murmur, negative states, high bytes and NUL.
+QList<QByteArray> sampleWords() {
+    return {raw(""),
+            raw("a"),
+            raw("abc"),
+            raw("abcd"),
+            raw("abcde"),
+            raw("Mississippi"),
+            raw("\xff"),
+            raw("a\0b"),
+            raw("caf\xc3\xa9"),
+            raw("\x80"
+                "abcdef"),
+            raw("s336c330"),
+            QByteArray(1000, 'x')};
+}
+
+constexpr int kAdditive = 1;
+constexpr int kRotating = 2;
+constexpr int kOneAtATime = 3;
+constexpr int kBernstein = 4;
+constexpr int kSdbm = 5;
+constexpr int kShiftAddXor = 6;
+constexpr int kFnv = 7;
+constexpr int kMurmur = 8;
+
+} // namespace
+
+class TestHash : public QObject {
+    Q_OBJECT
+
+private slots:
+    void knownAnswers_data();
+    void knownAnswers();
+
+    void registry_data();
+    void registry();
+    void builtinCodes_data();
+    void builtinCodes();
+    void builtinFoldsQtHash_data();
+    void builtinFoldsQtHash();
+    void builtinRepeatsAcrossProcesses();
+
+    void newGenerator();
+    void setTypeStoresCode_data();
+    void setTypeStoresCode();
+    void generatorDispatch_data();
+    void generatorDispatch();
+    void durationKeptUntilNextHash();
+    void durationCoversTheCall();
+    void clockIsSteadyMicroseconds();
+};
+
+void TestHash::knownAnswers_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("word");
+    QTest::addColumn<quint32>("expected"); // the 32-bit pattern of the signed result
+
+    const QByteArray fox = raw("The quick brown fox jumps over the lazy dog");
+
+    // Additive: starts at the length, no modulus.
+    QTest::newRow("Additive empty") << kAdditive << raw("") << 0u;
+    QTest::newRow("Additive abc") << kAdditive << raw("abc") << 297u;
+    QTest::newRow("Additive byte 255 is unsigned") << kAdditive << raw("\xff") << 256u;
+    QTest::newRow("Additive NUL inside") << kAdditive << raw("a\0b") << 0xc6u;
+    QTest::newRow("Additive UTF-8") << kAdditive << raw("caf\xc3\xa9") << 0x29bu;
+    QTest::newRow("Additive long sentence") << kAdditive << fox << 0x1004u;
+    // 2^23 bytes of 255 plus the length 2^23 sum to 2^31, 2^24 of them to 2^32.
+    QTest::newRow("Additive wraps to INT_MIN")
+        << kAdditive << QByteArray(1 << 23, '\xff') << 0x80000000u;
+    QTest::newRow("Additive wraps to 0") << kAdditive << QByteArray(1 << 24, '\xff') << 0u;
+
+    // Rotating: starts at the length, reduces modulo 2^32 - 1 at the end.
+    QTest::newRow("Rotating empty") << kRotating << raw("") << 0u;
+    QTest::newRow("Rotating abc") << kRotating << raw("abc") << 22339u;
+    QTest::newRow("Rotating byte 255") << kRotating << raw("\xff") << 0xefu;
+    QTest::newRow("Rotating NUL inside") << kRotating << raw("a\0b") << 0x5162u;
+    QTest::newRow("Rotating UTF-8") << kRotating << raw("caf\xc3\xa9") << 0x357a99u;
+    // unsigned form 0x74523016
+    QTest::newRow("Rotating signed abcdefgh") << kRotating << raw("abcdefgh") << 0x8badcfe6u;
+    // unsigned form 0x5e451c8d
+    QTest::newRow("Rotating signed Mississippi") << kRotating << raw("Mississippi") << 0x5e45ec82u;
+    // unsigned form 0xf7c7e681
+    QTest::newRow("Rotating signed long sentence") << kRotating << fox << 0xf837e98eu;
+    // The final state of this word is all ones, which the reduction turns
+    // into 0; changing the last bit leaves -2, which it keeps.
+    QTest::newRow("Rotating final -1 gives 0") << kRotating << raw("s336c330") << 0u;
+    QTest::newRow("Rotating final -2 stays") << kRotating << raw("s336c331") << 0xfffffffeu;
+
+    // One-at-a-Time: the published vector, then signed right shifts.
+    QTest::newRow("One-at-a-Time empty") << kOneAtATime << raw("") << 0u;
+    QTest::newRow("One-at-a-Time a (published)") << kOneAtATime << raw("a") << 0xca2e9442u;
+    QTest::newRow("One-at-a-Time abc") << kOneAtATime << raw("abc") << 0xed131f5bu;
+    QTest::newRow("One-at-a-Time byte 255") << kOneAtATime << raw("\xff") << 0xc7b20f1du;
+    QTest::newRow("One-at-a-Time NUL inside") << kOneAtATime << raw("a\0b") << 0x8c01e716u;
+    QTest::newRow("One-at-a-Time UTF-8") << kOneAtATime << raw("caf\xc3\xa9") << 0xfd683cbau;
+    // unsigned form 0x44d2d3e1
+    QTest::newRow("One-at-a-Time signed abcdefgh") << kOneAtATime << raw("abcdefgh") << 0xd8f1ad48u;
+    // unsigned form 0x65619ac3
+    QTest::newRow("One-at-a-Time signed high byte first") << kOneAtATime
+                                                          << raw("\x80"
+                                                                 "abcdef")
+                                                          << 0x54d25440u;
+    // unsigned form 0x519e91f5
+    QTest::newRow("One-at-a-Time signed long sentence") << kOneAtATime << fox << 0x7647f758u;
+
+    // Bernstein: starts at the length and adds the byte.
+    QTest::newRow("Bernstein empty") << kBernstein << raw("") << 0u;
+    QTest::newRow("Bernstein abc") << kBernstein << raw("abc") << 216777u;
+    QTest::newRow("Bernstein byte 255") << kBernstein << raw("\xff") << 288u;
+    QTest::newRow("Bernstein NUL inside") << kBernstein << raw("a\0b") << 0x34226u;
+    QTest::newRow("Bernstein UTF-8") << kBernstein << raw("caf\xc3\xa9") << 0x12e0417bu;
+    QTest::newRow("Bernstein long sentence wraps") << kBernstein << fox << 0x08573844u;
+
+    // SDBM: left shifts only, so no signed variant.
+    QTest::newRow("SDBM empty") << kSdbm << raw("") << 0u;
+    QTest::newRow("SDBM abc") << kSdbm << raw("abc") << 807794786u;
+    QTest::newRow("SDBM byte 255") << kSdbm << raw("\xff") << 255u;
+    QTest::newRow("SDBM NUL inside") << kSdbm << raw("a\0b") << 0x2fc3e043u;
+    QTest::newRow("SDBM UTF-8") << kSdbm << raw("caf\xc3\xa9") << 0x187b33ceu;
+    QTest::newRow("SDBM long sentence wraps") << kSdbm << fox << 0x8ca77173u;
+
+    // Shift-add-XOR: the right shift by 2 is arithmetic.
+    QTest::newRow("Shift-add-XOR empty") << kShiftAddXor << raw("") << 0u;
+    QTest::newRow("Shift-add-XOR abc") << kShiftAddXor << raw("abc") << 110586u;
+    QTest::newRow("Shift-add-XOR byte 255") << kShiftAddXor << raw("\xff") << 255u;
+    QTest::newRow("Shift-add-XOR NUL inside") << kShiftAddXor << raw("a\0b") << 0x182c1u;
+    QTest::newRow("Shift-add-XOR UTF-8") << kShiftAddXor << raw("caf\xc3\xa9") << 0x6525535u;
+    // unsigned form 0xa27339df
+    QTest::newRow("Shift-add-XOR signed hashing") << kShiftAddXor << raw("hashing") << 0xe27339dfu;
+    // unsigned form 0xe4f5cef2
+    QTest::newRow("Shift-add-XOR signed Mississippi")
+        << kShiftAddXor << raw("Mississippi") << 0x8235cef2u;
+    // unsigned form 0xd46b8358
+    QTest::newRow("Shift-add-XOR signed long sentence") << kShiftAddXor << fox << 0x6b0e3f02u;
+
+    // Fowler-Noll-Vo: the published 32-bit FNV-1 vectors.
+    QTest::newRow("Fowler-Noll-Vo empty") << kFnv << raw("") << 0x811c9dc5u;
+    QTest::newRow("Fowler-Noll-Vo a (published)") << kFnv << raw("a") << 0x050c5d7eu;
+    QTest::newRow("Fowler-Noll-Vo foobar (published)") << kFnv << raw("foobar") << 0x31f0b262u;
+    QTest::newRow("Fowler-Noll-Vo abc") << kFnv << raw("abc") << 0x439c2f4bu;
+    QTest::newRow("Fowler-Noll-Vo byte 255") << kFnv << raw("\xff") << 0x050c5de0u;
+    QTest::newRow("Fowler-Noll-Vo NUL inside") << kFnv << raw("a\0b") << 0x659c64ccu;
+    QTest::newRow("Fowler-Noll-Vo UTF-8") << kFnv << raw("caf\xc3\xa9") << 0x6683d371u;
+    QTest::newRow("Fowler-Noll-Vo long sentence") << kFnv << fox << 0xe9c86c6eu;
+
+    // Murmur: 64-bit state, overlapping 4-bit block combination, positions
+    // past the end read as 0, remainder modulo 2^32 - 1.
+    QTest::newRow("Murmur empty") << kMurmur << raw("") << 0u;
+    // n * m is negative for n = 1 (sign-extended seed), positive for n = 3.
+    QTest::newRow("Murmur a") << kMurmur << raw("a") << 0x67a9edf0u;
+    QTest::newRow("Murmur abc") << kMurmur << raw("abc") << 0x22cf8ea9u;
+    QTest::newRow("Murmur 4 bytes, one full block") << kMurmur << raw("abcd") << 0x9d1ce182u;
+    QTest::newRow("Murmur 5 bytes, second block past the end")
+        << kMurmur << raw("abcde") << 0x5629b8a1u;
+    QTest::newRow("Murmur 8 bytes, two full blocks") << kMurmur << raw("abcdefgh") << 0xe0257525u;
+    QTest::newRow("Murmur byte 255") << kMurmur << raw("\xff") << 0x3b5e5bb8u;
+    QTest::newRow("Murmur four bytes 255") << kMurmur << raw("\xff\xff\xff\xff") << 0xbe071921u;
+    QTest::newRow("Murmur NUL inside") << kMurmur << raw("a\0b") << 0xfcd9152bu;
+    QTest::newRow("Murmur UTF-8") << kMurmur << raw("caf\xc3\xa9") << 0x9c0d4492u;
+    QTest::newRow("Murmur long sentence") << kMurmur << fox << 0x7d9fa16bu;
+    // The final 64-bit state 0x3eb0d129c14f2ed6 is a non-zero multiple of
+    // 2^32 - 1: the remainder is 0, never the all-ones pattern -1 that folding
+    // the two halves with an end-around carry would give.
+    QTest::newRow("Murmur multiple of 2^32-1 gives 0, not -1") << kMurmur << raw("agxvRzkl") << 0u;
+}
+
+void TestHash::knownAnswers() {
+    QFETCH(int, code);
+    QFETCH(QByteArray, word);
+    QFETCH(quint32, expected);
+    const std::string_view s = view(word);
+
+    // Three ways in: the registry's function, the generator's protected
+    // member, and the generator's hash with the code set.
+    QCOMPARE(static_cast<quint32>(hashFunctionFor(code)(s)), expected);
+    QCOMPARE(static_cast<quint32>(Probe::member(code)(s)), expected);
+    Probe gen;
+    gen.setType(code);
+    QCOMPARE(static_cast<quint32>(gen.hash(s)), expected);
+}
+
+void TestHash::registry_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<void*>("fn");
+
+    const auto add = [](int row, int code, const char* name, HashFn fn) {
+        QTest::newRow(name) << row << code << QByteArray(name) << reinterpret_cast<void*>(fn);
+    };
+    // The popup order, with the built-in hash last.
+    add(0, 1, "Additive", &hashAdditive);
+    add(1, 2, "Rotating", &hashRotating);
+    add(2, 3, "One-at-a-Time", &hashOneAtATime);
+    add(3, 4, "Bernstein", &hashBernstein);
+    add(4, 5, "SDBM", &hashSdbm);
+    add(5, 6, "Shift-add-XOR", &hashShiftAddXor);
+    add(6, 7, "Fowler-Noll-Vo", &hashFnv);
+    add(7, 8, "Murmur", &hashMurmur);
+    add(8, 10, "Orvane", &hashBuiltin);
+}
+
+void TestHash::registry() {
+    QFETCH(int, row);
+    QFETCH(int, code);
+    QFETCH(QByteArray, name);
+    QFETCH(void*, fn);
+
+    const auto table = hashFunctions();
+    QCOMPARE(table.size(), std::size_t{9});
+    const HashFunctionInfo& info = table[static_cast<std::size_t>(row)];
+    QCOMPARE(info.code, code);
+    QCOMPARE(QByteArray(info.name), name);
+    QCOMPARE(reinterpret_cast<void*>(info.fn), fn);
+    QCOMPARE(reinterpret_cast<void*>(hashFunctionFor(code)), fn);
+}
+
+void TestHash::builtinCodes_data() {
+    QTest::addColumn<int>("code");
+    QTest::newRow("0") << 0;
+    QTest::newRow("9") << 9;
+    QTest::newRow("10 (Orvane)") << 10;
+    QTest::newRow("11") << 11;
+    QTest::newRow("257") << 257;
+    QTest::newRow("-1") << -1;
+    QTest::newRow("-7") << -7;
+    QTest::newRow("INT_MIN") << INT_MIN;
+    QTest::newRow("INT_MAX") << INT_MAX;
+}
+
+void TestHash::builtinCodes() {
+    QFETCH(int, code);
+    QCOMPARE(reinterpret_cast<void*>(hashFunctionFor(code)), reinterpret_cast<void*>(&hashBuiltin));
+    mxc_hashGene gen;
+    gen.setType(code);
+    for (const QByteArray& word : sampleWords())
+        QCOMPARE(gen.hash(view(word)), hashBuiltin(view(word)));
+}
+
+void TestHash::builtinFoldsQtHash_data() {
+    QTest::addColumn<QByteArray>("word");
+    // Qt picks its algorithm by length, so short and long words both appear.
+    QTest::newRow("empty") << raw("");
+    QTest::newRow("abc") << raw("abc");
+    QTest::newRow("NUL inside") << raw("a\0b");
+    QTest::newRow("high bytes") << raw("\xff\xfe\x80");
+    QTest::newRow("long") << raw("The quick brown fox jumps over the lazy dog");
+}
+
+void TestHash::builtinFoldsQtHash() {
+    QFETCH(QByteArray, word);
+    const std::size_t h = qHash(QByteArrayView(word), std::size_t{0});
+    const auto folded = static_cast<std::uint32_t>(h) ^
+                        static_cast<std::uint32_t>(static_cast<std::uint64_t>(h) >> 32);
+    QCOMPARE(static_cast<std::uint32_t>(hashBuiltin(view(word))), folded);
+}
+
+void TestHash::builtinRepeatsAcrossProcesses() {
+    QStringList hexWords;
+    QStringList expected;
+    for (const QByteArray& word : sampleWords()) {
+        hexWords << QString::fromLatin1(word.toHex());
+        expected << QString::number(hashBuiltin(view(word)));
+    }
+    // Without QT_HASH_SEED each process would get its own random seed if the
+    // built-in hash used one.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_HASH_SEED"));
+    for (int run = 0; run < 2; ++run) {
+        QProcess probe;
+        probe.setProcessEnvironment(env);
+        probe.start(QStringLiteral(HASHDEMO_BUILTIN_PROBE), hexWords);
+        QVERIFY2(probe.waitForFinished(60000), qPrintable(probe.errorString()));
+        QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(probe.exitCode(), 0);
+        const QString out = QString::fromLatin1(probe.readAllStandardOutput());
+        QCOMPARE(out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
+    }
+}
+
+void TestHash::newGenerator() {
+    Probe gen;
+    QCOMPARE(gen.hash_type(), 1);
+    QCOMPARE(gen.time(), 0.0f);
+    // Code 1 is Additive.
+    QCOMPARE(gen.hash("abc"), 297);
+}
+
+void TestHash::setTypeStoresCode_data() {
+    QTest::addColumn<int>("code");
+    QTest::newRow("1") << 1;
+    QTest::newRow("8") << 8;
+    QTest::newRow("0") << 0;
+    QTest::newRow("9") << 9;
+    QTest::newRow("-1") << -1;
+    QTest::newRow("INT_MIN") << INT_MIN;
+    QTest::newRow("INT_MAX") << INT_MAX;
+}
+
+void TestHash::setTypeStoresCode() {
+    QFETCH(int, code);
+    Probe gen;
+    gen.setType(code);
+    QCOMPARE(gen.hash_type(), code);
+    gen.hash("abc");
+    QCOMPARE(gen.hash_type(), code);
+}
+
+void TestHash::generatorDispatch_data() {
+    QTest::addColumn<int>("code");
+    for (const HashFunctionInfo& info : hashFunctions())
+        if (info.code >= 1 && info.code <= 8)
+            QTest::newRow(info.name) << info.code;
+}
+
+void TestHash::generatorDispatch() {
+    QFETCH(int, code);
+    Probe gen;
+    gen.setType(code);
+    const HashFn member = Probe::member(code);
+    QVERIFY(member != nullptr);
+    for (const QByteArray& word : sampleWords())
+        QCOMPARE(gen.hash(view(word)), member(view(word)));
+}
+
+void TestHash::durationKeptUntilNextHash() {
+    // A sentinel no real duration can take shows which call wrote the value.
+    constexpr float kSentinel = -1.0f;
+    Probe gen;
+    gen.setDuration(kSentinel);
+    gen.hash("abc");
+    const float first = gen.time();
+    QVERIFY(first >= 0.0f);
+    QCOMPARE(gen.time(), first);
+    QCOMPARE(gen.time(), first);
+
+    gen.setDuration(kSentinel);
+    QCOMPARE(gen.time(), kSentinel);
+    gen.setType(kFnv);
+    gen.hash("abc");
+    QVERIFY(gen.time() >= 0.0f);
+}
+
+void TestHash::durationCoversTheCall() {
+    // Not a speed check: hashing 16 MiB takes milliseconds on any machine,
+    // far above a steady clock's resolution, so a call that is really timed
+    // cannot report 0.
+    const QByteArray big(1 << 24, 'x');
+    mxc_hashGene gen;
+    gen.hash(view(big));
+    QVERIFY2(gen.time() > 0.0f, "hash() did not record the duration of the call");
+}
+
+void TestHash::clockIsSteadyMicroseconds() {
+    using Micro = std::chrono::duration<double, std::micro>;
+    const auto micros = [] {
+        return Micro(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+    const double before = micros();
+    const double reading = mxc_hashGene::clockMicroseconds();
+    const double after = micros();
+    QVERIFY2(before <= reading && reading <= after,
+             qPrintable(QStringLiteral("%1 not within [%2, %3]")
+                            .arg(reading, 0, 'f', 3)
+                            .arg(before, 0, 'f', 3)
+                            .arg(after, 0, 'f', 3)));
+    QVERIFY(mxc_hashGene::clockMicroseconds() >= reading);
+}
+
+QTEST_GUILESS_MAIN(TestHash)
+#include "tst_hash.moc"
