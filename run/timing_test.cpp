@@ -1,1 +1,53 @@
-// placeholder, being written
+#include "run/timing_test.h"
+
+#include "analysis/format.h"
+
+#include <algorithm>
+
+namespace hashdemo {
+
+const std::array<const char*, 3> kTimeLabels = {
+    "Total processing time (microseconds)",
+    "Average time per word (microseconds)",
+    "Average time per byte (microseconds)",
+};
+
+TimeResult timeTest(const WordList& words, std::span<const float> times, const Progress& progress) {
+    // The last index both lists have; -1 when either is empty.
+    const std::int64_t last =
+        std::min(words.upperBound(), static_cast<std::int64_t>(times.size()) - 1);
+
+    TimeResult r;
+    float total = 0.0f;
+    std::int64_t bytes = 0;
+    for (std::int64_t i = 0; i <= last; ++i) {
+        // Rounded to single precision at every step, as the durations are
+        // kept: a long run loses the small times against a large total.
+        total += times[static_cast<std::size_t>(i)];
+        bytes += static_cast<std::int64_t>(words[static_cast<std::size_t>(i)].size());
+        // The divisor is the last index, not the word count, so the value
+        // reaches 100 one word early and ends above it.
+        if (progress)
+            progress(progressPercent(i + 1, last));
+    }
+
+    r.words = last + 1;
+    r.bytes = bytes;
+    r.total = total;
+    // With no word, or no byte, there is nothing to average: 0, not 0 / 0.
+    if (r.words > 0)
+        r.perWord = static_cast<float>(static_cast<double>(total) / static_cast<double>(r.words));
+    if (r.bytes > 0)
+        r.perByte = static_cast<float>(static_cast<double>(total) / static_cast<double>(r.bytes));
+    return r;
+}
+
+std::array<std::string, 3> timeTexts(const TimeResult& r) {
+    return {
+        Format(r.total, "############"),
+        Format(r.perWord, "##########.00"),
+        Format(r.perByte, "##########.00"),
+    };
+}
+
+} // namespace hashdemo

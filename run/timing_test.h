@@ -13,8 +13,8 @@ struct TimeResult {
     std::int64_t words = 0; // words summed (n + 1)
     std::int64_t bytes = 0; // their byte lengths added up
     float total = 0.0f;     // single-precision running sum, microseconds
-    float perWord = 0.0f;   // total / words, rounded to single precision
-    float perByte = 0.0f;   // total / bytes, rounded to single precision
+    float perWord = 0.0f;   // total / words, rounded to single precision; 0 for no word
+    float perByte = 0.0f;   // total / bytes, rounded to single precision; 0 for no byte
 };
 
 // Sums the per-call times over the shorter of the two lists.
