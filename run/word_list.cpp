@@ -128,14 +128,25 @@ std::size_t WordList::size() const {
 }
 
 std::string_view WordList::operator[](std::size_t i) const {
-    const std::size_t end = ends64_.empty() ? ends32_[i] : static_cast<std::size_t>(ends64_[i]);
-    // A word holds no line feed, so it starts right after the last one before
-    // its end. Looking back costs the word's own length, never the length of
-    // the empty lines before it.
-    const std::string_view before(bytes_.data(), end);
-    const std::size_t lineFeed = before.rfind(kLineFeed);
-    const std::size_t start = lineFeed == std::string_view::npos ? 0 : lineFeed + 1;
-    return before.substr(start);
+    const auto endOf = [this](std::size_t word) {
+        return ends64_.empty() ? std::size_t{ends32_[word]}
+                               : static_cast<std::size_t>(ends64_[word]);
+    };
+    const std::size_t end = endOf(i);
+    // A word starts after the line feed that ends the word before it, once
+    // the empty fields between them are stepped over. Most files have none or
+    // a few; past a handful the start is found by looking back from the end
+    // instead, which costs the word's own length, never the length of a long
+    // run of empty lines.
+    std::size_t start = i == 0 ? 0 : endOf(i - 1) + 1;
+    constexpr int kEmptyFieldsStepped = 8;
+    for (int step = 0; step < kEmptyFieldsStepped && bytes_[start] == kLineFeed; ++step) {
+        ++start;
+    }
+    if (bytes_[start] == kLineFeed) {
+        start = std::string_view(bytes_.data(), end).rfind(kLineFeed) + 1;
+    }
+    return std::string_view(bytes_.data() + start, end - start);
 }
 
 void WordList::clear() {

@@ -62,8 +62,8 @@ private:
     template <class Offset>
     std::int64_t index(std::vector<Offset>& ends, const std::function<void()>& yield);
 
-    // Each word is kept as the offset just past its last byte; its first byte
-    // follows the line feed before that (or is byte 0). Four bytes per word
+    // Each word is kept as the offset just past its last byte; it starts after
+    // the line feeds that follow the word before it. Four bytes per word
     // while the file is below 4 GiB, eight beyond, and only one of the two
     // lists is ever filled.
     std::string bytes_;

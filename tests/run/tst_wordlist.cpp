@@ -89,6 +89,12 @@ void TestWordList::load_data() {
          {"alpha\r", "beta\r", "\r", "gamma\r"});
     file("CR only: one field, one word", "alpha\rbeta\rgamma\r", 1, {"alpha\rbeta\rgamma\r"});
     file("blank lines skipped but counted", "\n\nalpha\n\n\nbeta\n\n", 8, {"alpha", "beta"});
+    // Runs of empty fields shorter and longer than the few a word's start is
+    // looked for past, at the start, between words and before the last.
+    file("long runs of empty lines",
+         QByteArray(20, '\n') + "alpha" + QByteArray(9, '\n') + "beta" + QByteArray(8, '\n') +
+             "gamma\n" + QByteArray(100, '\n') + "delta",
+         139, {"alpha", "beta", "gamma", "delta"});
     file("only line feeds", "\n\n\n", 4, {});
     file("a single line feed", "\n", 2, {});
     file("blanks and tabs are kept, a line of blanks is a word", "  alpha\n   \n\tbeta \n", 4,
