@@ -1,0 +1,159 @@
+// Loading a 1,000,000-word file (about 10 MB) against the least any loader
+// must do, reading the file whole and counting its line feeds; then hash
+// table generation over the same words, per hash function.
+//
+//   build-run/bench/run/bench_run
+//
+// The file is read from the page cache after the first iteration, so both
+// loading benchmarks measure the code, not the disk.
+
+#include "word_file.h"
+
+#include "run/hash_table.h"
+#include "run/word_list.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QString>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::uint64_t kWords = 1'000'000;
+
+std::string g_path;
+std::uint64_t g_bytes = 0;
+
+// The baseline: one buffer of the file's size, one read, one memchr scan.
+std::size_t readAndCountLineFeeds(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0) {
+        throw std::runtime_error("cannot open " + path);
+    }
+    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t used = 0;
+    while (used < bytes.size()) {
+        const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
+        if (got <= 0) {
+            break;
+        }
+        used += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    std::size_t count = 0;
+    const char* p = bytes.data();
+    const char* const last = p + used;
+    while (const void* hit = std::memchr(p, '\n', static_cast<std::size_t>(last - p))) {
+        ++count;
+        p = static_cast<const char*>(hit) + 1;
+    }
+    return count;
+}
+
+void BM_ReadAndCountLineFeeds(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(readAndCountLineFeeds(g_path));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * g_bytes));
+}
+BENCHMARK(BM_ReadAndCountLineFeeds)->Unit(benchmark::kMillisecond);
+
+void BM_LoadWordFile(benchmark::State& state) {
+    const QString path = QString::fromStdString(g_path);
+    hashdemo::WordList words;
+    for (auto _ : state) {
+        const hashdemo::LoadResult result = hashdemo::loadWordFile(path, words);
+        if (!result.ok || words.size() != kWords) {
+            state.SkipWithError("the word file did not load");
+            break;
+        }
+        benchmark::DoNotOptimize(words.size());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * g_bytes));
+}
+BENCHMARK(BM_LoadWordFile)->Unit(benchmark::kMillisecond);
+
+const hashdemo::WordList& loadedWords() {
+    static const hashdemo::WordList words = [] {
+        hashdemo::WordList list;
+        hashdemo::loadWordFile(QString::fromStdString(g_path), list);
+        return list;
+    }();
+    return words;
+}
+
+// Wall time per word over all iterations, measured around the loop.
+benchmark::Counter nsPerWord(const benchmark::State& state, double nanoseconds, std::size_t words) {
+    return benchmark::Counter(
+        nanoseconds / (static_cast<double>(state.iterations()) * static_cast<double>(words)));
+}
+
+double nowNanoseconds() {
+    return std::chrono::duration<double, std::nano>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Walking the index alone: what every consumer of the list pays per word.
+void BM_WalkWords(benchmark::State& state) {
+    const hashdemo::WordList& words = loadedWords();
+    const double start = nowNanoseconds();
+    for (auto _ : state) {
+        std::size_t total = 0;
+        for (const std::string_view word : words) {
+            total += word.size();
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.counters["ns_per_word"] = nsPerWord(state, nowNanoseconds() - start, words.size());
+}
+BENCHMARK(BM_WalkWords)->Unit(benchmark::kMillisecond);
+
+// Argument: the hash type code. Every call reads the clock twice, which is
+// most of the cost for the short words here.
+void BM_GenerateHashes(benchmark::State& state) {
+    const hashdemo::WordList& words = loadedWords();
+    mxc_hashGene gen;
+    gen.setType(static_cast<std::int32_t>(state.range(0)));
+    std::vector<std::int32_t> hashes;
+    std::vector<float> times;
+    std::int32_t last = 0;
+    const double start = nowNanoseconds();
+    for (auto _ : state) {
+        hashdemo::generateHashes(words, gen, hashes, times,
+                                 [&last](std::int32_t value) { last = value; });
+        benchmark::DoNotOptimize(hashes.data());
+        benchmark::DoNotOptimize(last);
+    }
+    state.counters["ns_per_word"] = nsPerWord(state, nowNanoseconds() - start, words.size());
+}
+BENCHMARK(BM_GenerateHashes)->DenseRange(1, 8)->Arg(10)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    const std::string dir = hashdemo::bench::makeTempDir();
+    g_path = dir + "/words.txt";
+    g_bytes = hashdemo::bench::writeWordFile(g_path, kWords);
+    std::printf("word file: %llu words, %llu bytes\n", static_cast<unsigned long long>(kWords),
+                static_cast<unsigned long long>(g_bytes));
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    hashdemo::bench::removeTree(dir);
+    return 0;
+}

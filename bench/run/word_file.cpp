@@ -1,0 +1,69 @@
+#include "word_file.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace hashdemo::bench {
+
+std::uint64_t writeWordFile(const std::string& path, std::uint64_t words) {
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"),
+                                                               &std::fclose);
+    if (!file) {
+        throw std::runtime_error("cannot create " + path);
+    }
+    // xorshift64: the same file on every machine and every run.
+    std::uint64_t state = 0x9E3779B97F4A7C15u;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    std::string chunk;
+    chunk.reserve(1 << 20);
+    std::uint64_t size = 0;
+    for (std::uint64_t w = 0; w < words; ++w) {
+        std::uint64_t bits = next();
+        const int length = 4 + static_cast<int>(bits % 11);
+        bits /= 11;
+        for (int c = 0; c < length; ++c) {
+            chunk.push_back(static_cast<char>('a' + bits % 26));
+            bits /= 26;
+            if (bits < 26) {
+                bits = next();
+            }
+        }
+        chunk.push_back('\n');
+        if (chunk.size() >= (1u << 20) - 64 || w + 1 == words) {
+            if (std::fwrite(chunk.data(), 1, chunk.size(), file.get()) != chunk.size()) {
+                throw std::runtime_error("cannot write " + path);
+            }
+            size += chunk.size();
+            chunk.clear();
+        }
+    }
+    if (std::fflush(file.get()) != 0) {
+        throw std::runtime_error("cannot write " + path);
+    }
+    return size;
+}
+
+std::string makeTempDir() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "hashdemo-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot create a temporary folder");
+    }
+    return pattern;
+}
+
+void removeTree(const std::string& path) {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
+
+} // namespace hashdemo::bench

@@ -1,0 +1,19 @@
+#pragma once
+// Deterministic word files for the benchmarks: lower-case words of 4 to 14
+// letters, one per line, about 10 bytes a line.
+
+#include <cstdint>
+#include <string>
+
+namespace hashdemo::bench {
+
+// Writes `words` words to `path` in small chunks, so that making a big file
+// adds nothing to the writer's peak memory. Returns the file's size in bytes;
+// throws std::runtime_error when the file cannot be written.
+std::uint64_t writeWordFile(const std::string& path, std::uint64_t words);
+
+// A new empty folder under the system's temporary folder, and its removal.
+std::string makeTempDir();
+void removeTree(const std::string& path);
+
+} // namespace hashdemo::bench
