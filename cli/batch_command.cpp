@@ -1,0 +1,267 @@
+#include "cli/batch_command.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace hashdemo::cli {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// The status line on a terminal: silent for the first second, so that short
+// runs print nothing, then rewritten at most ten times a second. The loops
+// call it once per step, so it reads the clock only every 1024 steps.
+class ProgressLine {
+public:
+    explicit ProgressLine(const Sink& status) : status_(status), start_(Clock::now()) {}
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+    void setFunction(const QString& name) { function_ = name.toStdString(); }
+
+    // A phase that reports no percentage.
+    void begin(const char* phase) {
+        phase_ = phase;
+        show(-1);
+    }
+
+    Progress phase(const char* phase) {
+        if (!status_) {
+            return {};
+        }
+        phase_ = phase;
+        return [this](std::int32_t value) {
+            if ((++steps_ & 0x3ffu) == 0) {
+                show(value);
+            }
+        };
+    }
+
+    // For loops that report no value (loading).
+    void tick() {
+        if ((++steps_ & 0xffu) == 0) {
+            show(-1);
+        }
+    }
+
+    // Before anything goes to standard output, which may be the same terminal.
+    void clear() {
+        if (shown_) {
+            status_("");
+            shown_ = false;
+        }
+    }
+
+private:
+    void show(std::int32_t percent) {
+        if (!status_) {
+            return;
+        }
+        const auto now = Clock::now();
+        if (now - start_ < 1s || now - last_ < 100ms) {
+            return;
+        }
+        last_ = now;
+        std::string line = concat({kProgramName, ": "});
+        if (!function_.empty()) {
+            line += concat({function_, ", "});
+        }
+        line += phase_;
+        if (percent >= 0) {
+            // Short lists end above 100; the line shows a plain percentage.
+            line += concat({" ", std::to_string(std::min(percent, 100)), "%"});
+        }
+        status_(line);
+        shown_ = true;
+    }
+
+    const Sink& status_;
+    Clock::time_point start_;
+    Clock::time_point last_{};
+    std::uint32_t steps_ = 0;
+    std::string function_;
+    std::string phase_;
+    bool shown_ = false;
+};
+
+enum class OutputFormat { Text, Json, Csv };
+
+int usageError(const BatchIo& io, QString message) {
+    message.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    io.err(concat({kProgramName, ": ", message.toStdString(), " (see --help)\n"}));
+    return kExitUsage;
+}
+
+QString functionNames() {
+    QStringList names;
+    for (const HashFunctionInfo& row : hashFunctions()) {
+        names << QString::fromLatin1(row.name);
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+int run(const QStringList& arguments, const BatchIo& io) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Hashes every word of a word file (its line-feed-separated lines, bytes unchanged, "
+        "empty lines skipped) and prints the Statistics, Collisions and Timing figures exactly "
+        "as the window shows them, with the hash values shared by distinct words against an "
+        "ideal 32-bit hash and the hashing throughput.\n"
+        "Exit status: 0 on success, 1 when the file cannot be read, 2 for a usage error."));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
+    const QCommandLineOption functionOption(
+        {QStringLiteral("f"), QStringLiteral("function")},
+        QStringLiteral("The hash function: a name in any letter case (%1), a type code (any "
+                       "other than 1-8 selects the built-in hash), or all. Default: Additive.")
+            .arg(functionNames()),
+        QStringLiteral("F"), QStringLiteral("Additive"));
+    const QCommandLineOption formatOption(
+        QStringLiteral("format"),
+        QStringLiteral("The output: text (the pages and, for all, a comparison table), json "
+                       "(one object) or csv (a header and one row of raw values per function)."),
+        QStringLiteral("FORMAT"), QStringLiteral("text"));
+    const QCommandLineOption hashesOption(
+        QStringLiteral("hashes"),
+        QStringLiteral("Instead of the tests, one line per word: index, signed hash and the "
+                       "microseconds of that call, separated by tabs; with all, a line "
+                       "\"# NAME (code N)\" before each function's lines."));
+    parser.addOptions({functionOption, formatOption, hashesOption});
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("The word file, read as the window reads it."));
+
+    if (!parser.parse(arguments)) {
+        return usageError(io, parser.errorText());
+    }
+    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
+        io.out(parser.helpText().toStdString());
+        return kExitOk;
+    }
+    if (parser.isSet(versionOption)) {
+        io.out(concat({kProgramName, " ", HASHDEMO_VERSION, "\n"}));
+        return kExitOk;
+    }
+
+    const QStringList files = parser.positionalArguments();
+    if (files.isEmpty()) {
+        return usageError(io, QStringLiteral("no word file given"));
+    }
+    if (files.size() > 1) {
+        return usageError(io, QStringLiteral("one word file expected, %1 given").arg(files.size()));
+    }
+    const QString formatName = parser.value(formatOption).toLower();
+    OutputFormat format = OutputFormat::Text;
+    if (formatName == QLatin1String("json")) {
+        format = OutputFormat::Json;
+    } else if (formatName == QLatin1String("csv")) {
+        format = OutputFormat::Csv;
+    } else if (formatName != QLatin1String("text")) {
+        return usageError(io, QStringLiteral("unknown format \"%1\": text, json or csv")
+                                  .arg(parser.value(formatOption)));
+    }
+    const QString functionName = parser.value(functionOption);
+    const auto functions = chooseFunctions(functionName);
+    if (!functions) {
+        return usageError(io, QStringLiteral("unknown function \"%1\": a name (%2), a type "
+                                             "code or all")
+                                  .arg(functionName, functionNames()));
+    }
+
+    ProgressLine progress(io.status);
+    const QString path = files.front();
+    WordList words;
+    progress.begin("loading");
+    const LoadResult loaded = loadWordFile(path, words, [&] { progress.tick(); });
+    if (!loaded.ok) {
+        progress.clear();
+        const QString reason =
+            loaded.error.isEmpty() ? QStringLiteral("unknown error") : loaded.error;
+        io.err(concat({kProgramName, ": cannot read \"", path.toStdString(),
+                       "\": ", reason.simplified().toStdString(), "\n"}));
+        return kExitUnreadable;
+    }
+    const PhaseProgress phases = [&](const char* phase) { return progress.phase(phase); };
+
+    if (parser.isSet(hashesOption)) {
+        for (const FunctionChoice& f : *functions) {
+            progress.setFunction(f.name);
+            const HashLists lists = hashWords(words, f.code, progress.phase("hashing"));
+            progress.clear();
+            if (functions->size() > 1) {
+                io.out(
+                    concat({"# ", f.name.toStdString(), " (code ", std::to_string(f.code), ")\n"}));
+            }
+            writeHashLines(lists, io.out);
+        }
+        return kExitOk;
+    }
+
+    progress.begin("counting distinct words");
+    const FileSummary file = summarise(QFileInfo(path).fileName(), loaded.fields, words);
+    if (format == OutputFormat::Text) {
+        progress.clear();
+        io.out(fileText(file));
+    } else if (format == OutputFormat::Csv) {
+        io.out(csvHeader());
+    }
+
+    // The window runs no test on an empty word list; neither does the tool.
+    std::vector<FunctionResults> results;
+    if (!words.empty()) {
+        const std::vector<std::string_view> views = wordViews(words);
+        for (const FunctionChoice& f : *functions) {
+            progress.setFunction(f.name);
+            FunctionResults r;
+            {
+                const HashLists lists = hashWords(words, f.code, progress.phase("hashing"));
+                r = analyse(f, words, file, lists, phases);
+            }
+            progress.begin("throughput");
+            r.throughputMBs = measureThroughput(views, f.fn);
+            progress.clear();
+            if (format == OutputFormat::Text) {
+                io.out(functionText(r));
+            } else if (format == OutputFormat::Csv) {
+                io.out(csvRow(file, r));
+            }
+            results.push_back(std::move(r));
+        }
+    } else if (format == OutputFormat::Text) {
+        io.out(noWordText());
+    }
+
+    if (format == OutputFormat::Text && functions->size() > 1 && !results.empty()) {
+        io.out(comparisonTable(results));
+    } else if (format == OutputFormat::Json) {
+        const QByteArray json = jsonDocument(file, results);
+        io.out(std::string_view(json.constData(), static_cast<std::size_t>(json.size())));
+    }
+    return kExitOk;
+}
+
+} // namespace
+
+int runBatch(const QStringList& arguments, const BatchIo& io) {
+    try {
+        return run(arguments, io);
+    } catch (const std::bad_alloc&) {
+        io.err(concat({kProgramName, ": out of memory\n"}));
+    } catch (const std::exception& e) {
+        io.err(concat({kProgramName, ": ", e.what(), "\n"}));
+    } catch (...) {
+        io.err(concat({kProgramName, ": unexpected error\n"}));
+    }
+    return kExitUnreadable;
+}
+
+} // namespace hashdemo::cli

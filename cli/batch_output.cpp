@@ -1,0 +1,356 @@
+#include "cli/batch_output.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace hashdemo::cli {
+
+namespace {
+
+// A raw number in the type the core keeps it in, so that each is written in
+// the shortest decimal form that reads back to the same value.
+struct Raw {
+    enum class Kind { Integer, Real, Single };
+    Kind kind = Kind::Integer;
+    std::int64_t integer = 0;
+    double real = 0;
+    float single = 0;
+};
+
+Raw integer(std::int64_t v) {
+    return {Raw::Kind::Integer, v, 0, 0};
+}
+Raw real(double v) {
+    return {Raw::Kind::Real, 0, v, 0};
+}
+Raw single(float v) {
+    return {Raw::Kind::Single, 0, 0, v};
+}
+
+struct Column {
+    const char* key;
+    Raw (*get)(const FunctionResults& r);
+};
+
+// The raw values of one function: JSON's "values" object and the CSV
+// columns both walk this table.
+const std::array kValueColumns = {
+    Column{"minimum_hash",
+           [](const FunctionResults& r) { return integer(std::int64_t(r.stat.minimum)); }},
+    Column{"maximum_hash",
+           [](const FunctionResults& r) { return integer(std::int64_t(r.stat.maximum)); }},
+    Column{"mean", [](const FunctionResults& r) { return real(r.stat.mean); }},
+    Column{"median", [](const FunctionResults& r) { return real(r.stat.median); }},
+    Column{"standard_deviation", [](const FunctionResults& r) { return real(r.stat.deviation); }},
+    Column{"coefficient_of_variation",
+           [](const FunctionResults& r) { return real(r.stat.variation); }},
+    Column{"distinct_hashes", [](const FunctionResults& r) { return integer(r.coll.distinct); }},
+    Column{"unique_hashes", [](const FunctionResults& r) { return integer(r.coll.unique); }},
+    Column{"colliding_hashes", [](const FunctionResults& r) { return integer(r.coll.colliding); }},
+    Column{"most_frequent_hash", [](const FunctionResults& r) { return integer(r.coll.mostHash); }},
+    Column{"most_frequent_count",
+           [](const FunctionResults& r) { return integer(r.coll.mostCount); }},
+    Column{"least_frequent_hash",
+           [](const FunctionResults& r) { return integer(r.coll.leastHash); }},
+    Column{"least_frequent_count",
+           [](const FunctionResults& r) { return integer(r.coll.leastCount); }},
+    Column{"collision_rate", [](const FunctionResults& r) { return integer(r.coll.rate); }},
+    Column{"chi_squared", [](const FunctionResults& r) { return single(r.coll.chiSquared); }},
+    Column{"timed_words", [](const FunctionResults& r) { return integer(r.time.words); }},
+    Column{"timed_bytes", [](const FunctionResults& r) { return integer(r.time.bytes); }},
+    Column{"total_microseconds", [](const FunctionResults& r) { return single(r.time.total); }},
+    Column{"microseconds_per_word",
+           [](const FunctionResults& r) { return single(r.time.perWord); }},
+    Column{"microseconds_per_byte",
+           [](const FunctionResults& r) { return single(r.time.perByte); }},
+    Column{"mean_ns_per_word", [](const FunctionResults& r) { return real(r.meanNsPerWord); }},
+};
+
+std::string nonFinite(double v) {
+    if (std::isnan(v)) {
+        return "nan";
+    }
+    return v < 0 ? "-inf" : "inf";
+}
+
+template <typename T> std::string shortest(T v) {
+    if (!std::isfinite(v)) {
+        return nonFinite(v);
+    }
+    char buf[64];
+    const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+    return std::string(buf, end);
+}
+
+std::string rawText(const Raw& v) {
+    switch (v.kind) {
+    case Raw::Kind::Integer:
+        return std::to_string(v.integer);
+    case Raw::Kind::Real:
+        return shortest(v.real);
+    case Raw::Kind::Single:
+        return shortest(v.single);
+    }
+    return {};
+}
+
+QJsonValue jsonNumber(double v) {
+    return std::isfinite(v) ? QJsonValue(v) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonValue rawJson(const Raw& v) {
+    switch (v.kind) {
+    case Raw::Kind::Integer:
+        return QJsonValue(static_cast<qint64>(v.integer));
+    case Raw::Kind::Real:
+        return jsonNumber(v.real);
+    case Raw::Kind::Single: {
+        // The double nearest the float's shortest decimal, so that 0.1f reads
+        // 0.1 and not 0.10000000149011612.
+        if (!std::isfinite(v.single)) {
+            return QJsonValue(QJsonValue::Null);
+        }
+        const std::string text = shortest(v.single);
+        double d = 0;
+        std::from_chars(text.data(), text.data() + text.size(), d);
+        return QJsonValue(d);
+    }
+    }
+    return {};
+}
+
+// Text figures go through QString::number, which ignores the user's locale.
+std::string fixed(double v, int decimals) {
+    if (!std::isfinite(v)) {
+        return std::isnan(v) ? "n/a" : nonFinite(v);
+    }
+    return QString::number(v, 'f', decimals).toStdString();
+}
+
+std::string significant(double v, int digits) {
+    if (!std::isfinite(v)) {
+        return std::isnan(v) ? "n/a" : nonFinite(v);
+    }
+    return QString::number(v, 'g', digits).toStdString();
+}
+
+std::string field(const char* label, const std::string& text) {
+    return concat({label, ":  ", text, "\n"});
+}
+
+template <std::size_t N>
+std::string page(const char* heading, const std::array<const char*, N>& labels,
+                 const std::array<std::string, N>& texts) {
+    std::string s = concat({"\n", heading, "\n"});
+    for (std::size_t i = 0; i < N; ++i) {
+        s += field(labels[i], texts[i]);
+    }
+    return s;
+}
+
+template <std::size_t N>
+QJsonObject pageJson(const std::array<const char*, N>& labels,
+                     const std::array<std::string, N>& texts) {
+    QJsonObject o;
+    for (std::size_t i = 0; i < N; ++i) {
+        o.insert(QString::fromLatin1(labels[i]), QString::fromStdString(texts[i]));
+    }
+    return o;
+}
+
+std::string csvField(const std::string& s) {
+    if (s.find_first_of(",\"\r\n") == std::string::npos) {
+        return s;
+    }
+    std::string quoted = "\"";
+    for (const char c : s) {
+        quoted += c;
+        if (c == '"') {
+            quoted += '"';
+        }
+    }
+    quoted += '"';
+    return quoted;
+}
+
+std::string csvLine(const std::vector<std::string>& cells) {
+    std::string line;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        line += concat({i ? "," : "", csvField(cells[i])});
+    }
+    line += '\n';
+    return line;
+}
+
+} // namespace
+
+std::string fileText(const FileSummary& file) {
+    QString report = reportText(file.name, file.fields);
+    report.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    while (report.endsWith(QLatin1Char('\n'))) {
+        report.chop(1);
+    }
+    std::string s = concat({report.toStdString(), "\n"});
+    s += field("Words", std::to_string(file.words));
+    s += field("Bytes in words", std::to_string(file.bytes));
+    s += field("Distinct words", std::to_string(file.distinctWords));
+    return s;
+}
+
+std::string noWordText() {
+    return "\nNo word to hash: the file holds no non-empty line.\n";
+}
+
+std::string functionText(const FunctionResults& r) {
+    std::string s = "\n";
+    s += field("Function", concat({r.function.name.toStdString(), " (code ",
+                                   std::to_string(r.function.code), ")"}));
+    s += page(kStatHeading, kStatLabels, r.statTexts);
+    s += page(kCollHeading, kCollLabels, r.collTexts);
+    s += page(kTimeHeading, kTimeLabels, r.timeTexts);
+    s += "\nCOLLISIONS BETWEEN DISTINCT WORDS\n";
+    s += field("Hash values shared by distinct words", std::to_string(r.sharedByDistinct));
+    s += field("Expected of an ideal 32-bit hash", significant(r.expectedShared, 6));
+    s += field("Observed / expected", fixed(r.sharedRatio, 2));
+    s += "\nSPEED\n";
+    s += field("Mean time per word (nanoseconds)", fixed(r.meanNsPerWord, 1));
+    s += field("Throughput (MB/s)", fixed(r.throughputMBs, 1));
+    return s;
+}
+
+std::string comparisonTable(std::span<const FunctionResults> results) {
+    std::vector<std::vector<std::string>> rows;
+    rows.push_back({"Function", "Unique", "Colliding", "Observed", "Expected", "Ratio", "Most",
+                    "Chi-squared", "ns/word", "MB/s"});
+    for (const FunctionResults& r : results) {
+        rows.push_back({
+            r.function.name.toStdString(),
+            std::to_string(r.coll.unique),
+            std::to_string(r.coll.colliding),
+            std::to_string(r.sharedByDistinct),
+            significant(r.expectedShared, 4),
+            fixed(r.sharedRatio, 2),
+            // Nothing collides: the count the scan starts from means nothing.
+            r.coll.colliding > 0 ? std::to_string(r.coll.mostCount) : std::string("-"),
+            fixed(static_cast<double>(r.coll.chiSquared), 0),
+            fixed(r.meanNsPerWord, 1),
+            fixed(r.throughputMBs, 1),
+        });
+    }
+    std::vector<std::size_t> width(rows.front().size(), 0);
+    for (const auto& row : rows) {
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            width[c] = std::max(width[c], row[c].size());
+        }
+    }
+    std::string s = "\nCOMPARISON\n";
+    for (const auto& row : rows) {
+        std::string line;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            const std::string pad(width[c] - row[c].size(), ' ');
+            // The name reads left-aligned, the numbers right-aligned.
+            line += c == 0 ? concat({row[c], pad}) : concat({"  ", pad, row[c]});
+        }
+        s += line + "\n";
+    }
+    return s;
+}
+
+QByteArray jsonDocument(const FileSummary& file, std::span<const FunctionResults> results) {
+    QJsonObject root;
+    root.insert("file", file.name);
+    root.insert("fields", static_cast<qint64>(file.fields));
+    root.insert("words", static_cast<qint64>(file.words));
+    root.insert("bytes", static_cast<qint64>(file.bytes));
+    root.insert("distinct_words", static_cast<qint64>(file.distinctWords));
+
+    QJsonArray list;
+    for (const FunctionResults& r : results) {
+        QJsonObject o;
+        o.insert("function", r.function.name);
+        o.insert("code", r.function.code);
+        o.insert("statistics", pageJson(kStatLabels, r.statTexts));
+        o.insert("collisions", pageJson(kCollLabels, r.collTexts));
+        o.insert("timing", pageJson(kTimeLabels, r.timeTexts));
+        QJsonObject values;
+        for (const Column& c : kValueColumns) {
+            values.insert(QString::fromLatin1(c.key), rawJson(c.get(r)));
+        }
+        o.insert("values", values);
+        QJsonObject shared;
+        shared.insert("observed", static_cast<qint64>(r.sharedByDistinct));
+        shared.insert("expected", jsonNumber(r.expectedShared));
+        shared.insert("ratio", jsonNumber(r.sharedRatio));
+        o.insert("collisions_between_distinct_words", shared);
+        o.insert("throughput_mb_s", jsonNumber(r.throughputMBs));
+        list.append(o);
+    }
+    root.insert("results", list);
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+std::string csvHeader() {
+    std::vector<std::string> cells = {"file",  "function", "code",
+                                      "words", "bytes",    "distinct_words"};
+    for (const Column& c : kValueColumns) {
+        cells.emplace_back(c.key);
+    }
+    for (const char* key :
+         {"shared_by_distinct_words", "expected_shared", "shared_ratio", "throughput_mb_s"}) {
+        cells.emplace_back(key);
+    }
+    return csvLine(cells);
+}
+
+std::string csvRow(const FileSummary& file, const FunctionResults& r) {
+    std::vector<std::string> cells = {
+        file.name.toStdString(),         r.function.name.toStdString(),
+        std::to_string(r.function.code), std::to_string(file.words),
+        std::to_string(file.bytes),      std::to_string(file.distinctWords)};
+    for (const Column& c : kValueColumns) {
+        cells.push_back(rawText(c.get(r)));
+    }
+    cells.push_back(std::to_string(r.sharedByDistinct));
+    cells.push_back(shortest(r.expectedShared));
+    cells.push_back(shortest(r.sharedRatio));
+    cells.push_back(shortest(r.throughputMBs));
+    return csvLine(cells);
+}
+
+void writeHashLines(const HashLists& lists, const Sink& out) {
+    constexpr std::size_t kChunk = 1 << 16;
+    std::string buf;
+    buf.reserve(kChunk + 128);
+    char num[64];
+    const std::size_t n = std::min(lists.hashes.size(), lists.times.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        buf.append(num, std::to_chars(num, num + sizeof num, i).ptr);
+        buf += '\t';
+        buf.append(num, std::to_chars(num, num + sizeof num, lists.hashes[i]).ptr);
+        buf += '\t';
+        // Fixed notation: a listing reads 100000, not 1e+05.
+        buf.append(
+            num,
+            std::to_chars(num, num + sizeof num, lists.times[i], std::chars_format::fixed).ptr);
+        buf += '\n';
+        if (buf.size() >= kChunk) {
+            out(buf);
+            buf.clear();
+        }
+    }
+    if (!buf.empty()) {
+        out(buf);
+    }
+}
+
+} // namespace hashdemo::cli

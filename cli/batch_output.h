@@ -1,0 +1,52 @@
+#pragma once
+// The batch tool's three output formats and its --hashes listing. The window's
+// figures appear as the very texts the window shows; raw numbers are written
+// in their shortest exact decimal form.
+
+#include "cli/batch_run.h"
+
+#include <QByteArray>
+
+#include <functional>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace hashdemo::cli {
+
+using Sink = std::function<void(std::string_view)>;
+
+// Joins pieces of text. (Also keeps GCC 12 quiet: at -O3 it warns wrongly
+// about "literal" + std::string.)
+inline std::string concat(std::initializer_list<std::string_view> parts) {
+    std::string s;
+    for (const std::string_view p : parts) {
+        s += p;
+    }
+    return s;
+}
+
+// Text format. The file's report as the window words it, then what the tool
+// adds about the file.
+std::string fileText(const FileSummary& file);
+// One function: each result page's heading, then "label:  text" per field,
+// then the comparison with an ideal hash and the speed figures.
+std::string functionText(const FunctionResults& r);
+// The line for a file without a word: no test runs, as in the window.
+std::string noWordText();
+// One row per function, for "all".
+std::string comparisonTable(std::span<const FunctionResults> results);
+
+// The whole run as one JSON object (see the tool's --help).
+QByteArray jsonDocument(const FileSummary& file, std::span<const FunctionResults> results);
+
+// A header line, and one line of raw values per function.
+std::string csvHeader();
+std::string csvRow(const FileSummary& file, const FunctionResults& r);
+
+// One line per word: index, tab, signed hash, tab, microseconds of the call.
+// Written through `out` in pieces, so that a long list needs no second copy.
+void writeHashLines(const HashLists& lists, const Sink& out);
+
+} // namespace hashdemo::cli
