@@ -10,6 +10,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include <unistd.h>
 
@@ -50,6 +52,8 @@ private slots:
     void yieldRunsNowAndThen_data();
     void yieldRunsNowAndThen();
     void sizeUnknownUntilRead();
+    void failureWhileIndexing_data();
+    void failureWhileIndexing();
     void reportText_data();
     void reportText();
 
@@ -213,6 +217,47 @@ void TestWordList::sizeUnknownUntilRead() {
     QVERIFY(result.ok);
     QCOMPARE(result.fields, content.count('\n') + 1);
     QCOMPARE(bytes(list[0]), content.left(content.indexOf('\n')));
+}
+
+void TestWordList::failureWhileIndexing_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("out of memory") << 0 << systemMessage(ENOMEM);
+    QTest::newRow("a standard exception") << 1 << QStringLiteral("index lost");
+    QTest::newRow("anything else thrown") << 2 << QStringLiteral("Unknown error");
+}
+
+void TestWordList::failureWhileIndexing() {
+    QFETCH(int, kind);
+    QFETCH(QString, error);
+
+    // The yield is the one outside call made while the index is half built;
+    // whatever escapes from it must leave an empty list and a result, since
+    // an exception leaving the window's handler would end the program.
+    const QString path =
+        write(QStringLiteral("throwing.txt"), QByteArray("word\n").repeated(70000));
+    WordList list;
+    const auto yield = [kind] {
+        switch (kind) {
+        case 0:
+            throw std::bad_alloc();
+        case 1:
+            throw std::runtime_error("index lost");
+        default:
+            throw 42;
+        }
+    };
+    LoadResult result;
+    try {
+        result = hashdemo::loadWordFile(path, list, yield);
+    } catch (...) {
+        QFAIL("an exception left loadWordFile");
+    }
+    QVERIFY(!result.ok);
+    QCOMPARE(result.fields, 0);
+    QCOMPARE(result.error, error);
+    QVERIFY(list.empty());
+    QCOMPARE(list.upperBound(), -1);
 }
 
 void TestWordList::reportText_data() {
