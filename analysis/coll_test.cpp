@@ -4,7 +4,6 @@
 #include "analysis/radix_sort.h"
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -18,45 +17,30 @@ const std::array<const char*, 6> kCollLabels = {
 
 namespace {
 
-// For every position of the list, the number of times its value occurs if
-// this is the value's first occurrence, else 0. Walking it in list order
-// visits the distinct values in the order of their first occurrence.
-//
-// The count is a stable radix sort of (value, position) records by value:
-// linear time, and for lists of mostly distinct values (what a good hash
-// gives) several times faster than any hash table, whose every insert is a
-// cache miss once the table outgrows the cache. One step per list element.
-// Positions are kept in 32 bits, as the program's lists are indexed.
-std::vector<std::int32_t> firstOccurrenceCounts(std::span<const std::int32_t> hashes,
-                                                const std::function<void()>& step) {
-    const std::size_t n = hashes.size();
-    auto records = std::make_unique_for_overwrite<std::uint64_t[]>(n);
-    auto scratch = std::make_unique_for_overwrite<std::uint64_t[]>(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        records[i] = std::uint64_t{signedOrderKey(hashes[i])} << 32 | i;
-        if (step)
-            step();
-    }
-    // Stable, and the records start in position order: equal values keep
-    // their positions ascending, so each run of them starts at the first.
-    const std::uint64_t* sorted = radixSortBy(records.get(), scratch.get(), n, [](std::uint64_t r) {
-        return static_cast<std::uint32_t>(r >> 32);
-    });
+using Record = std::uint64_t; // a key in the high half, a position or a count in the low
 
-    std::vector<std::int32_t> counts(n, 0);
-    for (std::size_t run = 0; run < n;) {
-        const std::uint64_t value = sorted[run] >> 32;
-        std::size_t end = run + 1;
-        while (end < n && sorted[end] >> 32 == value)
-            ++end;
-        counts[static_cast<std::uint32_t>(sorted[run])] = static_cast<std::int32_t>(end - run);
-        run = end;
-    }
-    return counts;
+inline Record record(std::uint32_t high, std::uint64_t low) {
+    return Record{high} << 32 | low;
+}
+inline std::uint32_t high(Record r) {
+    return static_cast<std::uint32_t>(r >> 32);
+}
+inline std::uint32_t low(Record r) {
+    return static_cast<std::uint32_t>(r);
+}
+
+// Sorts records stably by their high half; returns where the result is.
+Record* sortByHigh(Record* data, Record* scratch, std::size_t n) {
+    return radixSortBy(data, scratch, n, high);
 }
 
 } // namespace
 
+// The counting table is a sort, not a hash table: (value, position) records
+// sorted by value with a linear-time radix sort. For lists of mostly distinct
+// values, which a good hash gives, this is faster than any hash table, whose
+// inserts all miss the cache once it outgrows it. Positions are kept in 32
+// bits, as the program's lists are indexed.
 CollResult collTest(std::span<const std::int32_t> hashes, const Progress& progress) {
     CollResult r;
     const std::size_t n = hashes.size();
@@ -67,32 +51,57 @@ CollResult collTest(std::span<const std::int32_t> hashes, const Progress& progre
     // index, as in the statistics test, although this test takes n + D steps.
     const std::int64_t divisor = 2 * static_cast<std::int64_t>(n - 1);
     std::int64_t steps = 0;
-    std::function<void()> step;
-    if (progress)
-        step = [&] { progress(progressPercent(++steps, divisor)); };
+    auto step = [&] {
+        if (progress)
+            progress(progressPercent(++steps, divisor));
+    };
 
-    const std::vector<std::int32_t> counts = firstOccurrenceCounts(hashes, step);
-
-    std::int32_t distinct = 0;
+    // Counting pass: one step per list element.
+    auto records = std::make_unique_for_overwrite<Record[]>(n);
+    auto scratch = std::make_unique_for_overwrite<Record[]>(n);
     for (std::size_t i = 0; i < n; ++i) {
-        const std::int32_t c = counts[i];
-        if (c == 0)
-            continue;
+        records[i] = record(signedOrderKey(hashes[i]), i);
+        step();
+    }
+    // Stable, and the records start in position order: each run of equal
+    // values starts at the value's first position.
+    const Record* sorted = sortByHigh(records.get(), scratch.get(), n);
+
+    // One step per distinct value, each run of equal values being one. A value
+    // that occurs once is only counted: it is no collision and adds (1 - 1)^2 =
+    // 0 to the chi-squared sum, so where it stands in the order cannot change
+    // a result. The colliding ones are kept as (first position, count).
+    std::vector<Record> colliding;
+    std::int32_t distinct = 0;
+    for (std::size_t run = 0; run < n;) {
+        std::size_t end = run + 1;
+        while (end < n && high(sorted[end]) == high(sorted[run]))
+            ++end;
         ++distinct;
-        const std::int32_t v = hashes[i];
-        if (c == 1) {
+        if (end - run == 1)
             ++r.unique;
-        } else {
-            ++r.colliding;
-            // Strict comparisons: among equal counts the value met first stays.
-            if (c > r.mostCount) {
-                r.mostHash = v;
-                r.mostCount = c;
-            }
-            if (c < r.leastCount) {
-                r.leastHash = v;
-                r.leastCount = c;
-            }
+        else
+            colliding.push_back(record(low(sorted[run]), end - run));
+        step();
+        run = end;
+    }
+
+    // The colliding values in the order of their first occurrence, so that
+    // among equal counts the value met first in the list is reported.
+    std::vector<Record> other(colliding.size());
+    const Record* ordered = sortByHigh(colliding.data(), other.data(), colliding.size());
+    for (std::size_t j = 0; j < colliding.size(); ++j) {
+        const std::int32_t v = hashes[high(ordered[j])];
+        const auto c = static_cast<std::int32_t>(low(ordered[j]));
+        ++r.colliding;
+        // Strict comparisons: among equal counts the value met first stays.
+        if (c > r.mostCount) {
+            r.mostHash = v;
+            r.mostCount = c;
+        }
+        if (c < r.leastCount) {
+            r.leastHash = v;
+            r.leastCount = c;
         }
         // Every distinct value is a bin expecting one occurrence. The term is
         // exact in 64 bits, and still exact in double up to 2^53 (counts of
@@ -101,8 +110,6 @@ CollResult collTest(std::span<const std::int32_t> hashes, const Progress& progre
         const std::uint64_t excess = static_cast<std::uint32_t>(c - 1);
         r.chiSquared = static_cast<float>(static_cast<double>(r.chiSquared) +
                                           static_cast<double>(excess * excess));
-        if (step)
-            step();
     }
     r.distinct = distinct;
     r.rate = r.colliding == 0 ? 0 : distinct / r.colliding;
