@@ -1,6 +1,8 @@
 // The batch tool: function choice, the ideal-hash expectation, the distinct
 // word count, every output format on small fixtures whose hashes are known,
-// and the exit status of every kind of failure.
+// the exit status of every kind of failure, and that the window and the tool
+// show the same texts for the same file and function. That last one builds
+// the window, so this test runs with a QApplication (offscreen).
 //
 // Under "Additive" a word hashes to its length plus its byte sum, so the
 // one-byte words 4, 6, 4, 8, 4, 6 and the two-byte word 4 5 hash to
@@ -9,13 +11,17 @@
 #include "cli/batch_command.h"
 #include "cli/batch_output.h"
 #include "cli/batch_run.h"
+#include "ui/wind_demo.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -68,8 +74,29 @@ std::map<QString, QString> textFields(const QByteArray& out) {
     return fields;
 }
 
-std::vector<int> toVector(const QList<int>& list) {
-    return {list.begin(), list.end()};
+// The window's lists are its own; a run's hashes and times are read here.
+class WindowProbe : public wind_demo {
+public:
+    using wind_demo::wind_demo;
+    const std::vector<std::int32_t>& hashList() const { return pHsh; }
+    const std::vector<float>& timeList() const { return pSec; }
+};
+
+template <std::size_t N> QStringList qStrings(const std::array<std::string, N>& texts) {
+    QStringList list;
+    for (const std::string& t : texts) {
+        list << QString::fromStdString(t);
+    }
+    return list;
+}
+
+template <std::size_t N>
+QStringList jsonTexts(const QJsonObject& page, const std::array<const char*, N>& labels) {
+    QStringList list;
+    for (const char* label : labels) {
+        list << page[QString::fromLatin1(label)].toString(QStringLiteral("(missing)"));
+    }
+    return list;
 }
 
 } // namespace
@@ -103,6 +130,9 @@ private slots:
     void exitStatus_data();
     void exitStatus();
 
+    void windowAndToolAgree_data();
+    void windowAndToolAgree();
+
 private:
     QString fixture(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
     void write(const char* name, const QByteArray& bytes) const;
@@ -125,6 +155,12 @@ void TestCli::initTestCase() {
     write("binary.bin", QByteArray(kBinaryBytes, sizeof kBinaryBytes - 1));
     write("name,with \"quotes\".txt", "x\n");
     QVERIFY(QDir(dir_.path()).mkdir(QStringLiteral("folder")));
+    // Squares modulo a prime: every residue twice, so half the words repeat.
+    QByteArray many;
+    for (int i = 1; i <= 20000; ++i) {
+        many += "w" + QByteArray::number((i * i) % 10007, 36) + "\n";
+    }
+    write("many.txt", many);
 }
 
 void TestCli::chooseFunctions_data() {
@@ -244,7 +280,7 @@ void TestCli::sharedByDistinctWords() {
     const std::int64_t fields = words.assign(bytes.toStdString());
     const FileSummary file = summarise(QStringLiteral("f"), fields, words);
     HashLists lists;
-    for (const int h : toVector(hashes)) {
+    for (const int h : hashes) {
         lists.hashes.push_back(h);
         lists.times.push_back(0.0f);
     }
@@ -732,5 +768,89 @@ void TestCli::exitStatus() {
     }
 }
 
-QTEST_GUILESS_MAIN(TestCli)
+void TestCli::windowAndToolAgree_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("code");
+
+    QTest::newRow("collision example, Additive") << "collisions.txt" << 1;
+    QTest::newRow("anagrams, Murmur") << "anagrams.txt" << 8;
+    QTest::newRow("any bytes, Orvane") << "binary.bin" << 10;
+    QTest::newRow("20000 words, Fowler-Noll-Vo") << "many.txt" << 7;
+    QTest::newRow("20000 words, One-at-a-Time") << "many.txt" << 3;
+}
+
+// The window runs as a user runs it (choose the function, load, wait for
+// "Run Test", click); the tool loads and hashes the same file on its own.
+// Statistics and collisions must match text for text. Times are measured
+// anew by each, so the tool's Timing texts are checked on the window's own
+// time list: the same numbers must give the same texts.
+void TestCli::windowAndToolAgree() {
+    QFETCH(QString, file);
+    QFETCH(int, code);
+    const QString path = dir_.filePath(file);
+
+    int beeps = 0;
+    QStringList messages;
+    wind_demo::Seams seams;
+    seams.chooseFile = [&](QWidget*) { return path; };
+    seams.beep = [&] { ++beeps; };
+    seams.showMessage = [&](QWidget*, const QString& text) { messages << text; };
+    seams.requestQuit = [](int) {};
+    WindowProbe window(seams);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    auto* popup = window.find<QComboBox>("pop_hash");
+    const int row = popup->findData(QVariant::fromValue<std::int32_t>(code));
+    QVERIFY(row >= 0);
+    popup->setCurrentIndex(row);
+    window.find<QPushButton>("btn_file")->click();
+    auto* run = window.find<QPushButton>("btn_demo");
+    QTRY_VERIFY_WITH_TIMEOUT(run->isEnabled(), 5000);
+    run->click();
+    QCOMPARE(beeps, 1);
+    QCOMPARE(messages, QStringList());
+
+    const auto shown = [&](const char* name, int count) {
+        QStringList texts;
+        for (int i = 0; i < count; ++i) {
+            texts << window.find<QLabel>(name, i)->text();
+        }
+        return texts;
+    };
+    const QStringList windowStat = shown("fld_stat", 6);
+    const QStringList windowColl = shown("fld_coll", 6);
+    const QStringList windowTime = shown("fld_time", 3);
+
+    WordList words;
+    const LoadResult loaded = loadWordFile(path, words);
+    QVERIFY(loaded.ok);
+    const FileSummary summary = summarise(QFileInfo(path).fileName(), loaded.fields, words);
+    const FunctionChoice function = cli::chooseFunctions(QString::number(code))->front();
+    const HashLists own = hashWords(words, code);
+    QVERIFY(own.hashes == window.hashList());
+
+    const FunctionResults tool = analyse(function, words, summary, own);
+    QCOMPARE(qStrings(tool.statTexts), windowStat);
+    QCOMPARE(qStrings(tool.collTexts), windowColl);
+    const FunctionResults onWindowTimes =
+        analyse(function, words, summary, HashLists{window.hashList(), window.timeList()});
+    QCOMPARE(qStrings(onWindowTimes.timeTexts), windowTime);
+
+    // The file report: the window's label, line for line.
+    const QStringList report = QString::fromStdString(fileText(summary)).split('\n');
+    const QStringList label = window.find<QLabel>("lbl_demo", 3)->text().split('\n');
+    QCOMPARE(report.mid(0, 2), label.mid(0, 2));
+
+    // And the executable itself.
+    const ToolRun process = runTool({"--format", "json", "-f", QString::number(code), path});
+    QCOMPARE(process.exitCode, 0);
+    const QJsonObject result =
+        QJsonDocument::fromJson(process.out).object()["results"].toArray().at(0).toObject();
+    QCOMPARE(jsonTexts(result["statistics"].toObject(), kStatLabels), windowStat);
+    QCOMPARE(jsonTexts(result["collisions"].toObject(), kCollLabels), windowColl);
+    QCOMPARE(result["function"].toString(), popup->currentText());
+}
+
+QTEST_MAIN(TestCli)
 #include "tst_cli.moc"
