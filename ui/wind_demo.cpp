@@ -9,7 +9,6 @@
 #include "ui/progress_pump.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -508,15 +507,6 @@ void wind_demo::demo_time(const WordList& words, std::span<const float> times,
     const TimeResult result = timeTest(words, times, [&pump](std::int32_t v) { pump.step(v); });
     pump.flush();
     writeFields("fld_time", timeTexts(result));
-}
-
-// --- Ending -------------------------------------------------------------------
-
-// The frame has no close button, but a window manager can still close the
-// window (Alt+F4): that ends the program as File > Quit does.
-void wind_demo::closeEvent(QCloseEvent* event) {
-    event->accept();
-    seams_.requestQuit(0);
 }
 
 // --- Menu accessors -------------------------------------------------------------

@@ -19,7 +19,6 @@
 #include <vector>
 
 class QAction;
-class QCloseEvent;
 class QMenu;
 
 namespace hashdemo {
@@ -93,8 +92,6 @@ public:
     QWidget* content() const { return content_; }
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
-
     void demo_stat(std::span<const std::int32_t> hashes, hashdemo::ProgressBar* progress);
     void demo_coll(std::span<const std::int32_t> hashes, hashdemo::ProgressBar* progress);
     void demo_time(const hashdemo::WordList& words, std::span<const float> times,

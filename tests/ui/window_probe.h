@@ -1,0 +1,83 @@
+#pragma once
+// Test access to the window: its protected lists and methods, and seams that
+// record what the window asks of the outside world instead of showing a
+// dialog, beeping or quitting.
+
+#include "ui/progress_pump.h"
+#include "ui/wind_demo.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QList>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+// A generator whose type code the tests can read.
+class GeneratorProbe : public mxc_hashGene {
+public:
+    using mxc_hashGene::hash_type;
+};
+
+struct Recorder {
+    QStringList messages;
+    QList<int> quits;
+    int beeps = 0;
+    int chooserCalls = 0;
+    QString nextFile; // what the chooser answers; empty means cancelled
+
+    wind_demo::Seams seams(std::function<std::unique_ptr<mxc_hashGene>()> factory = {}) {
+        wind_demo::Seams s;
+        s.makeGenerator =
+            factory ? std::move(factory) : [] { return std::make_unique<GeneratorProbe>(); };
+        s.showMessage = [this](QWidget*, const QString& text) { messages << text; };
+        s.chooseFile = [this](QWidget*) {
+            ++chooserCalls;
+            return nextFile;
+        };
+        s.beep = [this] { ++beeps; };
+        s.requestQuit = [this](int code) { quits << code; };
+        return s;
+    }
+};
+
+class WindowProbe : public wind_demo {
+public:
+    using wind_demo::demo_coll;
+    using wind_demo::demo_hash;
+    using wind_demo::demo_stat;
+    using wind_demo::demo_time;
+    using wind_demo::hash_gene;
+    using wind_demo::pBuf;
+    using wind_demo::pHsh;
+    using wind_demo::pSec;
+    using wind_demo::wind_demo;
+
+    std::int32_t code() const { return static_cast<GeneratorProbe*>(hash_gene())->hash_type(); }
+
+    QLabel* label(int index) const { return find<QLabel>("lbl_demo", index); }
+    QLabel* field(const char* name, int index) const { return find<QLabel>(name, index); }
+    QLabel* status() const { return label(30); }
+    QLabel* fileInfo() const { return label(3); }
+    QListWidget* list() const { return find<QListWidget>("list_demo"); }
+    QStackedWidget* pages() const { return find<QStackedWidget>("page_demo"); }
+    QComboBox* popup() const { return find<QComboBox>("pop_hash"); }
+    QPushButton* fileButton() const { return find<QPushButton>("btn_file"); }
+    QPushButton* runButton() const { return find<QPushButton>("btn_demo"); }
+    QTimer* timer() const { return find<QTimer>("tmr_updt"); }
+    hashdemo::ProgressBar* bar() const { return find<hashdemo::ProgressBar>("prg_demo"); }
+
+    QStringList fieldTexts(const char* name) const {
+        QStringList texts;
+        for (int i = 0; i < controlCount(name); ++i) {
+            texts << field(name, i)->text();
+        }
+        return texts;
+    }
+};
