@@ -8,6 +8,7 @@
 #include <chrono>
 #include <exception>
 #include <new>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -206,24 +207,38 @@ int run(const QStringList& arguments, const BatchIo& io) {
         return kExitOk;
     }
 
-    progress.begin("counting distinct words");
-    const FileSummary file = summarise(QFileInfo(path).fileName(), loaded.fields, words);
-    if (format == OutputFormat::Text) {
-        progress.clear();
-        io.out(fileText(file));
-    } else if (format == OutputFormat::Csv) {
+    if (format == OutputFormat::Csv) {
         io.out(csvHeader());
     }
+    FileSummary file;
+    // Distinct words are counted with the first function's hashes, so the
+    // file's report waits for them.
+    const auto summariseFile = [&](std::span<const std::int32_t> hashes) {
+        progress.begin("counting distinct words");
+        file = summarise(QFileInfo(path).fileName(), loaded.fields, words, hashes);
+        if (format == OutputFormat::Text) {
+            progress.clear();
+            io.out(fileText(file));
+        }
+    };
 
     // The window runs no test on an empty word list; neither does the tool.
     std::vector<FunctionResults> results;
-    if (!words.empty()) {
+    if (words.empty()) {
+        summariseFile({});
+        if (format == OutputFormat::Text) {
+            io.out(noWordText());
+        }
+    } else {
         const std::vector<std::string_view> views = wordViews(words);
         for (const FunctionChoice& f : *functions) {
             progress.setFunction(f.name);
             FunctionResults r;
             {
                 const HashLists lists = hashWords(words, f.code, progress.phase("hashing"));
+                if (results.empty()) {
+                    summariseFile(lists.hashes);
+                }
                 r = analyse(f, words, file, lists, phases);
             }
             progress.begin("throughput");
@@ -236,8 +251,6 @@ int run(const QStringList& arguments, const BatchIo& io) {
             }
             results.push_back(std::move(r));
         }
-    } else if (format == OutputFormat::Text) {
-        io.out(noWordText());
     }
 
     if (format == OutputFormat::Text && functions->size() > 1 && !results.empty()) {

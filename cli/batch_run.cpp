@@ -6,10 +6,13 @@
 #include <absl/container/flat_hash_set.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <string_view>
+#include <utility>
 
 namespace hashdemo::cli {
 
@@ -24,6 +27,31 @@ QString registryName(std::int32_t code) {
         }
     }
     return {};
+}
+
+// Sorts by the upper 32 bits, stable: three passes of 11, 11 and 10 bits,
+// each skipped when all keys share its digit (a sum of bytes leaves the top
+// bits alike).
+void radixSortByHighHalf(std::vector<std::uint64_t>& keys) {
+    std::vector<std::uint64_t> buffer(keys.size());
+    for (const int shift : {32, 43, 54}) {
+        constexpr std::size_t kBuckets = 2048;
+        std::array<std::size_t, kBuckets> count{};
+        for (const std::uint64_t k : keys) {
+            ++count[(k >> shift) & (kBuckets - 1)];
+        }
+        if (std::find(count.begin(), count.end(), keys.size()) != count.end()) {
+            continue;
+        }
+        std::size_t sum = 0;
+        for (std::size_t& c : count) {
+            sum += std::exchange(c, sum);
+        }
+        for (const std::uint64_t k : keys) {
+            buffer[count[(k >> shift) & (kBuckets - 1)]++] = k;
+        }
+        keys.swap(buffer);
+    }
 }
 
 // Keeps the throughput rounds' results alive, so that no call can be dropped.
@@ -56,25 +84,77 @@ std::optional<std::vector<FunctionChoice>> chooseFunctions(const QString& argume
     return chosen;
 }
 
-FileSummary summarise(const QString& displayName, std::int64_t fields, const WordList& words) {
+FileSummary summarise(const QString& displayName, std::int64_t fields, const WordList& words,
+                      std::span<const std::int32_t> hashes) {
     FileSummary summary;
     summary.name = displayName;
     summary.fields = fields;
     summary.words = words.size();
+    for (const std::string_view w : words) {
+        summary.bytes += static_cast<std::int64_t>(w.size());
+    }
+    const std::size_t n = std::min(words.size(), hashes.size());
+    if (n > std::size_t{0xffffffffu}) {
+        // Word indices travel in the low half of a 64-bit key.
+        throw std::length_error("more than 2^32 words");
+    }
 
-    absl::flat_hash_set<std::string_view> seen;
-    seen.reserve(words.size());
+    // Each word's index behind its hash value, ordered by hash value by a
+    // stable radix sort: a run of equal values holds its words in list order,
+    // so the first of equal words in a run is their first occurrence.
+    std::vector<std::uint64_t> keyed(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        keyed[i] = std::uint64_t{static_cast<std::uint32_t>(hashes[i])} << 32 | i;
+    }
+    radixSortByHighHalf(keyed);
+
+    std::vector<bool> isFirst(n, false);
+    std::vector<std::string_view> seenInRun;
+    absl::flat_hash_set<std::string_view> seenInLongRun;
+    for (std::size_t start = 0; start < n;) {
+        std::size_t end = start + 1;
+        while (end < n && keyed[end] >> 32 == keyed[start] >> 32) {
+            ++end;
+        }
+        if (end - start == 1) {
+            // A hash value of its own: the word is new, its bytes need no look.
+            isFirst[keyed[start] & 0xffffffffu] = true;
+            start = end;
+            continue;
+        }
+        // A good function gives runs of one or two words; a sum of bytes
+        // gives runs of thousands, which a set keeps linear.
+        const bool longRun = end - start > 16;
+        seenInRun.clear();
+        seenInLongRun.clear();
+        if (longRun) {
+            seenInLongRun.reserve(end - start);
+        }
+        for (std::size_t k = start; k < end; ++k) {
+            const std::size_t i = keyed[k] & 0xffffffffu;
+            const std::string_view w = words[i];
+            const bool isNew =
+                longRun ? seenInLongRun.insert(w).second
+                        : std::find(seenInRun.begin(), seenInRun.end(), w) == seenInRun.end();
+            if (isNew) {
+                isFirst[i] = true;
+                if (!longRun) {
+                    seenInRun.push_back(w);
+                }
+            }
+        }
+        start = end;
+    }
+
     std::vector<std::size_t> first;
-    first.reserve(words.size());
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        const std::string_view word = words[i];
-        summary.bytes += static_cast<std::int64_t>(word.size());
-        if (seen.insert(word).second) {
+    first.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (isFirst[i]) {
             first.push_back(i);
         }
     }
     summary.distinctWords = first.size();
-    if (first.size() != words.size()) {
+    if (first.size() != n) {
         summary.firstOccurrences = std::move(first);
     }
     return summary;

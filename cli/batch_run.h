@@ -52,7 +52,11 @@ struct FileSummary {
     std::vector<std::size_t> firstOccurrences;
 };
 
-FileSummary summarise(const QString& displayName, std::int64_t fields, const WordList& words);
+// `hashes` are the words' hashes under any one function: equal words always
+// hash alike, so only words that share a hash value are compared byte by
+// byte. Exact whatever the function; fast when it spreads the words well.
+FileSummary summarise(const QString& displayName, std::int64_t fields, const WordList& words,
+                      std::span<const std::int32_t> hashes);
 
 // Values an ideal 32-bit hash would give to two or more of m distinct words:
 // N * (1 - (1 - 1/N)^m - (m/N) * (1 - 1/N)^(m - 1)), N = 2^32.

@@ -116,7 +116,10 @@ private slots:
     void sharedByDistinctWords();
 
     void textIsTheWindowsPages();
+    void nonFiniteNumbersInJson_data();
     void nonFiniteNumbersInJson();
+    void distinctWords_data();
+    void distinctWords();
 
     void windowTexts_data();
     void windowTexts();
@@ -278,12 +281,12 @@ void TestCli::sharedByDistinctWords() {
 
     WordList words;
     const std::int64_t fields = words.assign(bytes.toStdString());
-    const FileSummary file = summarise(QStringLiteral("f"), fields, words);
     HashLists lists;
     for (const int h : hashes) {
         lists.hashes.push_back(h);
         lists.times.push_back(0.0f);
     }
+    const FileSummary file = summarise(QStringLiteral("f"), fields, words, lists.hashes);
     const FunctionResults r = analyse(cli::chooseFunctions("1")->front(), words, file, lists);
     QCOMPARE(r.coll.colliding, colliding);
     QCOMPARE(r.sharedByDistinct, std::int64_t{shared});
@@ -294,8 +297,9 @@ void TestCli::sharedByDistinctWords() {
 void TestCli::textIsTheWindowsPages() {
     WordList words;
     const std::int64_t fields = words.assign(kCollisionBytes.toStdString());
-    const FileSummary file = summarise(QStringLiteral("collisions.txt"), fields, words);
     const HashLists lists{{5, 7, 5, 9, 5, 7, 11}, std::vector<float>(7, 2.0f)};
+    const FileSummary file =
+        summarise(QStringLiteral("collisions.txt"), fields, words, lists.hashes);
     FunctionResults r = analyse(cli::chooseFunctions("additive")->front(), words, file, lists);
     r.throughputMBs = 250.0;
 
@@ -340,13 +344,34 @@ void TestCli::textIsTheWindowsPages() {
              QString::fromStdString(expected));
 }
 
-// A mean of zero gives an infinite coefficient; one distinct word gives no
-// expectation to compare with. JSON has no such numbers: they are null.
+void TestCli::nonFiniteNumbersInJson_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<int>>("hashes");
+    QTest::addColumn<QString>("coefficient");
+    QTest::addColumn<bool>("ratioIsNull");
+
+    // A mean of zero makes the coefficient of variation 0/0 or x/0; with a
+    // single distinct word there is no expectation to compare with.
+    QTest::newRow("one word hashing to 0") << QByteArray("a") << QList<int>{0} << "+/- nan" << true;
+    QTest::newRow("-1 and 1") << QByteArray("a\nb") << QList<int>{-1, 1} << "+/- inf" << false;
+}
+
+// JSON has no such numbers: the raw values are null, the texts stay as the
+// window shows them.
 void TestCli::nonFiniteNumbersInJson() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<int>, hashes);
+    QFETCH(QString, coefficient);
+    QFETCH(bool, ratioIsNull);
+
     WordList words;
-    const std::int64_t fields = words.assign("a\na");
-    const FileSummary file = summarise(QStringLiteral("f"), fields, words);
-    const HashLists lists{{-1, 1}, {1.0f, 1.0f}};
+    const std::int64_t fields = words.assign(bytes.toStdString());
+    HashLists lists;
+    for (const int h : hashes) {
+        lists.hashes.push_back(h);
+        lists.times.push_back(1.0f);
+    }
+    const FileSummary file = summarise(QStringLiteral("f"), fields, words, lists.hashes);
     const std::vector<FunctionResults> results{
         analyse(cli::chooseFunctions("1")->front(), words, file, lists)};
 
@@ -354,10 +379,60 @@ void TestCli::nonFiniteNumbersInJson() {
     const QJsonDocument doc = QJsonDocument::fromJson(jsonDocument(file, results), &error);
     QCOMPARE(error.error, QJsonParseError::NoError);
     const QJsonObject r = doc.object()["results"].toArray().at(0).toObject();
-    QCOMPARE(r["statistics"].toObject()["Coefficient of Variation"].toString(), QString("+/- inf"));
+    QCOMPARE(r["statistics"].toObject()["Coefficient of Variation"].toString(), coefficient);
     QVERIFY(r["values"].toObject()["coefficient_of_variation"].isNull());
-    QVERIFY(r["collisions_between_distinct_words"].toObject()["ratio"].isNull());
-    QCOMPARE(r["collisions_between_distinct_words"].toObject()["expected"].toDouble(-1), 0.0);
+    QCOMPARE(r["collisions_between_distinct_words"].toObject()["ratio"].isNull(), ratioIsNull);
+    QVERIFY(r["collisions_between_distinct_words"].toObject()["expected"].isDouble());
+}
+
+void TestCli::distinctWords_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<int>>("hashes"); // equal words get equal hashes, as under any function
+    QTest::addColumn<int>("distinct");
+    QTest::addColumn<QList<int>>("firstOccurrences"); // empty when no word repeats
+
+    QByteArray cycle;
+    QList<int> zeros;
+    for (int i = 0; i < 40; ++i) {
+        cycle += "w" + QByteArray::number(i % 20) + "\n";
+        zeros << 0;
+    }
+    QList<int> firstTwenty;
+    for (int i = 0; i < 20; ++i) {
+        firstTwenty << i;
+    }
+
+    QTest::newRow("no word") << QByteArray() << QList<int>{} << 0 << QList<int>{};
+    QTest::newRow("all different")
+        << QByteArray("a\nb\nc") << QList<int>{1, 2, 3} << 3 << QList<int>{};
+    QTest::newRow("repeats, each its own hash")
+        << QByteArray("a\nb\na\nb\nc") << QList<int>{1, 2, 1, 2, 3} << 3 << QList<int>{0, 1, 4};
+    QTest::newRow("one hash for different words")
+        << QByteArray("a\nb\na\nc") << QList<int>{9, 9, 9, 9} << 3 << QList<int>{0, 1, 3};
+    QTest::newRow("a word, its prefix, a longer one")
+        << QByteArray("ab\na\nab\nabc") << QList<int>{1, 1, 1, 1} << 3 << QList<int>{0, 1, 3};
+    QTest::newRow("first occurrences in list order, not hash order")
+        << QByteArray("b\na\nb\na") << QList<int>{2, -7, 2, -7} << 2 << QList<int>{0, 1};
+    QTest::newRow("opposite signs of one hash are different values")
+        << QByteArray("x\ny") << QList<int>{5, -5} << 2 << QList<int>{};
+    QTest::newRow("40 words on one hash, 20 distinct") << cycle << zeros << 20 << firstTwenty;
+}
+
+void TestCli::distinctWords() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<int>, hashes);
+    QFETCH(int, distinct);
+    QFETCH(QList<int>, firstOccurrences);
+
+    WordList words;
+    const std::int64_t fields = words.assign(bytes.toStdString());
+    QCOMPARE(qsizetype(words.size()), hashes.size());
+    const std::vector<std::int32_t> list(hashes.begin(), hashes.end());
+    const FileSummary file = summarise(QStringLiteral("f"), fields, words, list);
+    QCOMPARE(file.words, words.size());
+    QCOMPARE(file.distinctWords, std::size_t(distinct));
+    QCOMPARE(file.firstOccurrences,
+             std::vector<std::size_t>(firstOccurrences.begin(), firstOccurrences.end()));
 }
 
 void TestCli::windowTexts_data() {
@@ -825,9 +900,10 @@ void TestCli::windowAndToolAgree() {
     WordList words;
     const LoadResult loaded = loadWordFile(path, words);
     QVERIFY(loaded.ok);
-    const FileSummary summary = summarise(QFileInfo(path).fileName(), loaded.fields, words);
     const FunctionChoice function = cli::chooseFunctions(QString::number(code))->front();
     const HashLists own = hashWords(words, code);
+    const FileSummary summary =
+        summarise(QFileInfo(path).fileName(), loaded.fields, words, own.hashes);
     QVERIFY(own.hashes == window.hashList());
 
     const FunctionResults tool = analyse(function, words, summary, own);
