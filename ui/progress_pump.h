@@ -1,18 +1,15 @@
 #pragma once
 // Progress for the window's long loops. The core reports every value it
-// computes; showing each one would repaint the window once per word, which
-// costs about a millisecond a time (over 20 minutes for a million words). So
-// the pump keeps the latest value, and repaints and yields to the event loop
-// at most about every 16 ms, plus whenever flush() is called: at the end of
-// every loop and after every change of the status label.
+// computes; redrawing and yielding for each one would cost about a
+// millisecond a word (over 20 minutes for a million words). So the pump keeps
+// the latest value, and shows it and yields to the event loop at most about
+// every 16 ms, plus whenever flush() is called: at the end of every loop.
 
 #include <QEventLoop>
 #include <QProgressBar>
 
 #include <chrono>
 #include <cstdint>
-
-class QWidget;
 
 namespace hashdemo {
 
@@ -36,36 +33,32 @@ public:
     // `bar` may be null (loading shows no progress). `flags` choose what a
     // yield may handle: loading keeps user input out, since a click there
     // could start a second load into the list being filled.
-    ProgressPump(QWidget* window, ProgressBar* bar,
-                 QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
+    explicit ProgressPump(ProgressBar* bar,
+                          QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
 
     // One loop step. Reading a clock per word would itself cost time, so the
     // clock is looked at only every kStepsPerClockCheck calls.
     void step(std::int32_t value) {
         latest_ = value;
-        pending_ = true;
-        if (++sinceCheck_ >= kStepsPerClockCheck) {
-            sinceCheck_ = 0;
-            if (std::chrono::steady_clock::now() >= due_) {
-                flush();
-            }
+        if (--untilCheck_ == 0) {
+            check();
         }
     }
     void yield() { step(latest_); }
 
-    // Shows the latest value, repaints the whole window now and yields.
+    // Shows the latest value now and yields.
     void flush();
 
     static constexpr int kStepsPerClockCheck = 256;
     static constexpr std::chrono::milliseconds kFrame{16};
 
 private:
-    QWidget* window_;
     ProgressBar* bar_;
     QEventLoop::ProcessEventsFlags flags_;
+    void check();
+
     std::int32_t latest_ = 0;
-    bool pending_ = false;
-    int sinceCheck_ = 0;
+    int untilCheck_ = kStepsPerClockCheck;
     std::chrono::steady_clock::time_point due_;
 };
 

@@ -394,7 +394,7 @@ void wind_demo::btn_file_Action() {
         if (!path.isEmpty()) {
             // User input stays out while loading: a second click on "Choose a
             // file" would empty the list being filled.
-            ProgressPump pump(this, nullptr, QEventLoop::ExcludeUserInputEvents);
+            ProgressPump pump(nullptr, QEventLoop::ExcludeUserInputEvents);
             const LoadResult result = loadWordFile(path, pBuf, [&pump] { pump.yield(); });
             find<QLabel>("lbl_demo", 3)
                 ->setText(shownAsLines(reportText(QFileInfo(path).fileName(), result.fields)));
@@ -412,9 +412,13 @@ void wind_demo::redrawNow() {
     QCoreApplication::processEvents();
 }
 
+// The status label is drawn at once whenever it changes; nothing else of the
+// window changes with it.
 void wind_demo::setStatus(const char* text) {
-    find<QLabel>("lbl_demo", 30)->setText(QString::fromLatin1(text));
-    redrawNow();
+    QLabel* status = find<QLabel>("lbl_demo", 30);
+    status->setText(QString::fromLatin1(text));
+    status->repaint();
+    QCoreApplication::processEvents();
 }
 
 void wind_demo::btn_demo_Action() {
@@ -474,7 +478,7 @@ void wind_demo::demo_hash(const WordList& words, std::vector<std::int32_t>& hash
         return;
     }
     progress->setLatest(0);
-    ProgressPump pump(this, progress);
+    ProgressPump pump(progress);
     generateHashes(words, *generator, hashes, times, [&pump](std::int32_t v) { pump.step(v); });
     pump.flush();
 }
@@ -487,7 +491,7 @@ void wind_demo::writeFields(std::string_view name, const std::array<std::string,
 }
 
 void wind_demo::demo_stat(std::span<const std::int32_t> hashes, ProgressBar* progress) {
-    ProgressPump pump(this, progress);
+    ProgressPump pump(progress);
     const StatResult result = statTest(hashes, [&pump](std::int32_t v) { pump.step(v); });
     pump.flush();
     writeFields("fld_stat", statTexts(result));
@@ -495,7 +499,7 @@ void wind_demo::demo_stat(std::span<const std::int32_t> hashes, ProgressBar* pro
 
 void wind_demo::demo_coll(std::span<const std::int32_t> hashes, ProgressBar* progress) {
     progress->setLatest(0);
-    ProgressPump pump(this, progress);
+    ProgressPump pump(progress);
     const CollResult result = collTest(hashes, [&pump](std::int32_t v) { pump.step(v); });
     pump.flush();
     writeFields("fld_coll", collTexts(result));
@@ -503,7 +507,7 @@ void wind_demo::demo_coll(std::span<const std::int32_t> hashes, ProgressBar* pro
 
 void wind_demo::demo_time(const WordList& words, std::span<const float> times,
                           ProgressBar* progress) {
-    ProgressPump pump(this, progress);
+    ProgressPump pump(progress);
     const TimeResult result = timeTest(words, times, [&pump](std::int32_t v) { pump.step(v); });
     pump.flush();
     writeFields("fld_time", timeTexts(result));

@@ -1,0 +1,204 @@
+// A whole test run in the window, from the click on "Run Test" to the beep,
+// against the same pipeline called without a window (the core's hash table,
+// statistics, collision and timing tests and their texts). The window shows
+// progress and repaints while it runs; the target is at most 1.2 times the
+// bare pipeline on 1,000,000 words.
+//
+//   bench_ui [--benchmark_filter=...]
+//
+// Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+// BM_WindowVsPipeline runs the two alternately, so that a busy machine slows
+// both alike, and reports the median of the per-round ratios as "ratio".
+
+#include "analysis/coll_test.h"
+#include "analysis/stat_test.h"
+#include "hash/mxc_hashGene.h"
+#include "run/hash_table.h"
+#include "run/timing_test.h"
+#include "ui/wind_demo.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kWords = 1'000'000;
+
+// About 10 MB: lower-case words of 3 to 16 letters, the same on every run.
+std::string generatedWordFile() {
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<int> length(3, 16);
+    std::uniform_int_distribution<int> letter('a', 'z');
+    std::string bytes;
+    bytes.reserve(kWords * 11);
+    for (std::size_t i = 0; i < kWords; ++i) {
+        const int n = length(random);
+        for (int j = 0; j < n; ++j) {
+            bytes.push_back(static_cast<char>(letter(random)));
+        }
+        bytes.push_back('\n');
+    }
+    return bytes;
+}
+
+const hashdemo::WordList& words() {
+    static const hashdemo::WordList list = [] {
+        hashdemo::WordList l;
+        l.assign(generatedWordFile());
+        return l;
+    }();
+    return list;
+}
+
+class BenchWindow : public wind_demo {
+public:
+    using wind_demo::pBuf;
+    using wind_demo::wind_demo;
+};
+
+// The run without a window: the same core calls and texts, no progress.
+class Pipeline {
+public:
+    explicit Pipeline(std::int32_t code) { generator_.setType(code); }
+    void run() {
+        hashdemo::generateHashes(words(), generator_, hashes_, times_);
+        const auto stat = hashdemo::statTexts(hashdemo::statTest(hashes_));
+        const auto coll = hashdemo::collTexts(hashdemo::collTest(hashes_));
+        const auto time = hashdemo::timeTexts(hashdemo::timeTest(words(), times_));
+        benchmark::DoNotOptimize(stat);
+        benchmark::DoNotOptimize(coll);
+        benchmark::DoNotOptimize(time);
+    }
+
+private:
+    mxc_hashGene generator_;
+    std::vector<std::int32_t> hashes_;
+    std::vector<float> times_;
+};
+
+// The window on screen with the words loaded and the function chosen; run()
+// is a click on "Run Test", which returns after the beep.
+class WindowRun {
+public:
+    explicit WindowRun(std::int32_t code) : window_(seams()) {
+        window_.pBuf = words();
+        window_.show();
+        exposed_ = QTest::qWaitForWindowExposed(&window_);
+        auto* popup = window_.find<QComboBox>("pop_hash");
+        for (int row = 0; row < popup->count(); ++row) {
+            if (popup->itemData(row).toInt() == code) {
+                popup->setCurrentIndex(row);
+            }
+        }
+        run_ = window_.find<QPushButton>("btn_demo");
+    }
+    bool exposed() const { return exposed_; }
+    int beeps() const { return beeps_; }
+    void run() {
+        run_->setEnabled(true);
+        run_->click();
+    }
+
+private:
+    wind_demo::Seams seams() {
+        wind_demo::Seams s;
+        s.beep = [this] { ++beeps_; };
+        s.chooseFile = [](QWidget*) { return QString(); };
+        return s;
+    }
+    int beeps_ = 0;
+    BenchWindow window_;
+    bool exposed_ = false;
+    QPushButton* run_ = nullptr;
+};
+
+void BM_Pipeline(benchmark::State& state) {
+    Pipeline pipeline(static_cast<std::int32_t>(state.range(0)));
+    for (auto _ : state) {
+        pipeline.run();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * words().size()));
+}
+
+void BM_WindowRun(benchmark::State& state) {
+    WindowRun window(static_cast<std::int32_t>(state.range(0)));
+    if (!window.exposed()) {
+        state.SkipWithError("the window was not exposed");
+        return;
+    }
+    for (auto _ : state) {
+        window.run();
+    }
+    if (window.beeps() != static_cast<int>(state.iterations())) {
+        state.SkipWithError("a run did not end with the beep");
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * words().size()));
+}
+
+// One round: the bare pipeline, then the window; the time is that of both.
+void BM_WindowVsPipeline(benchmark::State& state) {
+    const auto code = static_cast<std::int32_t>(state.range(0));
+    Pipeline pipeline(code);
+    WindowRun window(code);
+    if (!window.exposed()) {
+        state.SkipWithError("the window was not exposed");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> ratios;
+    double bareTotal = 0;
+    double windowTotal = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        pipeline.run();
+        const auto t1 = Clock::now();
+        window.run();
+        const auto t2 = Clock::now();
+        const double bare = std::chrono::duration<double, std::milli>(t1 - t0).count();
+        const double shown = std::chrono::duration<double, std::milli>(t2 - t1).count();
+        bareTotal += bare;
+        windowTotal += shown;
+        ratios.push_back(shown / bare);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    const double rounds = static_cast<double>(ratios.size());
+    state.counters["pipeline_ms"] = bareTotal / rounds;
+    state.counters["window_ms"] = windowTotal / rounds;
+    state.counters["ratio"] = ratios[ratios.size() / 2]; // target <= 1.2
+}
+
+// Hash function codes: Additive, Murmur, the built-in hash.
+BENCHMARK(BM_Pipeline)->Arg(1)->Arg(8)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WindowRun)->Arg(1)->Arg(8)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WindowVsPipeline)
+    ->Arg(1)
+    ->Arg(8)
+    ->Arg(10)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
