@@ -1,25 +1,28 @@
 // The real dialogs, beep and quit behind the window's seams.
 
+#include "ui/dialogs.h"
 #include "ui/wind_demo.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 
-namespace {
+namespace hashdemo {
 
-// A window-modal open dialog (a sheet on macOS), starting in the folder that
-// holds the program, with no file-type filter. Qt's own dialog shows the
-// prompt beside the file name; a native dialog may leave it out.
-QString chooseWordFile(QWidget* parent) {
-    QFileDialog dialog(parent, QStringLiteral("Choose File"),
-                       QCoreApplication::applicationDirPath());
+void prepareWordFileDialog(QFileDialog& dialog) {
+    dialog.setWindowTitle(QStringLiteral("Choose File"));
+    dialog.setDirectory(QCoreApplication::applicationDirPath());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Load"));
     dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Cancel"));
     dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Choose a word file for hashing:"));
     dialog.setWindowModality(Qt::WindowModal);
+}
+
+QString chooseWordFile(QWidget* parent) {
+    QFileDialog dialog(parent);
+    prepareWordFileDialog(dialog);
     if (dialog.exec() != QDialog::Accepted) {
         return {};
     }
@@ -33,13 +36,13 @@ void showModalMessage(QWidget* parent, const QString& text) {
     box.exec();
 }
 
-} // namespace
+} // namespace hashdemo
 
 wind_demo::Seams wind_demo::defaultSeams() {
     Seams seams;
     seams.makeGenerator = [] { return std::make_unique<mxc_hashGene>(); };
-    seams.showMessage = showModalMessage;
-    seams.chooseFile = chooseWordFile;
+    seams.showMessage = hashdemo::showModalMessage;
+    seams.chooseFile = hashdemo::chooseWordFile;
     seams.beep = [] { QApplication::beep(); };
     seams.requestQuit = [](int exitCode) { QCoreApplication::exit(exitCode); };
     return seams;

@@ -2,9 +2,11 @@
 
 #include "hash/hash_functions.h"
 #include "run/timing_test.h"
+#include "ui/dialogs.h"
 #include "window_probe.h"
 
 #include <QFile>
+#include <QFileDialog>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -173,6 +175,24 @@ private slots:
         QVERIFY(w->pBuf.empty());
         QCOMPARE(w->fileInfo()->text(), report(QFileInfo(path).fileName(), QString()));
         QVERIFY(!w->runButton()->isEnabled());
+    }
+
+    // The real chooser, set up but never shown.
+    void wordFileDialog() {
+        QFileDialog dialog;
+        const QStringList defaultFilters = dialog.nameFilters();
+        prepareWordFileDialog(dialog);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Choose File"));
+        QCOMPARE(dialog.labelText(QFileDialog::Accept), QStringLiteral("Load"));
+        QCOMPARE(dialog.labelText(QFileDialog::Reject), QStringLiteral("Cancel"));
+        QCOMPARE(dialog.labelText(QFileDialog::FileName),
+                 QStringLiteral("Choose a word file for hashing:"));
+        QCOMPARE(dialog.directory().absolutePath(),
+                 QDir(QCoreApplication::applicationDirPath()).absolutePath());
+        QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptOpen);
+        QCOMPARE(dialog.fileMode(), QFileDialog::ExistingFile);
+        QCOMPARE(dialog.nameFilters(), defaultFilters); // no filter of ours
+        QCOMPARE(dialog.windowModality(), Qt::WindowModal);
     }
 
     void cancelAfterLoad() {
