@@ -67,21 +67,30 @@ public:
     using wind_demo::wind_demo;
 };
 
-// The run without a window: the same core calls and texts, no progress.
+// The run without a window: the same core calls and texts, with no progress
+// callback, or with one that only counts (which shows what the core's
+// progress reporting costs by itself).
 class Pipeline {
 public:
-    explicit Pipeline(std::int32_t code) { generator_.setType(code); }
+    explicit Pipeline(std::int32_t code, bool counting = false) {
+        generator_.setType(code);
+        if (counting) {
+            progress_ = [this](std::int32_t value) { sink_ += value; };
+        }
+    }
     void run() {
-        hashdemo::generateHashes(words(), generator_, hashes_, times_);
-        const auto stat = hashdemo::statTexts(hashdemo::statTest(hashes_));
-        const auto coll = hashdemo::collTexts(hashdemo::collTest(hashes_));
-        const auto time = hashdemo::timeTexts(hashdemo::timeTest(words(), times_));
+        hashdemo::generateHashes(words(), generator_, hashes_, times_, progress_);
+        const auto stat = hashdemo::statTexts(hashdemo::statTest(hashes_, progress_));
+        const auto coll = hashdemo::collTexts(hashdemo::collTest(hashes_, progress_));
+        const auto time = hashdemo::timeTexts(hashdemo::timeTest(words(), times_, progress_));
         benchmark::DoNotOptimize(stat);
         benchmark::DoNotOptimize(coll);
         benchmark::DoNotOptimize(time);
     }
 
 private:
+    hashdemo::Progress progress_;
+    std::int64_t sink_ = 0;
     mxc_hashGene generator_;
     std::vector<std::int32_t> hashes_;
     std::vector<float> times_;
@@ -131,6 +140,14 @@ void BM_Pipeline(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * words().size()));
 }
 
+void BM_PipelineCountingProgress(benchmark::State& state) {
+    Pipeline pipeline(static_cast<std::int32_t>(state.range(0)), true);
+    for (auto _ : state) {
+        pipeline.run();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * words().size()));
+}
+
 void BM_WindowRun(benchmark::State& state) {
     WindowRun window(static_cast<std::int32_t>(state.range(0)));
     if (!window.exposed()) {
@@ -146,7 +163,8 @@ void BM_WindowRun(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * words().size()));
 }
 
-// One round: the bare pipeline, then the window; the time is that of both.
+// One round runs both, in turns first, so that neither always finds the
+// caches and the allocator as the other left them; the time is that of both.
 void BM_WindowVsPipeline(benchmark::State& state) {
     const auto code = static_cast<std::int32_t>(state.range(0));
     Pipeline pipeline(code);
@@ -156,17 +174,26 @@ void BM_WindowVsPipeline(benchmark::State& state) {
         return;
     }
     using Clock = std::chrono::steady_clock;
+    auto timed = [](auto&& run) {
+        const auto start = Clock::now();
+        run();
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
     std::vector<double> ratios;
     double bareTotal = 0;
     double windowTotal = 0;
+    bool windowFirst = false;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        pipeline.run();
-        const auto t1 = Clock::now();
-        window.run();
-        const auto t2 = Clock::now();
-        const double bare = std::chrono::duration<double, std::milli>(t1 - t0).count();
-        const double shown = std::chrono::duration<double, std::milli>(t2 - t1).count();
+        double bare = 0;
+        double shown = 0;
+        if (windowFirst) {
+            shown = timed([&] { window.run(); });
+            bare = timed([&] { pipeline.run(); });
+        } else {
+            bare = timed([&] { pipeline.run(); });
+            shown = timed([&] { window.run(); });
+        }
+        windowFirst = !windowFirst;
         bareTotal += bare;
         windowTotal += shown;
         ratios.push_back(shown / bare);
@@ -180,6 +207,12 @@ void BM_WindowVsPipeline(benchmark::State& state) {
 
 // Hash function codes: Additive, Murmur, the built-in hash.
 BENCHMARK(BM_Pipeline)->Arg(1)->Arg(8)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PipelineCountingProgress)
+    ->Arg(1)
+    ->Arg(8)
+    ->Arg(10)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_WindowRun)->Arg(1)->Arg(8)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WindowVsPipeline)
     ->Arg(1)
