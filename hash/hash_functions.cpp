@@ -3,8 +3,9 @@
 #include <QByteArrayView>
 #include <QHashFunctions>
 
-#include <array>
+#include <bit>
 #include <cstddef>
+#include <cstring>
 
 namespace hashdemo {
 
@@ -32,6 +33,31 @@ inline std::uint32_t length32(std::string_view s) {
     return static_cast<std::uint32_t>(s.size());
 }
 
+inline std::uint64_t load64(const unsigned char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline std::uint32_t load32(const unsigned char* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The eight bytes of v as four 16-bit sums of neighbouring pairs (each <= 510).
+inline std::uint64_t byteLanes(std::uint64_t v) {
+    constexpr std::uint64_t evenBytes = 0x00FF00FF00FF00FFull;
+    return (v & evenBytes) + ((v >> 8) & evenBytes);
+}
+
+// The total of four 16-bit lanes, widened to 32 bits before adding.
+inline std::uint32_t laneSum(std::uint64_t lanes) {
+    constexpr std::uint64_t lowHalves = 0x0000FFFF0000FFFFull;
+    const std::uint64_t pairs = (lanes & lowHalves) + ((lanes >> 16) & lowHalves);
+    return static_cast<std::uint32_t>(pairs) + static_cast<std::uint32_t>(pairs >> 32);
+}
+
 constexpr std::uint32_t kModulus32 = 0xFFFFFFFFu; // 2^32 - 1, not 2^32
 
 constexpr std::uint32_t kFnvOffsetBasis = 0x811C9DC5u;
@@ -43,10 +69,45 @@ constexpr std::uint64_t kMurmurMultiplier = 0xC6A4A793u;
 
 std::int32_t hashAdditive(std::string_view s) {
     const unsigned char* p = bytesOf(s);
+    std::size_t n = s.size();
     std::uint32_t h = length32(s);
-    for (std::size_t i = 0, n = s.size(); i < n; ++i)
-        h += p[i];
-    return toSigned(h);
+    // The sum does not care about byte order, so whole 8-byte words are added
+    // at once and a short word takes no loop at all: a loop over the bytes
+    // costs a mispredicted exit per word of random length.
+    if constexpr (std::endian::native == std::endian::little) {
+        // Four 16-bit sums. Each chunk adds at most 510 to a lane and the
+        // last two loads 1020, so flushing every 64 chunks keeps them below
+        // 2^16.
+        std::uint64_t lanes = 0;
+        for (unsigned chunk = 0; n >= 16; n -= 8, p += 8) {
+            lanes += byteLanes(load64(p));
+            if (++chunk == 64) {
+                h += laneSum(lanes);
+                lanes = 0;
+                chunk = 0;
+            }
+        }
+        if (n >= 8) {
+            // Two overlapping loads; the shift drops the bytes counted twice
+            // (in two steps, since n == 8 would shift by 64).
+            lanes += byteLanes(load64(p));
+            lanes += byteLanes((load64(p + n - 8) >> (8 * (15 - n))) >> 8);
+        } else if (n >= 4) {
+            lanes += byteLanes(load32(p));
+            lanes += byteLanes(std::uint64_t{load32(p + n - 4)} >> (8 * (8 - n)));
+        } else if (n > 0) {
+            // One to three bytes: p[0], then p[n - 1] and p[n / 2] where they
+            // are further positions. Every load stays inside the word.
+            h += p[0];
+            h += n > 1 ? p[n - 1] : 0u;
+            h += n > 2 ? p[n / 2] : 0u;
+        }
+        return toSigned(h + laneSum(lanes));
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            h += p[i];
+        return toSigned(h);
+    }
 }
 
 std::int32_t hashRotating(std::string_view s) {
@@ -142,9 +203,9 @@ std::int32_t hashBuiltin(std::string_view s) {
         return toSigned(static_cast<std::uint32_t>(h));
 }
 
-namespace {
+namespace detail {
 
-constexpr std::array<HashFunctionInfo, 9> kHashFunctions{{
+constexpr HashFunctionInfo kHashFunctionTable[kHashFunctionRows] = {
     {1, "Additive", hashAdditive},
     {2, "Rotating", hashRotating},
     {3, "One-at-a-Time", hashOneAtATime},
@@ -154,30 +215,22 @@ constexpr std::array<HashFunctionInfo, 9> kHashFunctions{{
     {7, "Fowler-Noll-Vo", hashFnv},
     {8, "Murmur", hashMurmur},
     {kBuiltinCode, "Orvane", hashBuiltin},
-}};
+};
 
-// The dispatch indexes the table by code, so row i must carry code i + 1.
+// hashFunctionFor() indexes the table by code, so row i must carry code i + 1.
 constexpr bool codesMatchRows() {
-    for (std::size_t i = 0; i + 1 < kHashFunctions.size(); ++i)
-        if (kHashFunctions[i].code != static_cast<std::int32_t>(i + 1))
+    for (std::size_t i = 0; i + 1 < kHashFunctionRows; ++i)
+        if (kHashFunctionTable[i].code != static_cast<std::int32_t>(i + 1))
             return false;
     return true;
 }
 static_assert(codesMatchRows(), "codes 1 to 8 must sit in rows 0 to 7");
+static_assert(kHashFunctionTable[kHashFunctionRows - 1].code == kBuiltinCode);
 
-constexpr std::size_t kBuiltinRow = kHashFunctions.size() - 1;
-static_assert(kHashFunctions[kBuiltinRow].code == kBuiltinCode);
-
-} // namespace
+} // namespace detail
 
 std::span<const HashFunctionInfo> hashFunctions() {
-    return kHashFunctions;
-}
-
-HashFn hashFunctionFor(std::int32_t code) {
-    // One unsigned comparison covers both ends: codes below 1 wrap to huge.
-    const auto row = static_cast<std::uint32_t>(code) - 1u;
-    return kHashFunctions[row < kBuiltinRow ? row : kBuiltinRow].fn;
+    return detail::kHashFunctionTable;
 }
 
 } // namespace hashdemo

@@ -3,6 +3,7 @@
 // them. Words are byte strings: every byte 0-255 counts as unsigned, NUL
 // included. Results are signed 32-bit values.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -39,7 +40,21 @@ struct HashFunctionInfo {
 // Codes 1 to 8 in popup order, then the built-in hash (code 10).
 std::span<const HashFunctionInfo> hashFunctions();
 
+namespace detail {
+// The rows of hashFunctions(); row i holds code i + 1, the last the built-in.
+// Visible here only so that the dispatch below inlines into every caller.
+inline constexpr std::size_t kHashFunctionRows = 9;
+extern const HashFunctionInfo kHashFunctionTable[kHashFunctionRows];
+} // namespace detail
+
 // The function a type code selects: 1 to 8 their own, any other the built-in.
-HashFn hashFunctionFor(std::int32_t code);
+// Inline because the generator calls it for every word; the table lookup is
+// one load, where an out-of-line call cost a tenth of a short word's hash.
+inline HashFn hashFunctionFor(std::int32_t code) {
+    constexpr std::uint32_t builtinRow = detail::kHashFunctionRows - 1;
+    // One unsigned comparison covers both ends: codes below 1 wrap to huge.
+    const std::uint32_t row = static_cast<std::uint32_t>(code) - 1u;
+    return detail::kHashFunctionTable[row < builtinRow ? row : builtinRow].fn;
+}
 
 } // namespace hashdemo
