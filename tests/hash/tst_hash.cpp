@@ -20,6 +20,8 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string_view>
 
 using namespace hashdemo;
@@ -102,6 +104,11 @@ class TestHash : public QObject {
 private slots:
     void knownAnswers_data();
     void knownAnswers();
+
+    void additiveEveryLength_data();
+    void additiveEveryLength();
+    void noReadPastTheEnd_data();
+    void noReadPastTheEnd();
 
     void registry_data();
     void registry();
@@ -248,6 +255,61 @@ void TestHash::knownAnswers() {
     Probe gen;
     gen.setType(code);
     QCOMPARE(static_cast<quint32>(gen.hash(s)), expected);
+}
+
+void TestHash::additiveEveryLength_data() {
+    QTest::addColumn<int>("fill"); // a byte value, or -1 for mixed bytes
+    QTest::newRow("all 255") << 255;
+    QTest::newRow("all 0") << 0;
+    QTest::newRow("mixed bytes") << -1;
+}
+
+// Additive adds whole 8-byte words with overlapping loads at the end and
+// flushes its lane sums every 64 words; every length up to past a few flushes
+// meets each of those paths. The reference is the plain byte sum.
+void TestHash::additiveEveryLength() {
+    QFETCH(int, fill);
+    for (std::size_t n = 0; n <= 1100; ++n) {
+        // Exactly n bytes on the heap, so that AddressSanitizer sees any
+        // read past the end.
+        const auto bytes = std::make_unique<char[]>(n);
+        std::uint32_t expected = static_cast<std::uint32_t>(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto b = static_cast<unsigned char>(fill >= 0 ? fill : (i * 151 + 7) % 256);
+            bytes[i] = static_cast<char>(b);
+            expected += b;
+        }
+        const auto actual =
+            static_cast<std::uint32_t>(hashAdditive(std::string_view(bytes.get(), n)));
+        if (actual != expected)
+            QFAIL(qPrintable(
+                QStringLiteral("length %1: %2, expected %3").arg(n).arg(actual).arg(expected)));
+    }
+}
+
+void TestHash::noReadPastTheEnd_data() {
+    QTest::addColumn<int>("code");
+    for (const HashFunctionInfo& info : hashFunctions())
+        QTest::newRow(info.name) << info.code;
+}
+
+// A word inside a larger buffer, followed by bytes that are not part of it,
+// hashes as the same bytes alone in an exact-size allocation: no function
+// reads past the end (Murmur's last block reads 0 there, not memory), and
+// under AddressSanitizer the exact allocation traps any read that tries.
+void TestHash::noReadPastTheEnd() {
+    QFETCH(int, code);
+    const HashFn fn = hashFunctionFor(code);
+    constexpr std::size_t kMax = 40;
+    QByteArray surrounding(kMax + 16, '\xa5');
+    for (std::size_t i = 0; i < kMax; ++i)
+        surrounding[static_cast<qsizetype>(i)] = static_cast<char>('a' + i % 26);
+    for (std::size_t n = 0; n <= kMax; ++n) {
+        const auto alone = std::make_unique<char[]>(n);
+        std::memcpy(alone.get(), surrounding.constData(), n);
+        QCOMPARE(fn(std::string_view(alone.get(), n)),
+                 fn(std::string_view(surrounding.constData(), n)));
+    }
 }
 
 void TestHash::registry_data() {
