@@ -49,19 +49,14 @@ CollResult collTest(std::span<const std::int32_t> hashes, const Progress& progre
 
     // Both passes share one step counter; the divisor is twice the last
     // index, as in the statistics test, although this test takes n + D steps.
-    const std::int64_t divisor = 2 * static_cast<std::int64_t>(n - 1);
-    std::int64_t steps = 0;
-    auto step = [&] {
-        if (progress)
-            progress(progressPercent(++steps, divisor));
-    };
+    ProgressSteps steps(progress, 2 * static_cast<std::int64_t>(n - 1));
 
     // Counting pass: one step per list element.
     auto records = std::make_unique_for_overwrite<Record[]>(n);
     auto scratch = std::make_unique_for_overwrite<Record[]>(n);
     for (std::size_t i = 0; i < n; ++i) {
         records[i] = record(signedOrderKey(hashes[i]), i);
-        step();
+        steps.step();
     }
     // Stable, and the records start in position order: each run of equal
     // values starts at the value's first position.
@@ -82,7 +77,7 @@ CollResult collTest(std::span<const std::int32_t> hashes, const Progress& progre
             ++r.unique;
         else
             colliding.push_back(record(low(sorted[run]), end - run));
-        step();
+        steps.step();
         run = end;
     }
 

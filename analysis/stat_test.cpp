@@ -25,12 +25,7 @@ StatResult statTest(std::span<const std::int32_t> hashes, const Progress& progre
 
     // Both passes share one step counter; the divisor is twice the last
     // index, so the last steps of a short list go past 100.
-    const std::int64_t divisor = 2 * static_cast<std::int64_t>(n - 1);
-    std::int64_t step = 0;
-    auto advance = [&] {
-        ++step;
-        progress(progressPercent(step, divisor));
-    };
+    ProgressSteps steps(progress, 2 * static_cast<std::int64_t>(n - 1));
 
     // Each value is divided by n before it is added, in list order: the
     // running mean stays within the range of the values however long the
@@ -39,8 +34,7 @@ StatResult statTest(std::span<const std::int32_t> hashes, const Progress& progre
     double mean = 0;
     for (const std::int32_t h : hashes) {
         mean += static_cast<double>(h) / count;
-        if (progress)
-            advance();
+        steps.step();
     }
 
     const std::vector<std::int32_t> sorted = sortedCopy(hashes);
@@ -56,8 +50,7 @@ StatResult statTest(std::span<const std::int32_t> hashes, const Progress& progre
     for (const std::int32_t h : hashes) {
         const double d = static_cast<double>(h) - mean;
         squares += d * d;
-        if (progress)
-            advance();
+        steps.step();
     }
 
     r.minimum = sorted.front();

@@ -17,6 +17,9 @@ TimeResult timeTest(const WordList& words, std::span<const float> times, const P
     const std::int64_t last =
         std::min(words.upperBound(), static_cast<std::int64_t>(times.size()) - 1);
 
+    // The divisor is the last index, not the word count, so the value reaches
+    // 100 one word early and ends above it.
+    ProgressSteps steps(progress, last);
     TimeResult r;
     float total = 0.0f;
     std::int64_t bytes = 0;
@@ -25,10 +28,7 @@ TimeResult timeTest(const WordList& words, std::span<const float> times, const P
         // kept: a long run loses the small times against a large total.
         total += times[static_cast<std::size_t>(i)];
         bytes += static_cast<std::int64_t>(words[static_cast<std::size_t>(i)].size());
-        // The divisor is the last index, not the word count, so the value
-        // reaches 100 one word early and ends above it.
-        if (progress)
-            progress(progressPercent(i + 1, last));
+        steps.step();
     }
 
     r.words = last + 1;
