@@ -28,10 +28,6 @@
 #include <tuple>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
 
 using namespace hashdemo;
@@ -52,34 +48,12 @@ const std::string& wordFile() {
     return fixture.path;
 }
 
-std::string readAll(const std::string& path) {
-    std::string bytes;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return bytes;
-    }
-    struct stat info {};
-    ::fstat(fd, &info);
-    bytes.resize(static_cast<std::size_t>(info.st_size));
-    std::size_t used = 0;
-    while (used < bytes.size()) {
-        const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
-        if (got <= 0) {
-            break;
-        }
-        used += static_cast<std::size_t>(got);
-    }
-    bytes.resize(used);
-    ::close(fd);
-    return bytes;
-}
-
 void BM_BareLoop(benchmark::State& state) {
     const auto code = static_cast<std::int32_t>(state.range(0));
     const HashFn fn = hashFunctionFor(code);
     const std::string& path = wordFile();
     for (auto _ : state) {
-        const std::string bytes = readAll(path);
+        const std::string bytes = hashdemo::bench::readWhole(path);
         std::vector<std::int32_t> hashes;
         std::vector<float> times;
         const char* p = bytes.data();

@@ -23,10 +23,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
 
 constexpr std::uint64_t kWords = 1'000'000;
@@ -36,21 +32,11 @@ std::uint64_t g_bytes = 0;
 
 // The baseline: one buffer of the file's size, one read, one memchr scan.
 std::size_t readAndCountLineFeeds(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0) {
-        throw std::runtime_error("cannot open " + path);
+    const std::string bytes = hashdemo::bench::readWhole(path);
+    if (bytes.empty()) {
+        throw std::runtime_error("cannot read " + path);
     }
-    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
-    std::size_t used = 0;
-    while (used < bytes.size()) {
-        const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
-        if (got <= 0) {
-            break;
-        }
-        used += static_cast<std::size_t>(got);
-    }
-    ::close(fd);
+    const std::size_t used = bytes.size();
     std::size_t count = 0;
     const char* p = bytes.data();
     const char* const last = p + used;

@@ -7,6 +7,10 @@
 #include <stdexcept>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace hashdemo::bench {
 
 std::uint64_t writeWordFile(const std::string& path, std::uint64_t words) {
@@ -50,6 +54,29 @@ std::uint64_t writeWordFile(const std::string& path, std::uint64_t words) {
         throw std::runtime_error("cannot write " + path);
     }
     return size;
+}
+
+std::string readWhole(const std::string& path) {
+    std::string bytes;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return bytes;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) == 0) {
+        bytes.resize(static_cast<std::size_t>(info.st_size));
+    }
+    std::size_t used = 0;
+    while (used < bytes.size()) {
+        const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
+        if (got <= 0) {
+            break;
+        }
+        used += static_cast<std::size_t>(got);
+    }
+    bytes.resize(used);
+    ::close(fd);
+    return bytes;
 }
 
 std::string makeTempDir() {

@@ -12,6 +12,10 @@ namespace hashdemo::bench {
 // throws std::runtime_error when the file cannot be written.
 std::uint64_t writeWordFile(const std::string& path, std::uint64_t words);
 
+// The file's bytes, read whole with one buffer of its size: what any loader
+// must do at the least. Empty when the file cannot be opened.
+std::string readWhole(const std::string& path);
+
 // A new empty folder under the system's temporary folder, and its removal.
 std::string makeTempDir();
 void removeTree(const std::string& path);
