@@ -7,7 +7,12 @@ packages=(
   make g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libabsl-dev libbenchmark-dev
+  libboost-math-dev libtbb-dev
+  qt6-charts-dev qt6-svg-dev
+  clang-format-14
   xvfb xauth
+  chromium libxml2-utils
+  desktop-file-utils appstream help2man dpkg-dev fakeroot file
 )
 
 missing=()

@@ -1,0 +1,152 @@
+#pragma once
+// Hash quality on the user's own words: how far one function's results are
+// from what an ideal 32-bit hash would give on the same distinct words, with
+// p-values and a verdict per test. Everything is deterministic: the same
+// words give the same figures, bit for bit, on any number of threads.
+
+#include "analysis/progress.h"
+#include "hash/hash_functions.h"
+#include "run/word_list.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hashdemo::quality {
+
+// pass; warn when the scaled p <= 2^-16; fail when it is <= 2^-20.
+enum class Verdict { Pass, Warn, Fail };
+// "pass", "warn", "fail": the names scripts read.
+const char* verdictName(Verdict v);
+
+// Which end of the hash a truncated width keeps: the low k bits (h mod 2^k,
+// what power-of-two tables use) or the high k bits.
+enum class Side { Low, High };
+// "low", "high".
+const char* sideName(Side s);
+
+// The distinct words of a list by byte content, first occurrence kept, in
+// list order. The same for every function, so taken once per file.
+std::vector<std::string_view> distinctWords(const WordList& words);
+
+// 1. Collisions among the distinct words over the full 32 bits.
+struct CollisionQuality {
+    std::int64_t observed = 0; // m - distinct hash values
+    double expected = 0;       // for an ideal hash: m - N(1 - (1 - 1/N)^m), N = 2^32
+    double p = 1;              // P(X >= observed), X ~ Poisson(expected); 1 when observed <= expected
+    double log2p = 0;          // log2 of p, finite where p underflows a double
+    Verdict verdict = Verdict::Pass;
+    // Up to 10 groups of distinct words that share a hash value, groups in
+    // the order of their first word, words in list order.
+    std::vector<std::vector<std::string>> groups;
+};
+
+// 2. Truncated hashes: what a table of 2^bits slots sees.
+struct WidthRow {
+    int bits = 0;
+    Side side = Side::Low;
+    std::int64_t observed = 0;
+    double expected = 0;
+    double p = 1;
+    double log2p = 0;
+};
+
+struct WidthQuality {
+    // Every width k in 8..32 with 2^k >= 4m, low side rows then high side
+    // rows, each in ascending k.
+    std::vector<WidthRow> rows;
+    std::optional<std::size_t> worstLow;  // index into rows of the smallest p, low side
+    std::optional<std::size_t> worstHigh; // the same for the high side
+    double log2pScaled = 0;               // log2(1 - (1 - p_min)^T), T = rows.size()
+    Verdict verdict = Verdict::Pass;
+};
+
+// 3. Bucket uniformity: chi-squared of the bucket counts of k bits.
+struct BucketRow {
+    int bits = 0;
+    Side side = Side::Low;
+    double chi2 = 0;
+    std::int64_t df = 0; // 2^bits - 1
+    double p = 1;        // upper tail of chi-squared(df)
+    double log2p = 0;
+    std::int64_t largest = 0; // the fullest bucket's count
+};
+
+struct BucketQuality {
+    // Every k in 1..20 with m / 2^k >= 5, low side rows then high side rows.
+    std::vector<BucketRow> rows;
+    std::optional<std::size_t> worstLow;
+    std::optional<std::size_t> worstHigh;
+    double log2pScaled = 0;
+    Verdict verdict = Verdict::Pass;
+};
+
+// 4. Avalanche: each bit of a word's first 16 bytes flipped in turn.
+struct AvalancheCell {
+    std::int64_t trials = 0; // words long enough to have this input bit
+    std::int64_t flips = 0;  // of those, how often the output bit changed
+};
+
+inline constexpr int kAvalancheInputBits = 128;
+inline constexpr int kAvalancheOutputBits = 32;
+
+struct AvalancheWorst {
+    int inputBit = 0; // byte * 8 + bit
+    int outputBit = 0;
+    double bias = 0; // |2f/n - 1|
+    double p = 1;    // two-sided binomial test of f against n/2
+    double log2p = 0;
+};
+
+struct AvalancheQuality {
+    std::size_t words = 0; // words flipped: all distinct words up to 100,000, else evenly spaced
+    // kAvalancheInputBits x kAvalancheOutputBits, row-major by input bit.
+    std::vector<AvalancheCell> cells;
+    // Rows up to the longest input bit any word has (<= 128).
+    int inputRows = 0;
+    AvalancheWorst worst;
+    double meanBias = 0; // over cells with trials > 0
+    double rmsBias = 0;
+    double outputBitsPerFlip = 0; // ideal 16
+    double log2pScaled = 0;       // T = cells with trials > 0
+    Verdict verdict = Verdict::Pass;
+
+    const AvalancheCell& cell(int inputBit, int outputBit) const {
+        return cells[static_cast<std::size_t>(inputBit * kAvalancheOutputBits + outputBit)];
+    }
+    // |2f/n - 1|; 0 for a cell without a trial.
+    double bias(int inputBit, int outputBit) const;
+};
+
+// 5. Neighbouring distinct words: descriptive figures, no verdict.
+struct ConsecutivePair {
+    std::int64_t input = 0; // differing bits, the shorter word padded with zero bytes
+    int output = 0;         // popcount(h_i ^ h_(i+1))
+};
+
+struct ConsecutiveQuality {
+    double averageInputBits = 0;  // bits per word
+    double averageOutputBits = 0; // bits per hash
+    ConsecutivePair largestInput;  // first such pair in list order
+    ConsecutivePair smallestInput; // first such pair in list order
+};
+
+struct QualityResult {
+    std::size_t distinctWords = 0; // m
+    CollisionQuality collisions;
+    WidthQuality widths;
+    BucketQuality buckets;
+    AvalancheQuality avalanche;
+    ConsecutiveQuality consecutive;
+};
+
+// The five analyses of one function over the distinct words of a list (as
+// distinctWords() gives them). Progress values 0 to 100 over the whole run.
+QualityResult analyseQuality(std::span<const std::string_view> distinct, HashFn fn,
+                             const Progress& progress = {});
+
+} // namespace hashdemo::quality
