@@ -1,5 +1,7 @@
 #include "cli/batch_command.h"
 
+#include "cli/batch_help.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -117,8 +119,7 @@ int run(const QStringList& arguments, const BatchIo& io) {
         "Hashes every word of a word file (its line-feed-separated lines, bytes unchanged, "
         "empty lines skipped) and prints the Statistics, Collisions and Timing figures exactly "
         "as the window shows them, with the hash values shared by distinct words against an "
-        "ideal 32-bit hash and the hashing throughput.\n"
-        "Exit status: 0 on success, 1 when the file cannot be read, 2 for a usage error."));
+        "ideal 32-bit hash and the hashing throughput."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption functionOption(
@@ -129,8 +130,7 @@ int run(const QStringList& arguments, const BatchIo& io) {
         QStringLiteral("F"), QStringLiteral("Additive"));
     const QCommandLineOption formatOption(
         QStringLiteral("format"),
-        QStringLiteral("The output: text (the pages and, for all, a comparison table), json "
-                       "(one object) or csv (a header and one row of raw values per function)."),
+        QStringLiteral("The output: text, json or csv (see Output formats below)."),
         QStringLiteral("FORMAT"), QStringLiteral("text"));
     const QCommandLineOption hashesOption(
         QStringLiteral("hashes"),
@@ -145,7 +145,7 @@ int run(const QStringList& arguments, const BatchIo& io) {
         return usageError(io, parser.errorText());
     }
     if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
-        io.out(parser.helpText().toStdString());
+        io.out((parser.helpText() + helpEpilog()).toStdString());
         return kExitOk;
     }
     if (parser.isSet(versionOption)) {
