@@ -6,6 +6,8 @@ zelk_core::zelk_core(int& argc, char** argv, wind_demo::Seams seams)
     : QApplication(argc, argv), seams_(std::move(seams)) {
     setApplicationName(QStringLiteral("hashdemo"));
     setApplicationDisplayName(QStringLiteral("Demonstrating Hash"));
+    // Wayland desktops find the window's icon and name through its entry.
+    setDesktopFileName(QStringLiteral(HASHDEMO_APP_ID));
     // The window has no close button; should a window manager close it all
     // the same (Alt+F4), Qt ends the loop with exit code 0 as it closes the
     // last window, just as File > Quit does, and no handler of ours runs.
