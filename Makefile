@@ -7,7 +7,7 @@ RELEASE := build/release
 ASAN    := build/asan
 CTEST   := ctest --output-on-failure -j $(JOBS)
 
-.PHONY: all deps release asan run test test-release test-asan bench clean
+.PHONY: all deps release asan run test test-release test-asan bench package clean
 
 all: release
 
@@ -35,6 +35,10 @@ test: test-release test-asan
 
 bench: release
 	@for b in $(RELEASE)/bench/*/bench_*; do echo "== $$b"; $$b; done
+
+# The Debian package of the Release build, in build/release/.
+package: release
+	cmake --build $(RELEASE) --target package
 
 clean:
 	rm -rf build

@@ -9,11 +9,14 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME hashdemo)
 set(CPACK_PACKAGE_VENDOR "Demonstrating Hash developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "compare 32-bit string hash functions on your own words")
+# Debian wants the long description wrapped; an empty line parts paragraphs.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Demonstrating Hash runs nine non-cryptographic 32-bit string hash functions \
-(Additive, Rotating, One-at-a-Time, Bernstein, SDBM, Shift-add-XOR, FNV-1, Murmur \
-and Qt's built-in hash) over a word file and shows the statistics of the hash \
-values, their collisions and the time each function takes.
+    "Demonstrating Hash runs nine non-cryptographic 32-bit string hash
+functions (Additive, Rotating, One-at-a-Time, Bernstein, SDBM,
+Shift-add-XOR, FNV-1, Murmur and Qt's built-in hash) over a word file and
+shows the statistics of the hash values, their collisions and the time
+each function takes.
+
 The batch tool hashdemo-cli prints the same figures as text, JSON or CSV.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

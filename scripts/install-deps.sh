@@ -12,7 +12,7 @@ packages=(
   clang-format-14
   xvfb xauth
   chromium libxml2-utils
-  desktop-file-utils appstream help2man dpkg-dev fakeroot file
+  desktop-file-utils appstream help2man dpkg-dev fakeroot file man-db
 )
 
 missing=()
