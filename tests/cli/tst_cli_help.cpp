@@ -1,0 +1,180 @@
+// The batch tool's --help is its manual page: every example it shows must
+// run as shown, and every exit status it promises must be the one the tool
+// returns in that situation, including a full output device.
+
+#include "cli/batch_command.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <map>
+#include <string>
+
+using namespace hashdemo::cli;
+
+namespace {
+
+struct BatchRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+BatchRun runInProcess(const QStringList& arguments) {
+    BatchRun run;
+    BatchIo io;
+    io.out = [&run](std::string_view text) { run.out.append(text); };
+    io.err = [&run](std::string_view text) { run.err.append(text); };
+    run.status = runBatch(QStringList{QString::fromLatin1(kProgramName)} + arguments, io);
+    return run;
+}
+
+// The indented lines under `heading` up to the next blank line.
+QStringList section(const QString& help, const QString& heading) {
+    QStringList lines;
+    bool inside = false;
+    for (const QString& line : help.split(QLatin1Char('\n'))) {
+        if (line == heading) {
+            inside = true;
+        } else if (inside && line.trimmed().isEmpty()) {
+            break;
+        } else if (inside) {
+            lines << line;
+        }
+    }
+    return lines;
+}
+
+QString helpText() {
+    return QString::fromStdString(runInProcess({"--help"}).out);
+}
+
+} // namespace
+
+class TestCliHelp : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        QFile words(dir_.filePath("words.txt"));
+        QVERIFY(words.open(QIODevice::WriteOnly));
+        words.write("ab\nba\nabc\n");
+    }
+
+    // Each example's command line, with the documented word file replaced
+    // by a fixture; a redirection is the shell's and is left out.
+    void examplesRun_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("outputHas");
+
+        const QString prefix = QString::fromLatin1(kProgramName) + QLatin1Char(' ');
+        int examples = 0;
+        for (const QString& line : section(helpText(), "Examples:")) {
+            const QString command = line.trimmed();
+            if (!command.startsWith(prefix)) {
+                continue; // the text under an example
+            }
+            ++examples;
+            QStringList arguments =
+                command.mid(prefix.size()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            const qsizetype redirect = arguments.indexOf(QStringLiteral(">"));
+            if (redirect >= 0) {
+                arguments = arguments.mid(0, redirect);
+            }
+            QVERIFY2(arguments.contains("words.txt"), qPrintable(command));
+            arguments.replaceInStrings(QRegularExpression("^words\\.txt$"),
+                                       dir_.filePath("words.txt"));
+            // What each form prints for the fixture: the text form names its
+            // pages, csv has one row per function (Additive first), and a
+            // hashes line starts with the word's index and hash.
+            QString outputHas = QStringLiteral("STATISTICS TEST RESULTS");
+            if (arguments.contains("csv")) {
+                outputHas = QStringLiteral(",Additive,1,3,");
+            } else if (arguments.contains("--hashes")) {
+                outputHas = QStringLiteral("\n2\t");
+            }
+            QTest::newRow(qPrintable(command)) << arguments << outputHas;
+        }
+        QVERIFY2(examples >= 2, "the help shows fewer than two examples");
+    }
+    void examplesRun() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, outputHas);
+        const BatchRun run = runInProcess(arguments);
+        QCOMPARE(QString::fromStdString(run.err), QString());
+        QCOMPARE(run.status, 0);
+        QVERIFY2(QString::fromStdString(run.out).contains(outputHas),
+                 qPrintable(QString::fromStdString(run.out)));
+    }
+
+    // The status the help gives for a situation is the one the executable
+    // returns: the help is read for the number, the process for the truth.
+    void exitStatusAsDocumented_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("stdoutFile"); // empty: a pipe
+        QTest::addColumn<QString>("documentedAs");
+
+        const QString words = dir_.filePath("words.txt");
+        QTest::newRow("figures written") << QStringList{words} << QString() << "were written";
+        QTest::newRow("missing word file")
+            << QStringList{dir_.filePath("absent.txt")} << QString() << "could not be read";
+        QTest::newRow("output device full") << QStringList{"-f", "all", words} << "/dev/full"
+                                            << "could not be written";
+        QTest::newRow("unknown option") << QStringList{"--bogus", words} << QString() << "usage";
+        QTest::newRow("no word file") << QStringList{} << QString() << "usage";
+        QTest::newRow("two word files") << QStringList{words, words} << QString() << "usage";
+    }
+    void exitStatusAsDocumented() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, stdoutFile);
+        QFETCH(QString, documentedAs);
+
+        // "  N   text" rows; a row's text may go on over indented lines.
+        std::map<int, QString> documented;
+        int current = -1;
+        const QRegularExpression row("^  (\\d+) +(\\S.*)$");
+        for (const QString& line : section(helpText(), "Exit status:")) {
+            const QRegularExpressionMatch m = row.match(line);
+            if (m.hasMatch()) {
+                current = m.captured(1).toInt();
+                documented[current] = m.captured(2);
+            } else if (current >= 0) {
+                documented[current] += QLatin1Char(' ') + line.trimmed();
+            }
+        }
+        int expected = -1;
+        for (const auto& [status, text] : documented) {
+            if (text.contains(documentedAs, Qt::CaseInsensitive)) {
+                QVERIFY2(expected < 0, qPrintable("two statuses mention " + documentedAs));
+                expected = status;
+            }
+        }
+        QVERIFY2(expected >= 0, qPrintable("no exit status mentions " + documentedAs));
+
+        QProcess process;
+        if (!stdoutFile.isEmpty()) {
+            process.setStandardOutputFile(stdoutFile);
+        }
+        process.start(QStringLiteral(HASHDEMO_CLI_PATH), arguments);
+        QVERIFY(process.waitForFinished(120000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), expected);
+        const QByteArray err = process.readAllStandardError();
+        if (expected == 0) {
+            QCOMPARE(err, QByteArray());
+        } else {
+            // The promised message: one line that names the tool.
+            QVERIFY2(err.startsWith("hashdemo-cli: ") && err.count('\n') == 1, err.constData());
+        }
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+QTEST_GUILESS_MAIN(TestCliHelp)
+#include "tst_cli_help.moc"
