@@ -1,6 +1,7 @@
 #include "run/word_list.h"
 
 #include "analysis/format.h"
+#include "run/word_file.h"
 
 #include <QFile>
 
@@ -10,10 +11,6 @@
 #include <exception>
 #include <limits>
 #include <new>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace hashdemo {
 
@@ -38,87 +35,6 @@ std::size_t countLineFeeds(const char* first, std::size_t size) {
 
 QString systemMessage(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// Closes the descriptor on every way out of readWhole().
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-// read() that retries when a signal interrupts it. Returns the byte count, 0
-// at the end of the file, or -1 with errno set.
-ssize_t readSome(int fd, char* into, std::size_t size) {
-    for (;;) {
-        const ssize_t got = ::read(fd, into, size);
-        if (got >= 0 || errno != EINTR) {
-            return got;
-        }
-    }
-}
-
-// Reads the whole file as bytes into `bytes`. Returns 0, or the errno value
-// that explains why the file could not be read. The buffer is sized from the
-// file's size, so a regular file is read without growing it; a file whose size
-// is unknown (a pipe, /proc) or changes while it is read is read on to its end.
-int readWhole(const QString& path, std::string& bytes) {
-    const QByteArray name = QFile::encodeName(path);
-    const FileDescriptor file(::open(name.constData(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) {
-        return errno;
-    }
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0) {
-        return errno;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        return EISDIR;
-    }
-
-    std::size_t used = 0;
-    bytes.resize(S_ISREG(info.st_mode) && info.st_size > 0 ? static_cast<std::size_t>(info.st_size)
-                                                           : 0);
-    for (;;) {
-        if (used == bytes.size()) {
-            // The buffer is full: look for more through a small buffer first,
-            // so that a file of exactly the expected size is never copied
-            // into a bigger one.
-            char probe[64 * 1024];
-            const ssize_t got = readSome(file.get(), probe, sizeof probe);
-            if (got < 0) {
-                return errno;
-            }
-            if (got == 0) {
-                break;
-            }
-            const std::size_t more = static_cast<std::size_t>(got);
-            bytes.resize(used + std::max(used, more));
-            std::memcpy(bytes.data() + used, probe, more);
-            used += more;
-            continue;
-        }
-        const ssize_t got = readSome(file.get(), bytes.data() + used, bytes.size() - used);
-        if (got < 0) {
-            return errno;
-        }
-        if (got == 0) {
-            break;
-        }
-        used += static_cast<std::size_t>(got);
-    }
-    bytes.resize(used);
-    return 0;
 }
 
 } // namespace
@@ -207,18 +123,31 @@ std::int64_t WordList::index(std::vector<Offset>& ends, const std::function<void
     return fields;
 }
 
-LoadResult loadWordFile(const QString& path, WordList& words, const std::function<void()>& yield) {
+namespace {
+
+// Both loaders: the bytes read by `read`, then indexed. The caller is an
+// event handler: an exception leaving it would end the program, so every
+// failure becomes a result here.
+template <class Read>
+LoadResult load(const Read& read, WordList& words, const LoadOptions& options,
+                const std::function<void()>& yield) {
     words.clear();
     LoadResult result;
-    // The caller is an event handler: an exception leaving it would end the
-    // program, so every failure becomes a result here.
     try {
         std::string bytes;
-        if (const int error = readWhole(path, bytes); error != 0) {
-            result.error = systemMessage(error);
+        if (const ReadResult got = read(bytes, options.read); !got.ok()) {
+            result.error = got.reason;
             return result;
         }
         result.fields = words.assign(std::move(bytes), yield);
+        if (words.size() > options.maxWords) {
+            // Refused like a file that cannot be read: the counts the tests
+            // keep would go wrong past the limit.
+            words.clear();
+            result.fields = 0;
+            result.error = QStringLiteral("more than %1 words").arg(options.maxWords);
+            return result;
+        }
         result.ok = true;
         return result;
     } catch (const std::bad_alloc&) {
@@ -232,6 +161,26 @@ LoadResult loadWordFile(const QString& path, WordList& words, const std::functio
     result.ok = false;
     result.fields = 0;
     return result;
+}
+
+} // namespace
+
+LoadResult loadWordFile(const QString& path, WordList& words, const std::function<void()>& yield) {
+    return loadWordPath(QFile::encodeName(path).toStdString(), words, LoadOptions{}, yield);
+}
+
+LoadResult loadWordPath(const std::string& path, WordList& words, const LoadOptions& options,
+                        const std::function<void()>& yield) {
+    return load([&](std::string& bytes,
+                    const ReadOptions& read) { return readFileBytes(path, bytes, read); },
+                words, options, yield);
+}
+
+LoadResult loadWordStream(int fd, WordList& words, const LoadOptions& options,
+                          const std::function<void()>& yield) {
+    return load([&](std::string& bytes,
+                    const ReadOptions& read) { return readDescriptorBytes(fd, bytes, read); },
+                words, options, yield);
 }
 
 QString reportText(const QString& displayName, std::int64_t fields) {

@@ -2,6 +2,8 @@
 // The word list: a word file's bytes kept once, with an index of its
 // non-empty line-feed-separated fields. No allocation per word.
 
+#include "run/word_file.h"
+
 #include <QString>
 
 #include <cstddef>
@@ -77,11 +79,32 @@ struct LoadResult {
     QString error;           // the system's reason when not ok
 };
 
+// The most words a list may hold: the collision test counts and places
+// words in signed 32-bit numbers.
+inline constexpr std::size_t kMaxWords = 2147483647;
+
+struct LoadOptions {
+    ReadOptions read; // which kinds of file, and the memory check
+    // A list of more words is refused as the file is when it cannot be read.
+    std::size_t maxWords = kMaxWords;
+};
+
 // Empties `words`, then reads the file whole as bytes (no text mode, no
 // encoding conversion) into it. Never throws: an unreadable file, a
-// directory or an allocation failure gives ok == false and an empty list.
+// directory, any file but a regular one, a file too large for memory, a list
+// of more than kMaxWords words or an allocation failure gives ok == false and
+// an empty list. `error` says why.
 LoadResult loadWordFile(const QString& path, WordList& words,
                         const std::function<void()>& yield = {});
+
+// The same for a path given as bytes, passed to open() unchanged, and with
+// the kinds of file and the limits chosen by `options`.
+LoadResult loadWordPath(const std::string& path, WordList& words, const LoadOptions& options,
+                        const std::function<void()>& yield = {});
+
+// The same for a descriptor already open, such as standard input; it stays open.
+LoadResult loadWordStream(int fd, WordList& words, const LoadOptions& options,
+                          const std::function<void()>& yield = {});
 
 // The file report: "File name:  NAME\rNumber of words read:  COUNT words\r\r"
 // with the count formatted by "########". The name is inserted as it is, even
