@@ -94,6 +94,17 @@ QString refusedKind(mode_t mode, bool pipes) {
     return QStringLiteral("not a regular file");
 }
 
+// A bigger buffer holding the first `used` bytes. Allocated at exactly
+// `size`: std::string's own growth may round up to twice the old capacity,
+// past what the memory check allowed.
+void growTo(std::string& bytes, std::size_t used, std::size_t size) {
+    std::string next;
+    next.reserve(size);
+    next.append(bytes.data(), used);
+    next.resize(size);
+    bytes.swap(next);
+}
+
 // True when a buffer of `size` bytes may be allocated.
 bool fits(std::uint64_t size, const ReadOptions& options) {
     if (!options.memoryAvailable) {
@@ -141,7 +152,7 @@ ReadResult readAll(int fd, const struct stat& info, std::string& bytes,
                 }
                 grown = static_cast<std::size_t>(*available);
             }
-            bytes.resize(grown);
+            growTo(bytes, used, grown);
             std::memcpy(bytes.data() + used, probe, more);
             used += more;
             continue;
@@ -237,7 +248,14 @@ ReadResult readFileBytes(const std::string& path, std::string& bytes, const Read
     // no controlling terminal taken by opening one.
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (file.get() < 0) {
-        return systemError(errno);
+        const int error = errno;
+        // A socket cannot be opened at all; it is named as what it is. The
+        // name is looked at again only to word the refusal.
+        struct stat info {};
+        if (error == ENXIO && ::stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) {
+            return {ReadStatus::WrongKind, 0, refusedKind(info.st_mode, options.pipes)};
+        }
+        return systemError(error);
     }
     return readChecked(file, bytes, options, true);
 }
