@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 #include <stdexcept>
 
 using namespace hashdemo;
@@ -62,6 +63,9 @@ wind_demo::wind_demo(Seams seams) : QMainWindow(nullptr), seams_(std::move(seams
     }
     if (!seams_.requestQuit) {
         seams_.requestQuit = defaults.requestQuit;
+    }
+    if (!seams_.testStarting) {
+        seams_.testStarting = [](const char*) {};
     }
 
     // The three lists are members, empty before any control exists.
@@ -364,6 +368,7 @@ void wind_demo::pop_hash_Change() {
     if (!pGen) {
         return; // still being built; the new generator's code 1 matches row 0
     }
+    clearFailure();
     auto* popup = find<QComboBox>("pop_hash");
     // Code can select the separator's row, which carries no code: then the
     // generator keeps the one it has.
@@ -386,6 +391,7 @@ void wind_demo::btn_file_Action() {
     // Re-armed below in every case; stopped meanwhile so that it cannot look
     // at the list while the loader fills it.
     timer->stop();
+    clearFailure();
     pBuf.clear();
     // An exception leaving a Qt event handler would end the program: a file
     // that cannot be read is silent, whatever the reason.
@@ -406,6 +412,11 @@ void wind_demo::btn_file_Action() {
 }
 
 // --- The test run -----------------------------------------------------------
+
+void wind_demo::clearFailure() {
+    // Idle, the label shows nothing else.
+    find<QLabel>("lbl_demo", 30)->setText(QString());
+}
 
 void wind_demo::redrawNow() {
     repaint();
@@ -439,26 +450,42 @@ void wind_demo::btn_demo_Action() {
     run->setEnabled(false);
     redrawNow();
 
+    // All three results are computed before any page is written: a test
+    // that fails leaves every page showing the previous run, never a page of
+    // this run beside pages of the last one.
     bool completed = false;
+    QString failure;
     try {
         demo_hash(pBuf, pHsh, pSec, bar);
         // No words, no tests: the pages keep what they show.
         if (!pBuf.empty() && !pHsh.empty()) {
             setStatus("Running the statistics test...");
-            demo_stat(pHsh, bar);
+            const StatResult stat = statResult(pHsh, bar);
             setStatus("Running the collisions test...");
-            demo_coll(pHsh, bar);
+            const CollResult coll = collResult(pHsh, bar);
             setStatus("Running the timing test...");
-            demo_time(pBuf, pSec, bar);
+            const TimeResult time = timeResult(pBuf, pSec, bar);
+            const auto statPage = statTexts(stat);
+            const auto collPage = collTexts(coll);
+            const auto timePage = timeTexts(time);
+            writeFields("fld_stat", statPage);
+            writeFields("fld_coll", collPage);
+            writeFields("fld_time", timePage);
             completed = true;
         }
-    } catch (const std::exception&) {
+    } catch (const std::bad_alloc&) {
         // Out of memory on a huge list: the window goes back to idle rather
-        // than letting the exception end the program.
-        completed = false;
+        // than letting the exception end the program, and says so.
+        failure = QStringLiteral("not enough memory");
+    } catch (const std::exception& e) {
+        failure = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        failure = QStringLiteral("unknown error");
     }
 
-    status->setText(QString());
+    // The reason stays in the status label until the next action.
+    status->setText(failure.isEmpty() ? QString()
+                                      : QStringLiteral("The test run failed: %1.").arg(failure));
     bar->hide();
     popup->setEnabled(true);
     file->setEnabled(true);
@@ -490,27 +517,43 @@ void wind_demo::writeFields(std::string_view name, const std::array<std::string,
     }
 }
 
-void wind_demo::demo_stat(std::span<const std::int32_t> hashes, ProgressBar* progress) {
+StatResult wind_demo::statResult(std::span<const std::int32_t> hashes, ProgressBar* progress) {
+    seams_.testStarting("statistics");
     ProgressPump pump(progress);
     const StatResult result = statTest(hashes, [&pump](std::int32_t v) { pump.step(v); });
     pump.flush();
-    writeFields("fld_stat", statTexts(result));
+    return result;
 }
 
-void wind_demo::demo_coll(std::span<const std::int32_t> hashes, ProgressBar* progress) {
+CollResult wind_demo::collResult(std::span<const std::int32_t> hashes, ProgressBar* progress) {
+    seams_.testStarting("collisions");
     progress->setLatest(0);
     ProgressPump pump(progress);
     const CollResult result = collTest(hashes, [&pump](std::int32_t v) { pump.step(v); });
     pump.flush();
-    writeFields("fld_coll", collTexts(result));
+    return result;
+}
+
+TimeResult wind_demo::timeResult(const WordList& words, std::span<const float> times,
+                                 ProgressBar* progress) {
+    seams_.testStarting("timing");
+    ProgressPump pump(progress);
+    const TimeResult result = timeTest(words, times, [&pump](std::int32_t v) { pump.step(v); });
+    pump.flush();
+    return result;
+}
+
+void wind_demo::demo_stat(std::span<const std::int32_t> hashes, ProgressBar* progress) {
+    writeFields("fld_stat", statTexts(statResult(hashes, progress)));
+}
+
+void wind_demo::demo_coll(std::span<const std::int32_t> hashes, ProgressBar* progress) {
+    writeFields("fld_coll", collTexts(collResult(hashes, progress)));
 }
 
 void wind_demo::demo_time(const WordList& words, std::span<const float> times,
                           ProgressBar* progress) {
-    ProgressPump pump(progress);
-    const TimeResult result = timeTest(words, times, [&pump](std::int32_t v) { pump.step(v); });
-    pump.flush();
-    writeFields("fld_time", timeTexts(result));
+    writeFields("fld_time", timeTexts(timeResult(words, times, progress)));
 }
 
 // --- Menu accessors -------------------------------------------------------------

@@ -3,7 +3,10 @@
 // controls from the layout table, and runs loading and test runs on the
 // user-interface thread.
 
+#include "analysis/coll_test.h"
+#include "analysis/stat_test.h"
 #include "hash/mxc_hashGene.h"
+#include "run/timing_test.h"
 #include "run/word_list.h"
 #include "ui/layout.h"
 
@@ -41,6 +44,11 @@ public:
         std::function<void()> beep;
         // Asks the application to leave its event loop with this code.
         std::function<void(int exitCode)> requestQuit;
+        // Called as each test of a run starts, with the test's name
+        // ("statistics", "collisions", "timing"). Tests throw from it to
+        // stand for a test that fails, as one does when memory runs out.
+        // The default does nothing.
+        std::function<void(const char* test)> testStarting;
     };
     static Seams defaultSeams();
 
@@ -100,6 +108,14 @@ protected:
                    std::vector<float>& times, hashdemo::ProgressBar* progress);
     mxc_hashGene* hash_gene() const { return pGen.get(); }
 
+    // The three tests' results, computed without touching a page.
+    hashdemo::StatResult statResult(std::span<const std::int32_t> hashes,
+                                    hashdemo::ProgressBar* progress);
+    hashdemo::CollResult collResult(std::span<const std::int32_t> hashes,
+                                    hashdemo::ProgressBar* progress);
+    hashdemo::TimeResult timeResult(const hashdemo::WordList& words, std::span<const float> times,
+                                    hashdemo::ProgressBar* progress);
+
     std::unique_ptr<mxc_hashGene> pGen;
     hashdemo::WordList pBuf;
     std::vector<std::int32_t> pHsh;
@@ -120,6 +136,8 @@ private:
     template <std::size_t N>
     void writeFields(std::string_view name, const std::array<std::string, N>& texts);
     void setStatus(const char* text);
+    // Takes a failed run's reason off the status label.
+    void clearFailure();
     void redrawNow();
     QAction* menuItem(const char* name) const;
     QMenu* menu(const char* name) const;
