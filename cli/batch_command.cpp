@@ -1,10 +1,12 @@
 #include "cli/batch_command.h"
 
 #include "cli/batch_help.h"
+#include "cli/hash_listing.h"
+#include "cli/terminal_text.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
-#include <QFileInfo>
+#include <QFile>
 
 #include <algorithm>
 #include <chrono>
@@ -26,7 +28,9 @@ using namespace std::chrono_literals;
 // call it once per step, so it reads the clock only every 1024 steps.
 class ProgressLine {
 public:
-    explicit ProgressLine(const Sink& status) : status_(status), start_(Clock::now()) {}
+    explicit ProgressLine(const BatchIo& io)
+        : status_(io.status), delay_(io.statusDelay), interval_(io.statusInterval),
+          start_(Clock::now()) {}
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
 
@@ -34,6 +38,7 @@ public:
 
     // A phase that reports no percentage.
     void begin(const char* phase) {
+        finishPhase();
         phase_ = phase;
         show(-1);
     }
@@ -42,7 +47,9 @@ public:
         if (!status_) {
             return {};
         }
+        finishPhase();
         phase_ = phase;
+        counted_ = true;
         return [this](std::int32_t value) {
             if ((++steps_ & 0x3ffu) == 0) {
                 show(value);
@@ -59,6 +66,7 @@ public:
 
     // Before anything goes to standard output, which may be the same terminal.
     void clear() {
+        finishPhase();
         if (shown_) {
             status_("");
             shown_ = false;
@@ -66,12 +74,21 @@ public:
     }
 
 private:
-    void show(std::int32_t percent) {
+    // A phase with a percentage has ended: a line on screen shows it done,
+    // whatever its last sampled step was.
+    void finishPhase() {
+        if (counted_ && shown_) {
+            show(100, true);
+        }
+        counted_ = false;
+    }
+
+    void show(std::int32_t percent, bool always = false) {
         if (!status_) {
             return;
         }
         const auto now = Clock::now();
-        if (now - start_ < 1s || now - last_ < 100ms) {
+        if (!always && (now - start_ < delay_ || now - last_ < interval_)) {
             return;
         }
         last_ = now;
@@ -89,19 +106,45 @@ private:
     }
 
     const Sink& status_;
+    std::chrono::milliseconds delay_;
+    std::chrono::milliseconds interval_;
     Clock::time_point start_;
     Clock::time_point last_{};
     std::uint32_t steps_ = 0;
     std::string function_;
     std::string phase_;
     bool shown_ = false;
+    bool counted_ = false; // the phase under way reports a percentage
 };
 
 enum class OutputFormat { Text, Json, Csv };
 
+// The word file's name as bytes for open(): the raw argument that reads as
+// `file`, or `file` encoded back when there are no raw arguments. Any raw
+// argument that reads the same is the file: an option value that did would
+// have been refused before this.
+std::string fileArgument(const QString& file, std::span<const std::string> rawArguments) {
+    for (std::size_t i = rawArguments.size(); i-- > 1;) {
+        if (QString::fromLocal8Bit(rawArguments[i].data(),
+                                   static_cast<qsizetype>(rawArguments[i].size())) == file) {
+            return rawArguments[i];
+        }
+    }
+    return QFile::encodeName(file).toStdString();
+}
+
+// The file's report shows the name after the last slash, as the window does;
+// bytes that are not UTF-8 escaped.
+QString displayName(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return QString::fromStdString(
+        escapeInvalidUtf8(slash == std::string::npos ? path : path.substr(slash + 1)));
+}
+
 int usageError(const BatchIo& io, QString message) {
     message.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    io.err(concat({kProgramName, ": ", message.toStdString(), " (see --help)\n"}));
+    // The message may quote what the user typed.
+    io.err(concat({kProgramName, ": ", escapeControls(message.toStdString()), " (see --help)\n"}));
     return kExitUsage;
 }
 
@@ -113,7 +156,8 @@ QString functionNames() {
     return names.join(QStringLiteral(", "));
 }
 
-int run(const QStringList& arguments, const BatchIo& io) {
+int run(const QStringList& arguments, const BatchIo& io,
+        std::span<const std::string> rawArguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Hashes every word of a word file (its line-feed-separated lines, bytes unchanged, "
@@ -160,6 +204,9 @@ int run(const QStringList& arguments, const BatchIo& io) {
     if (files.size() > 1) {
         return usageError(io, QStringLiteral("one word file expected, %1 given").arg(files.size()));
     }
+    if (files.front().isEmpty()) {
+        return usageError(io, QStringLiteral("the word file's name is empty"));
+    }
     const QString formatName = parser.value(formatOption).toLower();
     OutputFormat format = OutputFormat::Text;
     if (formatName == QLatin1String("json")) {
@@ -178,32 +225,40 @@ int run(const QStringList& arguments, const BatchIo& io) {
                                   .arg(functionName, functionNames()));
     }
 
-    ProgressLine progress(io.status);
-    const QString path = files.front();
+    ProgressLine progress(io);
+    const std::string path = fileArgument(files.front(), rawArguments);
     WordList words;
     progress.begin("loading");
-    const LoadResult loaded = loadWordFile(path, words, [&] { progress.tick(); });
+    // Pipes too, so that `generate | hashdemo-cli -` works; "-" is standard
+    // input.
+    LoadOptions options;
+    options.read.pipes = true;
+    const auto tick = [&] { progress.tick(); };
+    const LoadResult loaded = path == "-" ? loadWordStream(0, words, options, tick)
+                                          : loadWordPath(path, words, options, tick);
     if (!loaded.ok) {
         progress.clear();
         const QString reason =
             loaded.error.isEmpty() ? QStringLiteral("unknown error") : loaded.error;
-        io.err(concat({kProgramName, ": cannot read \"", path.toStdString(),
-                       "\": ", reason.simplified().toStdString(), "\n"}));
+        io.err(concat({kProgramName, ": cannot read \"", shownText(path),
+                       "\": ", escapeControls(reason.simplified().toStdString()), "\n"}));
         return kExitUnreadable;
     }
     const PhaseProgress phases = [&](const char* phase) { return progress.phase(phase); };
 
     if (parser.isSet(hashesOption)) {
+        HashListing listing(format == OutputFormat::Json  ? HashListing::Format::Json
+                            : format == OutputFormat::Csv ? HashListing::Format::Csv
+                                                          : HashListing::Format::Text,
+                            io.out, functions->size() > 1);
+        listing.begin();
         for (const FunctionChoice& f : *functions) {
             progress.setFunction(f.name);
             const HashLists lists = hashWords(words, f.code, progress.phase("hashing"));
             progress.clear();
-            if (functions->size() > 1) {
-                io.out(
-                    concat({"# ", f.name.toStdString(), " (code ", std::to_string(f.code), ")\n"}));
-            }
-            writeHashLines(lists, io.out);
+            listing.add(f, lists);
         }
+        listing.end();
         return kExitOk;
     }
 
@@ -215,7 +270,7 @@ int run(const QStringList& arguments, const BatchIo& io) {
     // file's report waits for them.
     const auto summariseFile = [&](std::span<const std::int32_t> hashes) {
         progress.begin("counting distinct words");
-        file = summarise(QFileInfo(path).fileName(), loaded.fields, words, hashes);
+        file = summarise(displayName(path), loaded.fields, words, hashes);
         if (format == OutputFormat::Text) {
             progress.clear();
             io.out(fileText(file));
@@ -264,9 +319,10 @@ int run(const QStringList& arguments, const BatchIo& io) {
 
 } // namespace
 
-int runBatch(const QStringList& arguments, const BatchIo& io) {
+int runBatch(const QStringList& arguments, const BatchIo& io,
+             std::span<const std::string> rawArguments) {
     try {
-        return run(arguments, io);
+        return run(arguments, io, rawArguments);
     } catch (const std::bad_alloc&) {
         io.err(concat({kProgramName, ": out of memory\n"}));
     } catch (const std::exception& e) {

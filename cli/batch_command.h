@@ -6,13 +6,18 @@
 
 #include <QStringList>
 
+#include <chrono>
+#include <span>
+#include <stdexcept>
+#include <string>
+
 namespace hashdemo::cli {
 
 inline constexpr const char* kProgramName = "hashdemo-cli";
 
 enum ExitStatus : int {
     kExitOk = 0,
-    kExitUnreadable = 1, // the word file could not be read (or memory ran out)
+    kExitUnreadable = 1, // the file could not be read or held in memory, or the output written
     kExitUsage = 2,      // unknown function or option, no file
 };
 
@@ -22,10 +27,25 @@ struct BatchIo {
     // A status line rewritten in place, given only when standard error is a
     // terminal; an empty text clears it. Used for runs longer than a second.
     Sink status;
+    // The status line stays silent for statusDelay, then is rewritten at
+    // most once per statusInterval.
+    std::chrono::milliseconds statusDelay{1000};
+    std::chrono::milliseconds statusInterval{100};
+};
+
+// What an output sink throws when it cannot write: the run stops at the
+// first failed write, and what() is reported with exit status 1.
+class WriteFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // `arguments` starts with the program's name, as QCoreApplication gives it.
-// Never throws; returns the process's exit status.
-int runBatch(const QStringList& arguments, const BatchIo& io);
+// `rawArguments`, when given, are the same arguments as the bytes of argv:
+// the word file's name is taken from them unchanged, since the conversion to
+// QString loses bytes that are not UTF-8. Never throws; returns the
+// process's exit status.
+int runBatch(const QStringList& arguments, const BatchIo& io,
+             std::span<const std::string> rawArguments = {});
 
 } // namespace hashdemo::cli

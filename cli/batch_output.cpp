@@ -1,5 +1,7 @@
 #include "cli/batch_output.h"
 
+#include "cli/terminal_text.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -195,7 +197,10 @@ std::string csvLine(const std::vector<std::string>& cells) {
 } // namespace
 
 std::string fileText(const FileSummary& file) {
-    QString report = reportText(file.name, file.fields);
+    // The name as a terminal may show it: a line feed in it must not split
+    // the "File name:" line, an escape sequence must not reach the terminal.
+    QString report =
+        reportText(QString::fromStdString(escapeControls(file.name.toStdString())), file.fields);
     report.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     while (report.endsWith(QLatin1Char('\n'))) {
         report.chop(1);

@@ -4,8 +4,14 @@
 
 #include <QCoreApplication>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -14,17 +20,48 @@ void write(std::FILE* stream, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stream);
 }
 
+// Standard output unbuffered, so that the first write that fails (a full
+// disk, a reader gone with SIGPIPE ignored) stops the run at once.
+void writeOut(std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw hashdemo::cli::WriteFailure(std::string("cannot write the output: ") +
+                                              std::strerror(errno));
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+// A standard stream closed by whoever started the program is opened on
+// /dev/null before anything else opens a file: otherwise that file would
+// take descriptor 1 and receive the report.
+void openClosedStandardStreams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            // The lowest free descriptor: this one, the ones below being open.
+            ::open("/dev/null", O_RDWR);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     using namespace hashdemo::cli;
+    openClosedStandardStreams();
     try {
+        // The arguments' bytes, before QCoreApplication reads or changes them.
+        const std::vector<std::string> rawArguments(argv, argv + argc);
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QString::fromLatin1(kProgramName));
         QCoreApplication::setApplicationVersion(QStringLiteral(HASHDEMO_VERSION));
 
         BatchIo io;
-        io.out = [](std::string_view text) { write(stdout, text); };
+        io.out = writeOut;
         io.err = [](std::string_view text) {
             write(stderr, text);
             std::fflush(stderr);
@@ -38,13 +75,7 @@ int main(int argc, char** argv) {
                 std::fflush(stderr);
             };
         }
-        const int status = runBatch(app.arguments(), io);
-        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-            write(stderr, std::string_view(kProgramName));
-            write(stderr, ": cannot write the output\n");
-            return kExitUnreadable;
-        }
-        return status;
+        return runBatch(app.arguments(), io, rawArguments);
     } catch (...) {
         write(stderr, std::string_view(kProgramName));
         write(stderr, ": unexpected error\n");

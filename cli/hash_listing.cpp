@@ -1,0 +1,88 @@
+#include "cli/hash_listing.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace hashdemo::cli {
+
+namespace {
+
+template <typename T> void appendNumber(std::string& buf, T v) {
+    char num[64];
+    buf.append(num, std::to_chars(num, num + sizeof num, v).ptr);
+}
+
+// Fixed notation, as the text listing writes it: 100000, not 1e+05.
+void appendTime(std::string& buf, float v, bool json) {
+    if (json && !std::isfinite(v)) {
+        buf += "null";
+        return;
+    }
+    char num[64];
+    buf.append(num, std::to_chars(num, num + sizeof num, v, std::chars_format::fixed).ptr);
+}
+
+} // namespace
+
+HashListing::HashListing(Format format, const Sink& out, bool several)
+    : format_(format), out_(out), several_(several) {}
+
+void HashListing::begin() {
+    if (format_ == Format::Json) {
+        out_("[");
+    } else if (format_ == Format::Csv) {
+        out_("function,code,index,hash,microseconds\n");
+    }
+}
+
+void HashListing::add(const FunctionChoice& function, const HashLists& lists) {
+    const std::string name = function.name.toStdString();
+    const std::string code = std::to_string(function.code);
+    if (format_ == Format::Text) {
+        if (several_) {
+            out_(concat({"# ", name, " (code ", code, ")\n"}));
+        }
+        writeHashLines(lists, out_);
+        return;
+    }
+    // The registry's names hold no character that JSON or CSV would quote.
+    const std::string head =
+        format_ == Format::Json
+            ? concat({"{\"function\": \"", name, "\", \"code\": ", code, ", \"index\": "})
+            : concat({name, ",", code, ","});
+    constexpr std::size_t kChunk = 1 << 16;
+    std::string buf;
+    buf.reserve(kChunk + 256);
+    const bool json = format_ == Format::Json;
+    const std::size_t n = std::min(lists.hashes.size(), lists.times.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (json) {
+            buf += first_ ? "\n  " : ",\n  ";
+            first_ = false;
+        }
+        buf += head;
+        appendNumber(buf, i);
+        buf += json ? ", \"hash\": " : ",";
+        appendNumber(buf, lists.hashes[i]);
+        buf += json ? ", \"microseconds\": " : ",";
+        appendTime(buf, lists.times[i], json);
+        buf += json ? "}" : "\n";
+        if (buf.size() >= kChunk) {
+            out_(buf);
+            buf.clear();
+        }
+    }
+    if (!buf.empty()) {
+        out_(buf);
+    }
+}
+
+void HashListing::end() {
+    if (format_ == Format::Json) {
+        out_(first_ ? "]\n" : "\n]\n");
+    }
+}
+
+} // namespace hashdemo::cli
