@@ -141,6 +141,12 @@ QString displayName(const std::string& path) {
         escapeInvalidUtf8(slash == std::string::npos ? path : path.substr(slash + 1)));
 }
 
+// An option's value quoted in a message: its line feeds escaped too, before
+// usageError() joins the lines of Qt's own messages.
+QString shownValue(const QString& value) {
+    return QString::fromStdString(escapeControls(value.toStdString()));
+}
+
 int usageError(const BatchIo& io, QString message) {
     message.replace(QLatin1Char('\n'), QLatin1Char(' '));
     // The message may quote what the user typed.
@@ -215,14 +221,14 @@ int run(const QStringList& arguments, const BatchIo& io,
         format = OutputFormat::Csv;
     } else if (formatName != QLatin1String("text")) {
         return usageError(io, QStringLiteral("unknown format \"%1\": text, json or csv")
-                                  .arg(parser.value(formatOption)));
+                                  .arg(shownValue(parser.value(formatOption))));
     }
     const QString functionName = parser.value(functionOption);
     const auto functions = chooseFunctions(functionName);
     if (!functions) {
         return usageError(io, QStringLiteral("unknown function \"%1\": a name (%2), a type "
                                              "code or all")
-                                  .arg(functionName, functionNames()));
+                                  .arg(shownValue(functionName), functionNames()));
     }
 
     ProgressLine progress(io);

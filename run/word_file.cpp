@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <new>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -197,7 +198,14 @@ ReadResult readChecked(FileDescriptor& file, std::string& bytes, const ReadOptio
         openedHere && flags >= 0 && (flags & O_NONBLOCK)) {
         ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
     }
-    ReadResult result = readAll(file.get(), info, bytes, options);
+    ReadResult result;
+    try {
+        result = readAll(file.get(), info, bytes, options);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out below what the system said was available (a limit
+        // on this process): the input does not fit all the same.
+        result = tooLarge();
+    }
     if (!result.ok()) {
         std::string().swap(bytes);
     }

@@ -1,0 +1,629 @@
+// The batch tool against its surroundings: the kinds of input it reads and
+// refuses, memory that runs out, file names that are not UTF-8 or hold
+// control bytes, outputs that fail, standard streams that are closed, the
+// --hashes listing in each format, and the progress line.
+//
+// Under "Additive" a word hashes to its length plus its byte sum: the
+// one-byte words 4, 6, 4, 8, 4, 6 and the two-byte word 4 5 hash to 5, 7, 5,
+// 9, 5, 7, 11.
+
+#include "cli/batch_command.h"
+#include "cli/terminal_text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace hashdemo::cli;
+
+namespace {
+
+const QByteArray kCollisionBytes("\x04\n\x06\n\x04\n\x08\n\x04\n\x06\n\x04\x05\n");
+
+struct ToolRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// How the tool is started: through bash when the test needs what QProcess
+// cannot do (raw argument bytes, closed streams, an ignored SIGPIPE).
+struct Start {
+    QStringList arguments; // the tool's own, unless `script` is set
+    QString script;        // bash -c SCRIPT TOOL ARGUMENTS...: "$0" is the tool
+    QByteArray input;      // written to standard input, then closed
+    QString inputFile;     // or standard input read from this file
+    QString outputFile;    // standard output written to this file
+    QString workingDir;
+};
+
+ToolRun runTool(const Start& start) {
+    QProcess process;
+    if (!start.workingDir.isEmpty()) {
+        process.setWorkingDirectory(start.workingDir);
+    }
+    if (!start.inputFile.isEmpty()) {
+        process.setStandardInputFile(start.inputFile);
+    }
+    if (!start.outputFile.isEmpty()) {
+        process.setStandardOutputFile(start.outputFile);
+    }
+    const QString tool = QStringLiteral(HASHDEMO_CLI_PATH);
+    if (start.script.isEmpty()) {
+        process.start(tool, start.arguments);
+    } else {
+        process.start(QStringLiteral("bash"),
+                      QStringList{"-c", start.script, tool} + start.arguments);
+    }
+    if (!process.waitForStarted(30000)) {
+        return {};
+    }
+    if (start.inputFile.isEmpty()) {
+        process.write(start.input);
+        process.closeWriteChannel();
+    }
+    ToolRun run;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
+        return run; // a crash or a hang: exit code -1 fails every check
+    }
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+ToolRun runTool(const QStringList& arguments) {
+    Start s;
+    s.arguments = arguments;
+    return runTool(s);
+}
+
+QString fieldOf(const QByteArray& out, const QByteArray& label) {
+    for (const QByteArray& line : out.split('\n')) {
+        if (line.startsWith(label + ":  ")) {
+            return QString::fromUtf8(line.mid(label.size() + 3));
+        }
+    }
+    return QStringLiteral("(missing)");
+}
+
+QString reason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool underAddressSanitizer() {
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#endif
+#endif
+    return false;
+}
+
+} // namespace
+
+class TestCliIo : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QString path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
+    void write(const QString& file, const QByteArray& bytes) const {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(bytes), bytes.size());
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        write(path("collisions.txt"), kCollisionBytes);
+    }
+
+    // What is read gives the same figures as the regular file; what is
+    // refused gives one line naming the reason and exit status 1, at once.
+    void inputKinds_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("errorHas");
+        QTest::newRow("regular file") << "regular" << 0 << "";
+        QTest::newRow("named pipe") << "fifo" << 0 << "";
+        QTest::newRow("standard input, a pipe") << "stdin" << 0 << "";
+        QTest::newRow("/dev/zero") << "/dev/zero" << 1 << "a character device";
+        QTest::newRow("/dev/urandom") << "/dev/urandom" << 1 << "a character device";
+        QTest::newRow("standard input from /dev/zero") << "stdin zero" << 1 << "a character device";
+        QTest::newRow("a socket") << "socket" << 1 << "a socket";
+        QTest::newRow("a directory") << "directory" << 1 << reason(EISDIR);
+        QTest::newRow("a block device") << "block" << 1 << "a block device";
+    }
+    void inputKinds() {
+        QFETCH(QString, kind);
+        QFETCH(int, status);
+        QFETCH(QString, errorHas);
+
+        Start start;
+        std::thread writer;
+        QTemporaryDir here;
+        QString shownName;
+        if (kind == "regular") {
+            start.arguments = {path("collisions.txt")};
+            shownName = "collisions.txt";
+        } else if (kind == "fifo") {
+            const QString fifo = here.filePath("words.fifo");
+            QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+            writer = std::thread([fifo] {
+                const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_CLOEXEC);
+                if (fd >= 0) {
+                    (void)!::write(fd, kCollisionBytes.constData(),
+                                   static_cast<std::size_t>(kCollisionBytes.size()));
+                    ::close(fd);
+                }
+            });
+            start.arguments = {fifo};
+            shownName = "words.fifo";
+        } else if (kind == "stdin") {
+            start.arguments = {"-"};
+            start.input = kCollisionBytes;
+            shownName = "-";
+        } else if (kind == "stdin zero") {
+            start.arguments = {"-"};
+            start.inputFile = "/dev/zero";
+        } else if (kind == "socket") {
+            const QByteArray name = QFile::encodeName(here.filePath("sock"));
+            const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            QVERIFY(static_cast<std::size_t>(name.size()) < sizeof address.sun_path);
+            std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+            QVERIFY(::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+            ::close(s);
+            start.arguments = {QString::fromLocal8Bit(name)};
+        } else if (kind == "directory") {
+            start.arguments = {here.path()};
+        } else if (kind == "block") {
+            QString device;
+            for (const QString& entry : QDir("/dev").entryList(QDir::System)) {
+                struct stat info {};
+                const QByteArray name = QFile::encodeName("/dev/" + entry);
+                if (::stat(name.constData(), &info) == 0 && S_ISBLK(info.st_mode)) {
+                    device = "/dev/" + entry;
+                    break;
+                }
+            }
+            if (device.isEmpty()) {
+                QSKIP("no block device on this machine");
+            }
+            start.arguments = {device};
+        } else {
+            start.arguments = {kind};
+        }
+
+        const ToolRun run = runTool(start);
+        if (writer.joinable()) {
+            writer.join();
+        }
+        QCOMPARE(run.exitCode, status);
+        if (status == 0) {
+            QCOMPARE(run.err, QByteArray());
+            QCOMPARE(fieldOf(run.out, "File name"), shownName);
+            QCOMPARE(fieldOf(run.out, "Words"), QStringLiteral("7"));
+            QCOMPARE(fieldOf(run.out, "Number of unique hashes"), QStringLiteral("2"));
+            QCOMPARE(fieldOf(run.out, "Most frequent collisions"), QStringLiteral("5 @ 3"));
+            return;
+        }
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY2(run.err.startsWith("hashdemo-cli: cannot read \""), run.err.constData());
+        QCOMPARE(run.err.count('\n'), 1);
+        QVERIFY2(QString::fromLocal8Bit(run.err).contains(errorHas), run.err.constData());
+    }
+
+    // An endless input under a memory limit stops with the reason instead of
+    // being killed. (AddressSanitizer reserves more address space than any
+    // such limit allows, so this runs in the Release tree only.)
+    void endlessInputTooLarge() {
+        if (underAddressSanitizer()) {
+            QSKIP("a virtual memory limit cannot be set under AddressSanitizer");
+        }
+        Start start;
+        start.script = QStringLiteral("ulimit -v 600000; yes word | exec \"$0\" -");
+        const ToolRun run = runTool(start);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QByteArray());
+        QCOMPARE(run.err,
+                 QByteArray("hashdemo-cli: cannot read \"-\": input too large for memory\n"));
+    }
+
+    // The name's bytes reach open() unchanged; shown, the byte that is not
+    // UTF-8 is escaped (JSON and the text alike), and a missing one is
+    // named the same way.
+    void nameNotUtf8_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("text") << "text" << true;
+        QTest::newRow("json") << "json" << true;
+        QTest::newRow("missing") << "text" << false;
+    }
+    void nameNotUtf8() {
+        QFETCH(QString, format);
+        QFETCH(bool, exists);
+        QTemporaryDir here;
+        const QByteArray name = QFile::encodeName(here.path()) + "/caf\xe9.txt";
+        // QTemporaryDir cannot remove a name it cannot decode.
+        struct Unlink {
+            const QByteArray& name;
+            ~Unlink() { ::unlink(name.constData()); }
+        } unlinkAtEnd{name};
+        if (exists) {
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::write(fd, "x\ny\n", 4), ssize_t{4});
+            ::close(fd);
+        }
+        Start start;
+        start.workingDir = here.path();
+        start.script =
+            QStringLiteral("exec \"$0\" --format %1 \"$(printf 'caf\\351.txt')\"").arg(format);
+        const ToolRun run = runTool(start);
+        if (!exists) {
+            QCOMPARE(run.exitCode, 1);
+            QCOMPARE(run.err, QByteArray("hashdemo-cli: cannot read \"caf\\xe9.txt\": ") +
+                                  std::strerror(ENOENT) + "\n");
+            return;
+        }
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QByteArray());
+        if (format == "json") {
+            const QJsonObject o = QJsonDocument::fromJson(run.out).object();
+            QCOMPARE(o["file"].toString(), QStringLiteral("caf\\xe9.txt"));
+            QCOMPARE(o["words"].toInt(), 2);
+        } else {
+            QCOMPARE(fieldOf(run.out, "File name"), QStringLiteral("caf\\xe9.txt"));
+            QCOMPARE(fieldOf(run.out, "Words"), QStringLiteral("2"));
+        }
+    }
+
+    // Control bytes from outside never reach the output raw: a line feed in
+    // a name would split the "File name:" line, an escape sequence would
+    // act on the terminal. JSON keeps the name exact in its own escapes.
+    void controlBytesEscaped_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("toOutput");
+        QTest::addColumn<QByteArray>("shown");
+        QTest::newRow("file name, text")
+            << QStringList{"NAME"} << true << QByteArray("File name:  a\\x1b[1mb\\x0ac\\x7f.txt\n");
+        QTest::newRow("missing file name")
+            << QStringList{"NAME-missing"} << false
+            << QByteArray("cannot read \"DIR/a\\x1b[1mb\\x0ac\\x7f.txt-missing\"");
+        QTest::newRow("function value") << QStringList{"-f", "\x1b]0;owned\x07", "NAME"} << false
+                                        << QByteArray("unknown function \"\\x1b]0;owned\\x07\"");
+        QTest::newRow("format value") << QStringList{"--format", "x\r\ny", "NAME"} << false
+                                      << QByteArray("unknown format \"x\\x0d\\x0ay\"");
+        QTest::newRow("C1 control in a value")
+            << QStringList{"-f",
+                           QString::fromUtf8("\xc2\x9b"
+                                             "2J"),
+                           "NAME"}
+            << false << QByteArray("unknown function \"\\u009b2J\"");
+    }
+    void controlBytesEscaped() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, toOutput);
+        QFETCH(QByteArray, shown);
+        const QString name = dir_.filePath(QString::fromUtf8("a\x1b[1mb\nc\x7f.txt"));
+        write(name, "w\n");
+        for (QString& a : arguments) {
+            a.replace("NAME", name);
+        }
+        shown.replace("DIR", QFile::encodeName(dir_.path()));
+        const ToolRun run = runTool(arguments);
+        const QByteArray& text = toOutput ? run.out : run.err;
+        QVERIFY2(text.contains(shown), text.constData());
+        for (const QByteArray& stream : {run.out, run.err}) {
+            for (const char c : stream) {
+                const auto u = static_cast<unsigned char>(c);
+                QVERIFY2(u == '\n' || (u >= 0x20 && u != 0x7f), stream.constData());
+            }
+            QVERIFY(!stream.contains("\xc2\x9b"));
+        }
+        if (toOutput) {
+            QCOMPARE(run.out.count("File name:"), 1);
+            const ToolRun json = runTool(QStringList{"--format", "json"} + arguments);
+            QCOMPARE(QJsonDocument::fromJson(json.out).object()["file"].toString(),
+                     QFileInfo(name).fileName());
+        }
+    }
+
+    // The escaping rules themselves, on the cases that tell a careless
+    // decoder: overlong forms, surrogates, values past U+10FFFF and
+    // sequences cut short are invalid; a backslash stays as it is.
+    void escaping_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("shown");
+        QTest::newRow("plain ASCII") << QByteArray("words.txt") << QByteArray("words.txt");
+        QTest::newRow("valid two, three and four bytes")
+            << QByteArray("\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80")
+            << QByteArray("\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80");
+        QTest::newRow("Latin-1 byte") << QByteArray("caf\xe9") << QByteArray("caf\\xe9");
+        QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << QByteArray("\\xc0\\xaf");
+        QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << QByteArray("\\xed\\xa0\\x80");
+        QTest::newRow("past U+10FFFF")
+            << QByteArray("\xf4\x90\x80\x80") << QByteArray("\\xf4\\x90\\x80\\x80");
+        QTest::newRow("cut short at the end")
+            << QByteArray("a\xe2\x82") << QByteArray("a\\xe2\\x82");
+        QTest::newRow("lone continuation") << QByteArray("\x80z") << QByteArray("\\x80z");
+        QTest::newRow("raw 8-bit CSI") << QByteArray("\x9b"
+                                                     "2J")
+                                       << QByteArray("\\x9b2J");
+        QTest::newRow("C0, DEL, C1")
+            << QByteArray("\t\x1b\x7f\xc2\x85") << QByteArray("\\x09\\x1b\\x7f\\u0085");
+        QTest::newRow("U+00A0 is no control") << QByteArray("\xc2\xa0") << QByteArray("\xc2\xa0");
+        QTest::newRow("backslash kept") << QByteArray("a\\b") << QByteArray("a\\b");
+    }
+    void escaping() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, shown);
+        const std::string got =
+            shownText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        QCOMPARE(QByteArray::fromStdString(got), shown);
+    }
+
+    void usage_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("errorHas");
+        QTest::newRow("empty name") << QStringList{""} << 2 << "empty";
+        QTest::newRow("empty name with options")
+            << QStringList{"-f", "all", "--format", "csv", ""} << 2 << "empty";
+    }
+    void usage() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, errorHas);
+        const ToolRun run = runTool(arguments);
+        QCOMPARE(run.exitCode, status);
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY2(QString::fromLocal8Bit(run.err).contains(errorHas), run.err.constData());
+        QVERIFY(run.err.endsWith("(see --help)\n"));
+    }
+
+    // --hashes in each format, on the collision example under Additive and,
+    // with all, the first word under every function (its hashes come from
+    // the text listing, an independent path through the tool).
+    void hashesFormats_data() {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("json") << "json";
+        QTest::newRow("csv") << "csv";
+    }
+    void hashesFormats() {
+        QFETCH(QString, format);
+        const QString file = path("collisions.txt");
+        const ToolRun one = runTool({"--hashes", "--format", format, file});
+        QCOMPARE(one.exitCode, 0);
+        QCOMPARE(one.err, QByteArray());
+        const QList<int> expected{5, 7, 5, 9, 5, 7, 11};
+
+        struct Row {
+            QString function;
+            int code, index, hash;
+            double micros;
+        };
+        const auto rows = [&](const QByteArray& out) {
+            QList<Row> list;
+            if (format == "json") {
+                QJsonParseError error;
+                const QJsonDocument doc = QJsonDocument::fromJson(out, &error);
+                if (error.error != QJsonParseError::NoError || !doc.isArray()) {
+                    return list;
+                }
+                for (const QJsonValue& v : doc.array()) {
+                    const QJsonObject o = v.toObject();
+                    list.push_back({o["function"].toString(), o["code"].toInt(),
+                                    o["index"].toInt(-1), o["hash"].toInt(),
+                                    o["microseconds"].toDouble(-1)});
+                }
+            } else {
+                QList<QByteArray> lines = out.split('\n');
+                if (lines.isEmpty() ||
+                    lines.takeFirst() != "function,code,index,hash,microseconds") {
+                    return list;
+                }
+                for (const QByteArray& line : lines) {
+                    if (line.isEmpty()) {
+                        continue;
+                    }
+                    const QList<QByteArray> c = line.split(',');
+                    if (c.size() != 5) {
+                        return QList<Row>{};
+                    }
+                    list.push_back({QString::fromUtf8(c[0]), c[1].toInt(), c[2].toInt(),
+                                    c[3].toInt(), c[4].toDouble()});
+                }
+            }
+            return list;
+        };
+
+        const QList<Row> single = rows(one.out);
+        QCOMPARE(single.size(), expected.size());
+        for (int i = 0; i < single.size(); ++i) {
+            QCOMPARE(single[i].function, QStringLiteral("Additive"));
+            QCOMPARE(single[i].code, 1);
+            QCOMPARE(single[i].index, i);
+            QCOMPARE(single[i].hash, expected[i]);
+            QVERIFY(single[i].micros >= 0);
+        }
+
+        const ToolRun all = runTool({"--hashes", "-f", "all", "--format", format, file});
+        const ToolRun text = runTool({"--hashes", "-f", "all", file});
+        QCOMPARE(all.exitCode, 0);
+        const QList<Row> every = rows(all.out);
+        QCOMPARE(every.size(), 9 * 7);
+        // The text listing: "# NAME (code N)" then "index<TAB>hash<TAB>time".
+        QList<QPair<QString, int>> firstHashes;
+        const QList<QByteArray> lines = text.out.split('\n');
+        for (int i = 0; i + 1 < lines.size(); ++i) {
+            if (lines[i].startsWith("# ")) {
+                firstHashes.push_back(
+                    {QString::fromUtf8(lines[i].mid(2, lines[i].indexOf(" (") - 2)),
+                     lines[i + 1].split('\t').value(1).toInt()});
+            }
+        }
+        QCOMPARE(firstHashes.size(), 9);
+        for (int f = 0; f < 9; ++f) {
+            QCOMPARE(every[f * 7].function, firstHashes[f].first);
+            QCOMPARE(every[f * 7].index, 0);
+            QCOMPARE(every[f * 7].hash, firstHashes[f].second);
+        }
+        QCOMPARE(every.back().code, 10);
+    }
+
+    // A failed write stops the run with the system's reason, exit status 1
+    // and nothing more on standard error.
+    void writeFailures_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("errorHas");
+        QTest::newRow("/dev/full") << "full" << reason(ENOSPC);
+        QTest::newRow("closed pipe, SIGPIPE ignored") << "pipe" << reason(EPIPE);
+    }
+    void writeFailures() {
+        QFETCH(QString, how);
+        QFETCH(QString, errorHas);
+        QByteArray many;
+        for (int i = 0; i < 200000; ++i) {
+            many += QByteArray::number(i) + '\n';
+        }
+        write(path("many.txt"), many);
+        Start start;
+        start.arguments = {"--hashes", "-f", "all", path("many.txt")};
+        if (how == "full") {
+            start.outputFile = "/dev/full";
+        } else {
+            start.script = QStringLiteral(
+                "trap '' PIPE; \"$0\" \"$@\" | head -c 1 >/dev/null; exit ${PIPESTATUS[0]}");
+        }
+        const ToolRun run = runTool(start);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err.count('\n'), 1);
+        QVERIFY2(run.err.startsWith("hashdemo-cli: cannot write the output: "),
+                 run.err.constData());
+        QVERIFY2(QString::fromLocal8Bit(run.err).contains(errorHas), run.err.constData());
+    }
+
+    // In process: once a write has failed, nothing more is computed. The
+    // status line would name the next function had the run gone on.
+    void nothingAfterAFailedWrite() {
+        BatchIo io;
+        int writes = 0;
+        io.out = [&](std::string_view) {
+            ++writes;
+            throw WriteFailure("cannot write the output: test");
+        };
+        QStringList errors;
+        io.err = [&](std::string_view t) { errors << QString::fromStdString(std::string(t)); };
+        QStringList status;
+        io.status = [&](std::string_view t) { status << QString::fromStdString(std::string(t)); };
+        io.statusDelay = std::chrono::milliseconds(0);
+        io.statusInterval = std::chrono::milliseconds(0);
+        const int code =
+            runBatch({"hashdemo-cli", "--hashes", "-f", "all", path("collisions.txt")}, io);
+        QCOMPARE(code, 1);
+        QCOMPARE(writes, 1);
+        QCOMPARE(errors, QStringList{"hashdemo-cli: cannot write the output: test\n"});
+        for (const QString& line : status) {
+            QVERIFY2(!line.contains("Rotating"), qPrintable(line));
+        }
+    }
+
+    // Started with a standard stream closed, the tool runs as if it were
+    // /dev/null: the report goes nowhere rather than into some file that
+    // took descriptor 1.
+    void closedStandardStreams_data() {
+        QTest::addColumn<QString>("redirect");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("errorHas");
+        QTest::newRow("output closed") << ">&-"
+                                       << "collisions.txt" << 0 << "";
+        QTest::newRow("all three closed") << "<&- >&- 2>&-"
+                                          << "collisions.txt" << 0 << "";
+        QTest::newRow("input closed, reading it") << "<&-"
+                                                  << "-" << 1 << "a character device";
+        QTest::newRow("error closed, a missing file") << "2>&-"
+                                                      << "missing.txt" << 1 << "";
+    }
+    void closedStandardStreams() {
+        QFETCH(QString, redirect);
+        QFETCH(QString, file);
+        QFETCH(int, status);
+        QFETCH(QString, errorHas);
+        Start start;
+        start.arguments = {file == "-" ? file : path(qPrintable(file))};
+        start.script = QStringLiteral("exec \"$0\" \"$@\" %1").arg(redirect);
+        const ToolRun run = runTool(start);
+        QCOMPARE(run.exitCode, status);
+        QCOMPARE(run.out, QByteArray());
+        if (errorHas.isEmpty()) {
+            QCOMPARE(run.err, QByteArray());
+        } else {
+            QVERIFY2(QString::fromLocal8Bit(run.err).contains(errorHas), run.err.constData());
+        }
+    }
+
+    // In process, with the status line's delay and interval at zero: the
+    // last line of every phase with a percentage shows 100%, even where the
+    // sampled steps end short of it (every 1024th step is shown; the
+    // collision test's steps end near 50% on repeated values).
+    void progressReachesTheEnd() {
+        QByteArray words;
+        for (int i = 0; i < 5000; ++i) {
+            words += QByteArray::number(i % 3000) + '\n';
+        }
+        write(path("progress.txt"), words);
+        BatchIo io;
+        io.out = [](std::string_view) {};
+        io.err = [](std::string_view) {};
+        QStringList lines;
+        io.status = [&](std::string_view t) { lines << QString::fromStdString(std::string(t)); };
+        io.statusDelay = std::chrono::milliseconds(0);
+        io.statusInterval = std::chrono::milliseconds(0);
+        QCOMPARE(runBatch({"hashdemo-cli", "-f", "murmur", path("progress.txt")}, io), 0);
+
+        const QRegularExpression percent(QStringLiteral("^hashdemo-cli: (.*) (\\d+)%$"));
+        QStringList phases;
+        QMap<QString, QString> last;
+        for (const QString& line : lines) {
+            const QRegularExpressionMatch m = percent.match(line);
+            if (!m.hasMatch()) {
+                continue;
+            }
+            if (!phases.contains(m.captured(1))) {
+                phases << m.captured(1);
+            }
+            last[m.captured(1)] = m.captured(2);
+        }
+        for (const char* phase :
+             {"Murmur, hashing", "Murmur, statistics", "Murmur, collisions", "Murmur, timing"}) {
+            QVERIFY2(phases.contains(phase), qPrintable(phases.join(" | ")));
+            QCOMPARE(last[phase], QStringLiteral("100"));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliIo)
+#include "tst_cli_io.moc"
