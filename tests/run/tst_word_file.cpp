@@ -10,8 +10,8 @@
 #include <QtTest>
 
 #include <cerrno>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <thread>
