@@ -37,8 +37,8 @@ std::vector<std::string_view> distinctWords(const WordList& words);
 struct CollisionQuality {
     std::int64_t observed = 0; // m - distinct hash values
     double expected = 0;       // for an ideal hash: m - N(1 - (1 - 1/N)^m), N = 2^32
-    double p = 1;              // P(X >= observed), X ~ Poisson(expected); 1 when observed <= expected
-    double log2p = 0;          // log2 of p, finite where p underflows a double
+    double p = 1;     // P(X >= observed), X ~ Poisson(expected); 1 when observed <= expected
+    double log2p = 0; // log2 of p, finite where p underflows a double
     Verdict verdict = Verdict::Pass;
     // Up to 10 groups of distinct words that share a hash value, groups in
     // the order of their first word, words in list order.
@@ -129,8 +129,8 @@ struct ConsecutivePair {
 };
 
 struct ConsecutiveQuality {
-    double averageInputBits = 0;  // bits per word
-    double averageOutputBits = 0; // bits per hash
+    double averageInputBits = 0;   // bits per word
+    double averageOutputBits = 0;  // bits per hash
     ConsecutivePair largestInput;  // first such pair in list order
     ConsecutivePair smallestInput; // first such pair in list order
 };
