@@ -1,12 +1,12 @@
 #include "cli/batch_run.h"
 
+#include "analysis/radix_sort.h"
 #include "hash/mxc_hashGene.h"
 #include "run/hash_table.h"
 
 #include <absl/container/flat_hash_set.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -27,31 +27,6 @@ QString registryName(std::int32_t code) {
         }
     }
     return {};
-}
-
-// Sorts by the upper 32 bits, stable: three passes of 11, 11 and 10 bits,
-// each skipped when all keys share its digit (a sum of bytes leaves the top
-// bits alike).
-void radixSortByHighHalf(std::vector<std::uint64_t>& keys) {
-    std::vector<std::uint64_t> buffer(keys.size());
-    for (const int shift : {32, 43, 54}) {
-        constexpr std::size_t kBuckets = 2048;
-        std::array<std::size_t, kBuckets> count{};
-        for (const std::uint64_t k : keys) {
-            ++count[(k >> shift) & (kBuckets - 1)];
-        }
-        if (std::find(count.begin(), count.end(), keys.size()) != count.end()) {
-            continue;
-        }
-        std::size_t sum = 0;
-        for (std::size_t& c : count) {
-            sum += std::exchange(c, sum);
-        }
-        for (const std::uint64_t k : keys) {
-            buffer[count[(k >> shift) & (kBuckets - 1)]++] = k;
-        }
-        keys.swap(buffer);
-    }
 }
 
 // Keeps the throughput rounds' results alive, so that no call can be dropped.
@@ -106,19 +81,22 @@ FileSummary summarise(const QString& displayName, std::int64_t fields, const Wor
     for (std::size_t i = 0; i < n; ++i) {
         keyed[i] = std::uint64_t{static_cast<std::uint32_t>(hashes[i])} << 32 | i;
     }
-    radixSortByHighHalf(keyed);
+    std::vector<std::uint64_t> scratch(n);
+    const std::uint64_t* sorted = radixSortBy(keyed.data(), scratch.data(), n, [](std::uint64_t k) {
+        return static_cast<std::uint32_t>(k >> 32);
+    });
 
     std::vector<bool> isFirst(n, false);
     std::vector<std::string_view> seenInRun;
     absl::flat_hash_set<std::string_view> seenInLongRun;
     for (std::size_t start = 0; start < n;) {
         std::size_t end = start + 1;
-        while (end < n && keyed[end] >> 32 == keyed[start] >> 32) {
+        while (end < n && sorted[end] >> 32 == sorted[start] >> 32) {
             ++end;
         }
         if (end - start == 1) {
             // A hash value of its own: the word is new, its bytes need no look.
-            isFirst[keyed[start] & 0xffffffffu] = true;
+            isFirst[sorted[start] & 0xffffffffu] = true;
             start = end;
             continue;
         }
@@ -131,7 +109,7 @@ FileSummary summarise(const QString& displayName, std::int64_t fields, const Wor
             seenInLongRun.reserve(end - start);
         }
         for (std::size_t k = start; k < end; ++k) {
-            const std::size_t i = keyed[k] & 0xffffffffu;
+            const std::size_t i = sorted[k] & 0xffffffffu;
             const std::string_view w = words[i];
             const bool isNew =
                 longRun ? seenInLongRun.insert(w).second
