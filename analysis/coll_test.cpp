@@ -9,12 +9,6 @@
 
 namespace hashdemo {
 
-const std::array<const char*, 6> kCollLabels = {
-    "Number of unique hashes",  "Number of colliding hashes",
-    "Most frequent collisions", "Least frequent collisions",
-    "Collision rate",           "Pearson Chi-squared",
-};
-
 namespace {
 
 using Record = std::uint64_t; // a key in the high half, a position or a count in the low

@@ -28,6 +28,13 @@ CollResult collTest(std::span<const std::int32_t> hashes, const Progress& progre
 // The six texts of the Collisions page, in field order.
 std::array<std::string, 6> collTexts(const CollResult& r);
 
-extern const std::array<const char*, 6> kCollLabels;
+// The page's heading and the labels beside its fields, as the window shows
+// them; the window's layout table and the batch tool both take them from here.
+inline constexpr const char* kCollHeading = "COLLISION TEST RESULTS";
+inline constexpr std::array<const char*, 6> kCollLabels = {
+    "Number of unique hashes",  "Number of colliding hashes",
+    "Most frequent collisions", "Least frequent collisions",
+    "Collision rate",           "Pearson Chi-squared",
+};
 
 } // namespace hashdemo

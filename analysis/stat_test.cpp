@@ -8,15 +8,6 @@
 
 namespace hashdemo {
 
-const std::array<const char*, 6> kStatLabels = {
-    "Minimum hash",
-    "Maximum hash",
-    "Mean",
-    "Median",
-    "Mean standard Deviation",
-    "Coefficient of Variation",
-};
-
 StatResult statTest(std::span<const std::int32_t> hashes, const Progress& progress) {
     StatResult r;
     const std::size_t n = hashes.size();

@@ -23,7 +23,16 @@ StatResult statTest(std::span<const std::int32_t> hashes, const Progress& progre
 // The six texts of the Statistics page, in field order.
 std::array<std::string, 6> statTexts(const StatResult& r);
 
-// The labels beside those fields, as the window shows them.
-extern const std::array<const char*, 6> kStatLabels;
+// The page's heading and the labels beside its fields, as the window shows
+// them; the window's layout table and the batch tool both take them from here.
+inline constexpr const char* kStatHeading = "STATISTICS TEST RESULTS";
+inline constexpr std::array<const char*, 6> kStatLabels = {
+    "Minimum hash",
+    "Maximum hash",
+    "Mean",
+    "Median",
+    "Mean standard Deviation",
+    "Coefficient of Variation",
+};
 
 } // namespace hashdemo

@@ -25,11 +25,6 @@
 
 namespace hashdemo::cli {
 
-// The headings of the three result pages, as the window shows them.
-inline constexpr const char* kStatHeading = "STATISTICS TEST RESULTS";
-inline constexpr const char* kCollHeading = "COLLISION TEST RESULTS";
-inline constexpr const char* kTimeHeading = "TIMING TEST RESULTS";
-
 struct FunctionChoice {
     std::int32_t code = 1; // as given: every code outside 1-8 selects the built-in hash
     QString name;          // the popup entry of the function the code selects

@@ -6,12 +6,6 @@
 
 namespace hashdemo {
 
-const std::array<const char*, 3> kTimeLabels = {
-    "Total processing time (microseconds)",
-    "Average time per word (microseconds)",
-    "Average time per byte (microseconds)",
-};
-
 TimeResult timeTest(const WordList& words, std::span<const float> times, const Progress& progress) {
     // The last index both lists have; -1 when either is empty.
     const std::int64_t last =

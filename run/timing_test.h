@@ -23,6 +23,13 @@ TimeResult timeTest(const WordList& words, std::span<const float> times,
 
 std::array<std::string, 3> timeTexts(const TimeResult& r);
 
-extern const std::array<const char*, 3> kTimeLabels;
+// The page's heading and the labels beside its fields, as the window shows
+// them; the window's layout table and the batch tool both take them from here.
+inline constexpr const char* kTimeHeading = "TIMING TEST RESULTS";
+inline constexpr std::array<const char*, 3> kTimeLabels = {
+    "Total processing time (microseconds)",
+    "Average time per word (microseconds)",
+    "Average time per byte (microseconds)",
+};
 
 } // namespace hashdemo

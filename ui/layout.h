@@ -3,6 +3,10 @@
 // control, in the order the controls are built. CreateControls walks
 // kControls from top to bottom; nothing else places a control.
 
+#include "analysis/coll_test.h"
+#include "analysis/stat_test.h"
+#include "run/timing_test.h"
+
 #include <array>
 #include <string_view>
 
@@ -78,6 +82,9 @@ struct ControlRecord {
     bool visible;
 };
 
+// The result pages' headings and labels are the core's own (kStatLabels...),
+// so that the window and the batch tool show the same words.
+
 // Where the page panel sits; controls on a page are placed relative to it.
 inline constexpr int kPageLeft = 180;
 inline constexpr int kPageTop = 20;
@@ -103,25 +110,25 @@ inline constexpr std::array<ControlRecord, 60> kControls = {{
     {"lbl_demo",  3,        Label,       kSetup,      200, 125, 260,  75,      5, "no file selected",                          Left,    Plain,      Multi,   true,  true},
     {"btn_demo",  kNoIndex, PushButton,  kSetup,      350, 300, 100,  20,      6, "Run Test",                                  NoAlign, Plain,      NoLines, false, true},
     {"tmr_updt",  kNoIndex, Timer,       kOnWindow,     0,   0,   0,   0, kNoTab, "",                                          NoAlign, Plain,      NoLines, true,  true},
-    {"lbl_demo",  4,        Label,       kStatistics, 200,  30, 200,  20,      0, "STATISTICS TEST RESULTS",                   Left,    Bold,       Single,  true,  true},
-    {"lbl_demo",  5,        Label,       kStatistics, 200,  60, 100,  20,      1, "Minimum hash",                              Right,   Underlined, Single,  true,  true},
-    {"lbl_demo",  6,        Label,       kStatistics, 200,  85, 100,  20,      2, "Maximum hash",                              Right,   Underlined, Single,  true,  true},
-    {"lbl_demo",  7,        Label,       kStatistics, 200, 120, 100,  20,      3, "Mean",                                      Right,   Underlined, Single,  true,  true},
-    {"lbl_demo",  8,        Label,       kStatistics, 200, 145, 100,  20,      4, "Median",                                    Right,   Underlined, Single,  true,  true},
-    {"lbl_demo",  9,        Label,       kStatistics, 200, 180, 100,  35,      5, "Mean standard Deviation",                   Right,   Underlined, Multi,   true,  true},
-    {"lbl_demo",  10,       Label,       kStatistics, 200, 220, 100,  35,      6, "Coefficient of Variation",                  Right,   Underlined, Multi,   true,  true},
+    {"lbl_demo",  4,        Label,       kStatistics, 200,  30, 200,  20,      0, kStatHeading,                                Left,    Bold,       Single,  true,  true},
+    {"lbl_demo",  5,        Label,       kStatistics, 200,  60, 100,  20,      1, kStatLabels[0],                              Right,   Underlined, Single,  true,  true},
+    {"lbl_demo",  6,        Label,       kStatistics, 200,  85, 100,  20,      2, kStatLabels[1],                              Right,   Underlined, Single,  true,  true},
+    {"lbl_demo",  7,        Label,       kStatistics, 200, 120, 100,  20,      3, kStatLabels[2],                              Right,   Underlined, Single,  true,  true},
+    {"lbl_demo",  8,        Label,       kStatistics, 200, 145, 100,  20,      4, kStatLabels[3],                              Right,   Underlined, Single,  true,  true},
+    {"lbl_demo",  9,        Label,       kStatistics, 200, 180, 100,  35,      5, kStatLabels[4],                              Right,   Underlined, Multi,   true,  true},
+    {"lbl_demo",  10,       Label,       kStatistics, 200, 220, 100,  35,      6, kStatLabels[5],                              Right,   Underlined, Multi,   true,  true},
     {"fld_stat",  0,        Field,       kStatistics, 310,  60, 150,  20,      7, "0",                                         Left,    Plain,      Single,  true,  true},
     {"fld_stat",  1,        Field,       kStatistics, 310,  85, 150,  20,      8, "0",                                         Left,    Plain,      Single,  true,  true},
     {"fld_stat",  2,        Field,       kStatistics, 310, 120, 150,  20,      9, "0",                                         Left,    Plain,      Single,  true,  true},
     {"fld_stat",  3,        Field,       kStatistics, 310, 145, 150,  20,     10, "0",                                         Left,    Plain,      Single,  true,  true},
     {"fld_stat",  4,        Field,       kStatistics, 310, 180, 150,  20,     11, "0",                                         Left,    Plain,      Single,  true,  true},
     {"fld_stat",  5,        Field,       kStatistics, 310, 220, 150,  20,     12, "0",                                         Left,    Plain,      Single,  true,  true},
-    {"lbl_demo",  11,       Label,       kCollisions, 200,  30, 200,  20,      0, "COLLISION TEST RESULTS",                    Left,    Bold,       Single,  true,  true},
-    {"lbl_demo",  12,       Label,       kCollisions, 200,  60, 150,  20,      1, "Number of unique hashes",                   Right,   Underlined, Single,  true,  true},
-    {"lbl_demo",  13,       Label,       kCollisions, 200,  85, 150,  20,      2, "Number of colliding hashes",                Right,   Underlined, Single,  true,  true},
-    {"lbl_demo",  14,       Label,       kCollisions, 200, 125, 150,  20,      3, "Most frequent collisions",                  Right,   Underlined, Single,  true,  true},
-    {"lbl_demo",  15,       Label,       kCollisions, 200, 150, 150,  20,      4, "Least frequent collisions",                 Right,   Underlined, Single,  true,  true},
-    {"lbl_demo",  16,       Label,       kCollisions, 200, 185, 150,  20,      5, "Collision rate",                            Right,   Underlined, Single,  true,  true},
+    {"lbl_demo",  11,       Label,       kCollisions, 200,  30, 200,  20,      0, kCollHeading,                                Left,    Bold,       Single,  true,  true},
+    {"lbl_demo",  12,       Label,       kCollisions, 200,  60, 150,  20,      1, kCollLabels[0],                              Right,   Underlined, Single,  true,  true},
+    {"lbl_demo",  13,       Label,       kCollisions, 200,  85, 150,  20,      2, kCollLabels[1],                              Right,   Underlined, Single,  true,  true},
+    {"lbl_demo",  14,       Label,       kCollisions, 200, 125, 150,  20,      3, kCollLabels[2],                              Right,   Underlined, Single,  true,  true},
+    {"lbl_demo",  15,       Label,       kCollisions, 200, 150, 150,  20,      4, kCollLabels[3],                              Right,   Underlined, Single,  true,  true},
+    {"lbl_demo",  16,       Label,       kCollisions, 200, 185, 150,  20,      5, kCollLabels[4],                              Right,   Underlined, Single,  true,  true},
     {"fld_coll",  0,        Field,       kCollisions, 360,  60, 100,  20,      6, "0",                                         Left,    Plain,      Single,  true,  true},
     {"fld_coll",  1,        Field,       kCollisions, 360,  85, 100,  20,      7, "0",                                         Left,    Plain,      Single,  true,  true},
     {"fld_coll",  2,        Field,       kCollisions, 360, 125, 100,  20,      8, "0",                                         Left,    Plain,      Single,  true,  true},
@@ -142,16 +149,16 @@ inline constexpr std::array<ControlRecord, 60> kControls = {{
     {"fld_casc",  3,        Field,       kCascade,    310, 215, 100,  20,     12, "0",                                         Left,    Plain,      Single,  true,  true},
     {"fld_casc",  4,        Field,       kCascade,    310, 280, 100,  20,     13, "0",                                         Left,    Plain,      Single,  true,  true},
     {"fld_casc",  5,        Field,       kCascade,    310, 305, 100,  20,     14, "0",                                         Left,    Plain,      Single,  true,  true},
-    {"lbl_demo",  26,       Label,       kTiming,     200,  30, 200,  20,      0, "TIMING TEST RESULTS",                       Left,    Bold,       Single,  true,  true},
-    {"lbl_demo",  27,       Label,       kTiming,     200,  60, 250,  20,      1, "Total processing time (microseconds)",      Left,    Underlined, Single,  true,  true},
-    {"lbl_demo",  28,       Label,       kTiming,     200, 120, 250,  20,      2, "Average time per word (microseconds)",      Left,    Underlined, Single,  true,  true},
-    {"lbl_demo",  29,       Label,       kTiming,     200, 182, 250,  20,      3, "Average time per byte (microseconds)",      Left,    Underlined, Single,  true,  true},
+    {"lbl_demo",  26,       Label,       kTiming,     200,  30, 200,  20,      0, kTimeHeading,                                Left,    Bold,       Single,  true,  true},
+    {"lbl_demo",  27,       Label,       kTiming,     200,  60, 250,  20,      1, kTimeLabels[0],                              Left,    Underlined, Single,  true,  true},
+    {"lbl_demo",  28,       Label,       kTiming,     200, 120, 250,  20,      2, kTimeLabels[1],                              Left,    Underlined, Single,  true,  true},
+    {"lbl_demo",  29,       Label,       kTiming,     200, 182, 250,  20,      3, kTimeLabels[2],                              Left,    Underlined, Single,  true,  true},
     {"fld_time",  0,        Field,       kTiming,     250,  85, 200,  20,      4, "0",                                         Left,    Plain,      Single,  true,  true},
     {"fld_time",  1,        Field,       kTiming,     250, 145, 200,  20,      5, "0",                                         Left,    Plain,      Single,  true,  true},
     {"fld_time",  2,        Field,       kTiming,     250, 210, 200,  20,      6, "0",                                         Left,    Plain,      Single,  true,  true},
     {"lbl_demo",  30,       Label,       kSetup,      200, 210, 260,  20,      8, "",                                          Left,    Plain,      Single,  true,  true},
     {"prg_demo",  kNoIndex, Progress,    kSetup,      200, 240, 260,  20, kNoTab, "",                                          NoAlign, Plain,      NoLines, true,  false},
-    {"lbl_demo",  31,       Label,       kCollisions, 200, 215, 150,  20,     11, "Pearson Chi-squared",                       Right,   Underlined, Single,  true,  true},
+    {"lbl_demo",  31,       Label,       kCollisions, 200, 215, 150,  20,     11, kCollLabels[5],                              Right,   Underlined, Single,  true,  true},
     {"fld_coll",  5,        Field,       kCollisions, 360, 215, 100,  20,     12, "0",                                         Left,    Plain,      Single,  true,  true},
 }};
 // clang-format on

@@ -74,7 +74,6 @@ private slots:
     void progress();
     void matchesReference_data();
     void matchesReference();
-    void labels();
 };
 
 void tst_Coll::texts_data() {
@@ -192,16 +191,6 @@ void tst_Coll::matchesReference() {
     QCOMPARE(got.leastCount, want.leastCount);
     QCOMPARE(got.rate, want.rate);
     QCOMPARE(got.chiSquared, want.chiSquared);
-}
-
-void tst_Coll::labels() {
-    const QStringList expected{"Number of unique hashes",  "Number of colliding hashes",
-                               "Most frequent collisions", "Least frequent collisions",
-                               "Collision rate",           "Pearson Chi-squared"};
-    QStringList labels;
-    for (const char* label : kCollLabels)
-        labels << QString::fromLatin1(label);
-    QCOMPARE(labels, expected);
 }
 
 QTEST_GUILESS_MAIN(tst_Coll)

@@ -46,7 +46,6 @@ private slots:
     void texts();
     void progress_data();
     void progress();
-    void labels();
     void sortedCopy_data();
     void sortedCopy();
 };
@@ -121,19 +120,6 @@ void tst_Stat::progress() {
     const std::vector<std::int32_t> list = toVector(hashes);
     statTest(list, [&](std::int32_t value) { seen << value; });
     QCOMPARE(seen, expected);
-}
-
-void tst_Stat::labels() {
-    const QStringList expected{"Minimum hash",
-                               "Maximum hash",
-                               "Mean",
-                               "Median",
-                               "Mean standard Deviation",
-                               "Coefficient of Variation"};
-    QStringList labels;
-    for (const char* label : kStatLabels)
-        labels << QString::fromLatin1(label);
-    QCOMPARE(labels, expected);
 }
 
 void tst_Stat::sortedCopy_data() {

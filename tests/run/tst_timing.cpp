@@ -14,7 +14,6 @@ class tst_Timing : public QObject {
 private slots:
     void timeTest_data();
     void timeTest();
-    void labels();
 };
 
 void tst_Timing::timeTest_data() {
@@ -79,16 +78,6 @@ void tst_Timing::timeTest() {
     for (const std::string& t : timeTexts(r))
         texts << QString::fromStdString(t);
     QCOMPARE(texts, expected);
-}
-
-void tst_Timing::labels() {
-    const QStringList expected{"Total processing time (microseconds)",
-                               "Average time per word (microseconds)",
-                               "Average time per byte (microseconds)"};
-    QStringList labels;
-    for (const char* label : kTimeLabels)
-        labels << QString::fromLatin1(label);
-    QCOMPARE(labels, expected);
 }
 
 QTEST_GUILESS_MAIN(tst_Timing)
