@@ -18,17 +18,6 @@ namespace hashdemo::cli {
 
 namespace {
 
-QString registryName(std::int32_t code) {
-    const auto table = hashFunctions();
-    const std::int32_t listed = code >= 1 && code <= 8 ? code : kBuiltinCode;
-    for (const HashFunctionInfo& row : table) {
-        if (row.code == listed) {
-            return QString::fromLatin1(row.name);
-        }
-    }
-    return {};
-}
-
 // Keeps the throughput rounds' results alive, so that no call can be dropped.
 volatile std::uint32_t throughputSink = 0;
 
@@ -55,7 +44,8 @@ std::optional<std::vector<FunctionChoice>> chooseFunctions(const QString& argume
     if (!isNumber) {
         return std::nullopt;
     }
-    chosen.push_back({code, registryName(code), hashFunctionFor(code)});
+    const HashFunctionInfo& row = hashFunctionInfoFor(code);
+    chosen.push_back({code, QString::fromLatin1(row.name), row.fn});
     return chosen;
 }
 

@@ -47,14 +47,20 @@ inline constexpr std::size_t kHashFunctionRows = 9;
 extern const HashFunctionInfo kHashFunctionTable[kHashFunctionRows];
 } // namespace detail
 
-// The function a type code selects: 1 to 8 their own, any other the built-in.
-// Inline because the generator calls it for every word; the table lookup is
-// one load, where an out-of-line call cost a tenth of a short word's hash.
-inline HashFn hashFunctionFor(std::int32_t code) {
+// The registry row a type code selects: 1 to 8 their own, any other the
+// built-in's. Inline because the generator looks up the function for every
+// word; the table lookup is one load, where an out-of-line call cost a tenth
+// of a short word's hash.
+inline const HashFunctionInfo& hashFunctionInfoFor(std::int32_t code) {
     constexpr std::uint32_t builtinRow = detail::kHashFunctionRows - 1;
     // One unsigned comparison covers both ends: codes below 1 wrap to huge.
     const std::uint32_t row = static_cast<std::uint32_t>(code) - 1u;
-    return detail::kHashFunctionTable[row < builtinRow ? row : builtinRow].fn;
+    return detail::kHashFunctionTable[row < builtinRow ? row : builtinRow];
+}
+
+// The function a type code selects.
+inline HashFn hashFunctionFor(std::int32_t code) {
+    return hashFunctionInfoFor(code).fn;
 }
 
 } // namespace hashdemo

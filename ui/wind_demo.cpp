@@ -2,6 +2,7 @@
 
 #include "analysis/coll_test.h"
 #include "analysis/stat_test.h"
+#include "hash/hash_functions.h"
 #include "run/hash_table.h"
 #include "run/timing_test.h"
 #include "ui/fit_label.h"
@@ -34,11 +35,6 @@ namespace {
 QString qs(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
-
-// The popup's entries; a field's number is its type code, and "-" is a
-// separator line with no code.
-constexpr std::string_view kHashEntries =
-    "Additive%Rotating%One-at-a-Time%Bernstein%SDBM%Shift-add-XOR%Fowler-Noll-Vo%Murmur%-%Orvane";
 
 // Qt draws "\n" as a line break; the file report uses carriage returns.
 QString shownAsLines(QString text) {
@@ -324,16 +320,15 @@ void wind_demo::list_demo_Open() {
 
 void wind_demo::pop_hash_Open() {
     auto* popup = find<QComboBox>("pop_hash");
-    const QStringList fields = qs(kHashEntries).split(QLatin1Char('%'));
-    for (qsizetype i = 0; i < fields.size(); ++i) {
-        if (fields[i] == QLatin1String("-")) {
+    // The registry's functions in its order, a separator line setting the
+    // built-in hash apart from our own.
+    for (const HashFunctionInfo& row : hashFunctions()) {
+        if (row.code == kBuiltinCode) {
             popup->insertSeparator(popup->count());
-        } else {
-            // The type code travels with the entry, so the separator's row
-            // does not shift the codes after it.
-            const std::int32_t code = static_cast<std::int32_t>(i + 1);
-            popup->addItem(fields[i], QVariant::fromValue(code));
         }
+        // The type code travels with the entry, so the separator's row does
+        // not shift the codes after it.
+        popup->addItem(QString::fromLatin1(row.name), QVariant::fromValue(row.code));
     }
     popup->setCurrentIndex(0);
 }

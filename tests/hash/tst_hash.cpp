@@ -346,6 +346,7 @@ void TestHash::registry() {
     QCOMPARE(QByteArray(info.name), name);
     QCOMPARE(reinterpret_cast<void*>(info.fn), fn);
     QCOMPARE(reinterpret_cast<void*>(hashFunctionFor(code)), fn);
+    QCOMPARE(QByteArray(hashFunctionInfoFor(code).name), name);
 }
 
 void TestHash::builtinCodes_data() {
@@ -364,6 +365,8 @@ void TestHash::builtinCodes_data() {
 void TestHash::builtinCodes() {
     QFETCH(int, code);
     QCOMPARE(reinterpret_cast<void*>(hashFunctionFor(code)), reinterpret_cast<void*>(&hashBuiltin));
+    QCOMPARE(QByteArray(hashFunctionInfoFor(code).name), QByteArray("Orvane"));
+    QCOMPARE(hashFunctionInfoFor(code).code, 10);
     mxc_hashGene gen;
     gen.setType(code);
     for (const QByteArray& word : sampleWords())
