@@ -45,5 +45,22 @@ wind_demo::Seams wind_demo::defaultSeams() {
     seams.chooseFile = hashdemo::chooseWordFile;
     seams.beep = [] { QApplication::beep(); };
     seams.requestQuit = [](int exitCode) { QCoreApplication::exit(exitCode); };
+    seams.testStarting = [](const char* /*test*/) {};
     return seams;
+}
+
+wind_demo::Seams wind_demo::withDefaults(Seams given) {
+    const Seams defaults = defaultSeams();
+    const auto fill = [](auto& seam, const auto& fallback) {
+        if (!seam) {
+            seam = fallback;
+        }
+    };
+    fill(given.makeGenerator, defaults.makeGenerator);
+    fill(given.showMessage, defaults.showMessage);
+    fill(given.chooseFile, defaults.chooseFile);
+    fill(given.beep, defaults.beep);
+    fill(given.requestQuit, defaults.requestQuit);
+    fill(given.testStarting, defaults.testStarting);
+    return given;
 }

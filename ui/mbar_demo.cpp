@@ -40,15 +40,18 @@ mbar_demo::mbar_demo() : QMenuBar(nullptr) {
     Untitled1();
 }
 
-QMenu* mbar_demo::addNamedMenu(std::string_view name) {
+void mbar_demo::addNamedMenu(std::string_view name) {
     for (const auto& record : hashdemo::menus::kMenus) {
         if (record.name == name) {
             QMenu* menu = addMenu(qs(record.text));
             menu->setObjectName(qs(record.name));
-            return menu;
         }
     }
-    return nullptr;
+    for (const auto& item : hashdemo::menus::kItems) {
+        if (item.menu == name) {
+            addItem(item);
+        }
+    }
 }
 
 void mbar_demo::addItem(const hashdemo::menus::ItemRecord& item) {
@@ -79,18 +82,8 @@ void mbar_demo::addItem(const hashdemo::menus::ItemRecord& item) {
 
 void mbar_demo::Untitled0() {
     addNamedMenu("menu_file");
-    for (const auto& item : hashdemo::menus::kItems) {
-        if (item.menu == "menu_file") {
-            addItem(item);
-        }
-    }
 }
 
 void mbar_demo::Untitled1() {
     addNamedMenu("menu_edit");
-    for (const auto& item : hashdemo::menus::kItems) {
-        if (item.menu == "menu_edit") {
-            addItem(item);
-        }
-    }
 }

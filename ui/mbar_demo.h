@@ -68,6 +68,7 @@ public:
 
 private:
     mbar_demo();
-    QMenu* addNamedMenu(std::string_view name);
+    // The menu of that name and its items, all from the tables above.
+    void addNamedMenu(std::string_view name);
     void addItem(const hashdemo::menus::ItemRecord& item);
 };

@@ -43,27 +43,7 @@ QString shownAsLines(QString text) {
 
 } // namespace
 
-wind_demo::wind_demo(Seams seams) : QMainWindow(nullptr), seams_(std::move(seams)) {
-    const Seams defaults = defaultSeams();
-    if (!seams_.makeGenerator) {
-        seams_.makeGenerator = defaults.makeGenerator;
-    }
-    if (!seams_.showMessage) {
-        seams_.showMessage = defaults.showMessage;
-    }
-    if (!seams_.chooseFile) {
-        seams_.chooseFile = defaults.chooseFile;
-    }
-    if (!seams_.beep) {
-        seams_.beep = defaults.beep;
-    }
-    if (!seams_.requestQuit) {
-        seams_.requestQuit = defaults.requestQuit;
-    }
-    if (!seams_.testStarting) {
-        seams_.testStarting = [](const char*) {};
-    }
-
+wind_demo::wind_demo(Seams seams) : QMainWindow(nullptr), seams_(withDefaults(std::move(seams))) {
     // The three lists are members, empty before any control exists.
     Layout();
     CreateControls();
@@ -397,7 +377,7 @@ void wind_demo::btn_file_Action() {
             // file" would empty the list being filled.
             ProgressPump pump(nullptr, QEventLoop::ExcludeUserInputEvents);
             const LoadResult result = loadWordFile(path, pBuf, [&pump] { pump.yield(); });
-            find<QLabel>("lbl_demo", 3)
+            find<QLabel>("lbl_demo", kFileInfoLabel)
                 ->setText(shownAsLines(reportText(QFileInfo(path).fileName(), result.fields)));
         }
     } catch (...) {
@@ -421,14 +401,14 @@ void wind_demo::redrawNow() {
 // The status label is drawn at once whenever it changes; nothing else of the
 // window changes with it.
 void wind_demo::setStatus(const char* text) {
-    QLabel* status = find<QLabel>("lbl_demo", 30);
+    QLabel* status = find<QLabel>("lbl_demo", kStatusLabel);
     status->setText(QString::fromLatin1(text));
     status->repaint();
     QCoreApplication::processEvents();
 }
 
 void wind_demo::btn_demo_Action() {
-    auto* status = find<QLabel>("lbl_demo", 30);
+    auto* status = find<QLabel>("lbl_demo", kStatusLabel);
     auto* bar = find<ProgressBar>("prg_demo");
     auto* popup = find<QComboBox>("pop_hash");
     auto* file = find<QPushButton>("btn_file");

@@ -51,6 +51,8 @@ public:
         std::function<void(const char* test)> testStarting;
     };
     static Seams defaultSeams();
+    // `given` with each empty member taken from defaultSeams().
+    static Seams withDefaults(Seams given);
 
     // Builds the window hidden: the three empty lists, Layout,
     // CreateControls, the controls' open events, then Event_Open.

@@ -915,7 +915,8 @@ void TestCli::windowAndToolAgree() {
 
     // The file report: the window's label, line for line.
     const QStringList report = QString::fromStdString(fileText(summary)).split('\n');
-    const QStringList label = window.find<QLabel>("lbl_demo", 3)->text().split('\n');
+    const QStringList label =
+        window.find<QLabel>("lbl_demo", layout::kFileInfoLabel)->text().split('\n');
     QCOMPARE(report.mid(0, 2), label.mid(0, 2));
 
     // And the executable itself.

@@ -63,8 +63,8 @@ public:
 
     QLabel* label(int index) const { return find<QLabel>("lbl_demo", index); }
     QLabel* field(const char* name, int index) const { return find<QLabel>(name, index); }
-    QLabel* status() const { return label(30); }
-    QLabel* fileInfo() const { return label(3); }
+    QLabel* status() const { return label(hashdemo::layout::kStatusLabel); }
+    QLabel* fileInfo() const { return label(hashdemo::layout::kFileInfoLabel); }
     QListWidget* list() const { return find<QListWidget>("list_demo"); }
     QStackedWidget* pages() const { return find<QStackedWidget>("page_demo"); }
     QComboBox* popup() const { return find<QComboBox>("pop_hash"); }
