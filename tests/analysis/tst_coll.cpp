@@ -1,4 +1,5 @@
 #include "analysis/coll_test.h"
+#include "tests/support/test_support.h"
 
 #include <QTest>
 
@@ -9,15 +10,9 @@
 #include <vector>
 
 using namespace hashdemo;
+using namespace hashdemo::test;
 
 namespace {
-
-constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
-constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
-
-std::vector<std::int32_t> toVector(const QList<qint32>& list) {
-    return std::vector<std::int32_t>(list.begin(), list.end());
-}
 
 QList<qint32> repeated(qint32 value, int count) {
     return QList<qint32>(count, value);

@@ -1,5 +1,6 @@
 #include "analysis/radix_sort.h"
 #include "analysis/stat_test.h"
+#include "tests/support/test_support.h"
 
 #include <QTest>
 
@@ -10,15 +11,9 @@
 #include <vector>
 
 using namespace hashdemo;
+using namespace hashdemo::test;
 
 namespace {
-
-constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
-constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
-
-std::vector<std::int32_t> toVector(const QList<qint32>& list) {
-    return std::vector<std::int32_t>(list.begin(), list.end());
-}
 
 QStringList toStringList(const std::array<std::string, 6>& texts) {
     QStringList list;

@@ -1,8 +1,8 @@
 // The menu bar: its menus and items, their shortcuts, the window's accessors
 // and Quit.
 
+#include "tests/support/window_probe.h"
 #include "ui/mbar_demo.h"
-#include "window_probe.h"
 
 #include <QAction>
 #include <QMenu>

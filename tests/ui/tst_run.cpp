@@ -2,8 +2,9 @@
 
 #include "hash/hash_functions.h"
 #include "run/timing_test.h"
+#include "tests/support/test_support.h"
+#include "tests/support/window_probe.h"
 #include "ui/dialogs.h"
-#include "window_probe.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -34,10 +35,6 @@ QList<QByteArray> words(const WordList& list) {
     }
     return out;
 }
-
-// Under Additive a word hashes to its length plus its byte sum: these words
-// hash to 5, 7, 5, 9, 5, 7, 11 (byte 10 separates words, so 11 takes two).
-const QByteArray kAdditiveFixture("\x04\n\x06\n\x04\n\x08\n\x04\n\x06\n\x04\x05\n");
 
 // What the run's controls look like each time the status label is painted.
 struct Frame {
@@ -224,7 +221,7 @@ private slots:
     void endToEnd() {
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-        load(fixture(QStringLiteral("additive.txt"), kAdditiveFixture));
+        load(fixture(QStringLiteral("additive.txt"), test::kAdditiveCollisions));
         QVERIFY(w->runButton()->isEnabled());
         QCOMPARE(w->code(), 1);
 
@@ -275,7 +272,7 @@ private slots:
     }
 
     void secondRunSameHashes() {
-        load(fixture(QStringLiteral("additive.txt"), kAdditiveFixture));
+        load(fixture(QStringLiteral("additive.txt"), test::kAdditiveCollisions));
         w->runButton()->click();
         const std::vector<std::int32_t> first = w->pHsh;
         w->runButton()->click();
@@ -314,7 +311,7 @@ private slots:
     void emptyRun() {
         QFETCH(bool, afterARun);
         if (afterARun) {
-            load(fixture(QStringLiteral("additive.txt"), kAdditiveFixture));
+            load(fixture(QStringLiteral("additive.txt"), test::kAdditiveCollisions));
             w->runButton()->click();
             QCOMPARE(rec.beeps, 1);
             rec.nextFile.clear();

@@ -2,7 +2,7 @@
 // are refused without waiting, and a run whose test fails changes no page,
 // ends as any run ends and says why until the next action.
 
-#include "window_probe.h"
+#include "tests/support/window_probe.h"
 
 #include <QFile>
 #include <QTemporaryDir>

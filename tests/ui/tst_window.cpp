@@ -1,9 +1,9 @@
 // The main window's layout, navigation, hash selection and status timer.
 
 #include "hash/hash_functions.h"
+#include "tests/support/window_probe.h"
 #include "ui/fit_label.h"
 #include "ui/mbar_demo.h"
-#include "window_probe.h"
 
 #include <QMenuBar>
 #include <QTemporaryDir>
