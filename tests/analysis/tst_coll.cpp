@@ -86,6 +86,9 @@ void tst_Coll::texts_data() {
     QTest::newRow("8 8 4 4: first occurrence, not value order")
         << QList<qint32>{8, 8, 4, 4}
         << QStringList{"0", "2", "8 @ 2", "8 @ 2", "1 per 1 words", "2"};
+    QTest::newRow("8 4 4 8: first occurrence, not first repeat")
+        << QList<qint32>{8, 4, 4, 8}
+        << QStringList{"0", "2", "8 @ 2", "8 @ 2", "1 per 1 words", "2"};
     QTest::newRow("3 1 2 2 1 1 3: least is the first at count 2")
         << QList<qint32>{3, 1, 2, 2, 1, 1, 3}
         << QStringList{"0", "3", "1 @ 3", "3 @ 2", "1 per 1 words", "6"};
@@ -110,6 +113,11 @@ void tst_Coll::texts_data() {
     QTest::newRow("the same terms, 1s first, reach 2^24 + 10")
         << pairs(100, 10) + repeated(7, 4097)
         << QStringList{"0", "11", "7 @ 4097", "100 @ 2", "1 per 1 words", "16777226"};
+    // 1 + 4097^2 = 16785410 is a float; 4097^2 alone is not, and rounded
+    // first to 16785408 it would leave the sum at 16785408.
+    QTest::newRow("each term added in double, not rounded to float first")
+        << pairs(100, 1) + repeated(7, 4098)
+        << QStringList{"0", "2", "7 @ 4098", "100 @ 2", "1 per 1 words", "16785410"};
 }
 
 void tst_Coll::texts() {

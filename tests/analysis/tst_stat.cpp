@@ -79,6 +79,23 @@ void tst_Stat::texts_data() {
         << QList<qint32>{-1, 1} << QStringList{"-1", "1", ".00", ".00", "+/- 1.00", "+/- inf"};
     QTest::newRow("only zero: undefined coefficient")
         << QList<qint32>{0} << QStringList{"", "", ".00", ".00", "+/- .00", "+/- nan"};
+    // Each of the 104 terms is divided by n before it is added: the rounding
+    // of the 104 additions shows in the fifth decimal, where the sum divided
+    // once by n gives exactly int32 max (and a deviation of .00).
+    QTest::newRow("104 x int32 max: the mean term by term")
+        << QList<qint32>(104, kMax)
+        << QStringList{"2147483647",    "2147483647", "2147483646.99999",
+                       "2147483647.00", "+/- .00001", "+/- .00"};
+    // The squares of +/-31 add up exactly while they come first, as they do
+    // in list order; after the int32 extremes, as in sorted order, they fall
+    // below the sum's last bit and the deviation ends in .8137.
+    QList<qint32> smallFirst;
+    for (int i = 0; i < 20000; ++i)
+        smallFirst << 31 << -31;
+    smallFirst << kMin << kMin << kMax << kMax;
+    QTest::newRow("+/-31 20000 times, then the extremes: squares in list order")
+        << smallFirst << QStringList{"-2147483648", "2147483647",         "-.00005",
+                                     ".00",         "+/- 21473762.81372", "+/- 429518113008.05841"};
     QTest::newRow("1..1000 shuffled: long enough for the radix sort")
         << shuffledRange(1, 1000)
         << QStringList{"1", "1000", "500.50", "500.50", "+/- 288.67499", "+/- .57677"};
