@@ -15,11 +15,6 @@ double mxc_hashGene::clockMicroseconds() {
 
 std::int32_t mxc_hashGene::hash(std::string_view s) {
     // The interval covers reading the code, the dispatch and the call only.
-    const double start = clockMicroseconds();
-    const std::int32_t result = hashdemo::hashFunctionFor(hash_type())(s);
-    const double stop = clockMicroseconds();
-    // Only the duration is narrowed; the readings stay double so that a large
-    // clock origin does not eat the microseconds.
-    pMsc = static_cast<float>(stop - start);
-    return result;
+    return timedHash([this, s] { return hashdemo::hashFunctionFor(hash_type())(s); },
+                     clockMicroseconds, pMsc);
 }

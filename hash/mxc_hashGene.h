@@ -25,6 +25,20 @@ public:
 protected:
     std::int32_t hash_type() const { return pTyp; }
 
+    // Runs call() between two readings of `clock` (microseconds) and puts the
+    // duration in `micros`. The readings stay double and only their
+    // difference is narrowed: a steady clock's origin may lie weeks back,
+    // where a float has no microseconds left. A template, inlined into hash(),
+    // so that tests can give a clock of their own at no cost to a run.
+    template <class Call, class Clock>
+    static std::int32_t timedHash(Call call, Clock clock, float& micros) {
+        const double start = clock();
+        const std::int32_t result = call();
+        const double stop = clock();
+        micros = static_cast<float>(stop - start);
+        return result;
+    }
+
     static std::int32_t hash_addi(std::string_view s) { return hashdemo::hashAdditive(s); }
     static std::int32_t hash_rota(std::string_view s) { return hashdemo::hashRotating(s); }
     static std::int32_t hash_oaat(std::string_view s) { return hashdemo::hashOneAtATime(s); }

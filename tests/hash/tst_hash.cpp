@@ -43,6 +43,7 @@ public:
     using mxc_hashGene::hash_type;
 
     void setDuration(float microseconds) { pMsc = microseconds; }
+    using mxc_hashGene::timedHash;
 
     // The function each code names: 1 hash_addi ... 8 hash_murm.
     static HashFn member(int code) {
@@ -125,6 +126,8 @@ private slots:
     void generatorDispatch();
     void durationKeptUntilNextHash();
     void durationCoversTheCall();
+    void durationFromTwoReadings_data();
+    void durationFromTwoReadings();
     void clockIsSteadyMicroseconds();
 };
 
@@ -485,6 +488,41 @@ void TestHash::durationCoversTheCall() {
     mxc_hashGene gen;
     gen.hash(view(big));
     QVERIFY2(gen.time() > 0.0f, "hash() did not record the duration of the call");
+}
+
+void TestHash::durationFromTwoReadings_data() {
+    QTest::addColumn<double>("start");
+    QTest::addColumn<double>("stop");
+    QTest::addColumn<float>("expected");
+
+    // Readings narrowed to float before the subtraction would give the
+    // figure in the comment.
+    QTest::newRow("origin 0") << 0.0 << 2.5 << 2.5f;
+    QTest::newRow("origin 2^41 us, 25 days: floats 2^18 apart (0)")
+        << 2199023255552.25 << 2199023255555.75 << 3.5f;
+    QTest::newRow("origin a year back (0)") << 31536000000000.5 << 31536000000001.75 << 1.25f;
+    QTest::newRow("difference rounded once (.125)") << 1000000.0 << 1000000.1 << 0.1f;
+}
+
+// The generator's timed call with a clock of the test's own: the duration
+// is the difference of the readings taken before and after the call.
+void TestHash::durationFromTwoReadings() {
+    QFETCH(double, start);
+    QFETCH(double, stop);
+    QFETCH(float, expected);
+
+    int readings = 0;
+    bool calledBetween = false;
+    const auto clock = [&] { return ++readings == 1 ? start : stop; };
+    const auto call = [&] {
+        calledBetween = readings == 1;
+        return hashAdditive("abc");
+    };
+    float micros = -1.0f;
+    QCOMPARE(Probe::timedHash(call, clock, micros), 297);
+    QCOMPARE(readings, 2);
+    QVERIFY(calledBetween);
+    QCOMPARE(micros, expected);
 }
 
 void TestHash::clockIsSteadyMicroseconds() {
