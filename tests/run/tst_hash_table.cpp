@@ -5,6 +5,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -113,9 +114,12 @@ void TestHashTable::hashesAreTheGenerators() {
     QFETCH(int, code);
 
     // Words whose bytes a careless copy would lose: CR, blanks, NUL, high
-    // bytes, a long word, a duplicate.
+    // bytes, a long word, a duplicate. The long word (1 MiB) takes a thousand
+    // times longer to hash than any other, so its duration is the largest by
+    // far: a duration stored beside the next word's hash would show.
+    constexpr std::size_t kLong = 5;
     const std::string text = std::string("alpha\nbeta\r\n \n") + std::string("a\0b", 3) +
-                             "\n\xFF\x80\n" + std::string(5000, 'z') + "\nalpha\n";
+                             "\n\xFF\x80\n" + std::string(1 << 20, 'z') + "\nalpha\n";
     const WordList words = wordsOf(text);
     QCOMPARE(words.size(), 7u);
 
@@ -135,6 +139,7 @@ void TestHashTable::hashesAreTheGenerators() {
         QVERIFY2(std::isfinite(times[i]) && times[i] >= 0.0f, qPrintable(QString::number(i)));
     }
     QCOMPARE(hashes[6], hashes[0]);
+    QCOMPARE(std::size_t(std::max_element(times.begin(), times.end()) - times.begin()), kLong);
 }
 
 void TestHashTable::secondRunRebuildsTheSameHashes() {
