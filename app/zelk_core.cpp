@@ -5,7 +5,9 @@
 zelk_core::zelk_core(int& argc, char** argv, wind_demo::Seams seams)
     : QApplication(argc, argv), seams_(std::move(seams)) {
     setApplicationName(QStringLiteral("hashdemo"));
-    setApplicationDisplayName(QStringLiteral("Demonstrating Hash"));
+    // No display name: Qt would append it to the title of every window that
+    // lacks it, and the file dialog's title must read "Choose File" alone.
+    // The main window's title is "Demonstrating Hash" already.
     // Wayland desktops find the window's icon and name through its entry.
     setDesktopFileName(QStringLiteral(HASHDEMO_APP_ID));
     // The window has no close button; should a window manager close it all

@@ -6,10 +6,22 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QSettings>
 
 namespace hashdemo {
 
+void keepUserSettingsUntouched() {
+    // Qt's own dialog saves its history, last folder and view state in the
+    // user's settings ("QtProject") when it is destroyed. The program keeps
+    // no state: the user-scope settings files move to a folder that cannot
+    // exist, so the write fails quietly and nothing reaches the disk.
+    const QString nowhere = QStringLiteral("/dev/null");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, nowhere);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, nowhere);
+}
+
 void prepareWordFileDialog(QFileDialog& dialog) {
+    keepUserSettingsUntouched();
     dialog.setWindowTitle(QStringLiteral("Choose File"));
     dialog.setDirectory(QCoreApplication::applicationDirPath());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

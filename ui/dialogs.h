@@ -7,7 +7,12 @@ class QWidget;
 
 namespace hashdemo {
 
-// Sets up the open dialog for a word file: "Load" and "Cancel", the title
+// Points Qt's user-scope settings files where nothing can be written, for
+// the rest of the process.
+void keepUserSettingsUntouched();
+
+// Sets up the open dialog for a word file, the user's settings untouched
+// (keepUserSettingsUntouched) once it is destroyed: "Load" and "Cancel", the title
 // "Choose File", the prompt beside the file name (Qt's own dialog shows it;
 // a native one may not), the folder that holds the program as the start, no
 // file-type filter, and modal to its window only (a sheet on macOS).

@@ -5,6 +5,8 @@
 //   startup_probe null|throw   the generator cannot be created
 //   startup_probe quit|close   starts normally, then File > Quit, or the
 //                              window is closed as a window manager would
+//   startup_probe names        prints the window's title and the display name
+//                              Qt appends to other windows' titles, then quits
 
 #include "app/zelk_core.h"
 
@@ -46,7 +48,15 @@ int main(int argc, char** argv) {
                 continue;
             }
             poll.stop();
-            if (std::strcmp(mode, "quit") == 0) {
+            if (std::strcmp(mode, "names") == 0) {
+                // Unset, the display name reads as the application name, and
+                // Qt appends nothing to a title such as "Choose File".
+                std::printf("TITLE:%s\nDISPLAY NAME:%s\n",
+                            window->windowTitle().toUtf8().constData(),
+                            QGuiApplication::applicationDisplayName().toUtf8().constData());
+                std::fflush(stdout);
+                window->FileQuit()->trigger();
+            } else if (std::strcmp(mode, "quit") == 0) {
                 window->FileQuit()->trigger();
             } else if (std::strcmp(mode, "close") == 0) {
                 window->close();

@@ -43,6 +43,8 @@ private slots:
         QTest::newRow("generator factory throws") << "throw" << failure;
         QTest::newRow("File > Quit") << "quit" << QByteArray();
         QTest::newRow("window closed by the window manager") << "close" << QByteArray();
+        QTest::newRow("no display name for Qt to append to dialog titles")
+            << "names" << QByteArray("TITLE:Demonstrating Hash\nDISPLAY NAME:hashdemo\n");
     }
     void startAndEnd() {
         QFETCH(QString, mode);
