@@ -21,6 +21,7 @@ struct WindowRecord {
     bool closeButton, minimizeButton, maximizeButton;
     bool visible; // a new window stays hidden until it is shown
     bool menuBarVisible;
+    int fontPixels; // the system font at this pixel size, or smaller if a fixed text needs it
 };
 
 // clang-format off
@@ -33,6 +34,7 @@ inline constexpr WindowRecord kWindow = {
     .closeButton = false, .minimizeButton = false, .maximizeButton = false,
     .visible = false,
     .menuBarVisible = true,
+    .fontPixels = 11,
 };
 // clang-format on
 

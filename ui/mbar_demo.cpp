@@ -45,6 +45,9 @@ void mbar_demo::addNamedMenu(std::string_view name) {
         if (record.name == name) {
             QMenu* menu = addMenu(qs(record.text));
             menu->setObjectName(qs(record.name));
+            // A menu is a window of its own: it takes the font of the window
+            // that shows the bar, like every other control.
+            menu->setAttribute(Qt::WA_WindowPropagation);
         }
     }
     for (const auto& item : hashdemo::menus::kItems) {

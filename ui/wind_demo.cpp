@@ -5,11 +5,13 @@
 #include "hash/hash_functions.h"
 #include "run/hash_table.h"
 #include "run/timing_test.h"
-#include "ui/fit_label.h"
+#include "ui/elided_label.h"
+#include "ui/layout_font.h"
 #include "ui/mbar_demo.h"
 #include "ui/progress_pump.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -64,6 +66,9 @@ void wind_demo::Layout() {
     flags.setFlag(Qt::WindowMaximizeButtonHint, kWindow.maximizeButton);
     setWindowFlags(flags);
     setWindowTitle(qs(kWindow.title));
+    // One size for every control, the menu bar included; set before any
+    // control exists, so that each starts from it.
+    setFont(layoutFont(QApplication::font()));
 
     // The layout's coordinates are those of the area below the menu bar, so
     // that area is a widget of its own with exactly the window's size.
@@ -131,7 +136,7 @@ QObject* wind_demo::build(const ControlRecord& r) {
     case Kind::Field: {
         // Plain text always: a file name such as "<img src=x>.txt" must show
         // as those characters, never as markup.
-        auto* label = new FitLabel(parent);
+        auto* label = new ElidedLabel(parent);
         label->setTextFormat(Qt::PlainText);
         label->setText(qs(r.text));
         const Qt::Alignment horizontal = r.align == Align::Right ? Qt::AlignRight : Qt::AlignLeft;

@@ -2,7 +2,8 @@
 
 #include "hash/hash_functions.h"
 #include "tests/support/window_probe.h"
-#include "ui/fit_label.h"
+#include "ui/elided_label.h"
+#include "ui/layout_font.h"
 #include "ui/mbar_demo.h"
 
 #include <QMenuBar>
@@ -396,23 +397,81 @@ private slots:
         QCOMPARE(w->hash_gene(), nullptr);
     }
 
-    // A text longer than its box is drawn smaller, never cut off; one that
-    // fits keeps the label's font.
-    void textFitsItsBox_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("shrinks");
-        QTest::newRow("short") << "0" << false;
-        QTest::newRow("smallest hash, large count") << "-2147483648 @ 50000" << true;
+    // One font size for the whole window, at most the layout's 11 pixels,
+    // in which every fixed text of the layout fits its box uncut.
+    void oneFontSize() {
+        const int pixels = w->font().pixelSize();
+        QVERIFY(pixels >= 8 && pixels <= 11);
+        QVERIFY(fixedTextsFit(w->font()));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        for (const QWidget* widget : w->findChildren<QWidget*>()) {
+            QVERIFY2(widget->font().pixelSize() == pixels, qPrintable(widget->objectName()));
+        }
+        for (int i = 0; i < w->controlCount("lbl_demo"); ++i) {
+            auto* label = qobject_cast<ElidedLabel*>(w->label(i));
+            QVERIFY(label);
+            QVERIFY2(!label->isElided(), qPrintable(label->text()));
+            const QFontMetricsF metrics(label->font());
+            const int flags = label->wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine;
+            const QRectF box = label->contentsRect();
+            const QRectF needed =
+                metrics.boundingRect(QRectF(0, 0, box.width(), 1e6), flags, label->text());
+            QVERIFY2(needed.width() <= box.width() + 0.01 && needed.height() <= box.height() + 0.01,
+                     qPrintable(label->text()));
+        }
     }
-    void textFitsItsBox() {
+
+    // A result text too long for its box is cut with "…" and shows in full as
+    // the tooltip, in the window's font; one that fits shows as it is.
+    void longTextElided_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("elided");
+        const QString longName =
+            QStringLiteral("File name:  %1.txt\nNumber of words read:  3 words\n\n")
+                .arg(QString(200, QLatin1Char('n')));
+        QTest::newRow("short collision") << "fld_coll" << 2 << "5 @ 3" << false;
+        QTest::newRow("collision text far too long")
+            << "fld_coll" << 2 << "-2147483648 @ 2147483647 -2147483648 @ 2147483647" << true;
+        QTest::newRow("deviation that fits") << "fld_stat" << 4 << "+/- 3.53553" << false;
+        QTest::newRow("short file report")
+            << "lbl_demo" << int(layout::kFileInfoLabel)
+            << "File name:  a.txt\nNumber of words read:  3 words\n\n"
+            << false;
+        QTest::newRow("file name of 200 letters")
+            << "lbl_demo" << int(layout::kFileInfoLabel) << longName << true;
+    }
+    void longTextElided() {
+        QFETCH(QString, name);
+        QFETCH(int, index);
         QFETCH(QString, text);
-        QFETCH(bool, shrinks);
-        auto* field = qobject_cast<FitLabel*>(w->field("fld_coll", 2));
-        QVERIFY(field);
-        field->setText(text);
-        const QFont shown = field->shownFont();
-        QVERIFY(field->fits(shown));
-        QCOMPARE(shown.pointSizeF() < field->font().pointSizeF(), shrinks);
+        QFETCH(bool, elided);
+        auto* label = qobject_cast<ElidedLabel*>(w->field(name.toLatin1().constData(), index));
+        QVERIFY(label);
+        const int pixels = label->font().pixelSize();
+        label->setText(text);
+        QCOMPARE(label->isElided(), elided);
+        QCOMPARE(label->font().pixelSize(), pixels); // never drawn smaller
+
+        const QStringList lines = label->shownLines();
+        const QFontMetricsF metrics(label->font());
+        for (const QString& line : lines) {
+            QVERIFY2(metrics.horizontalAdvance(line) <= label->contentsRect().width() + 0.01,
+                     qPrintable(line));
+        }
+        QVERIFY(lines.size() * metrics.lineSpacing() <= label->contentsRect().height() + 0.01 ||
+                lines.size() == 1);
+        QHelpEvent help(QEvent::ToolTip, QPoint(1, 1), label->mapToGlobal(QPoint(1, 1)));
+        QApplication::sendEvent(label, &help);
+        if (elided) {
+            QVERIFY(lines.back().endsWith(QChar(0x2026)));
+            QCOMPARE(label->toolTip(), text);
+        } else {
+            QCOMPARE(lines.join(QLatin1Char('\n')), text);
+            QCOMPARE(label->toolTip(), QString());
+        }
     }
 };
 
