@@ -3,6 +3,7 @@
 // of distinct words and of hash values that distinct words share.
 
 #include "cli/batch_run.h"
+#include "tests/support/given_hashes.h"
 
 #include <QtTest>
 
@@ -139,15 +140,7 @@ void TestCliCompute::sharedByDistinctWords() {
     QFETCH(int, colliding);
     QFETCH(int, shared);
 
-    WordList words;
-    const std::int64_t fields = words.assign(bytes.toStdString());
-    HashLists lists;
-    for (const int h : hashes) {
-        lists.hashes.push_back(h);
-        lists.times.push_back(0.0f);
-    }
-    const FileSummary file = summarise(QStringLiteral("f"), fields, words, lists.hashes);
-    const FunctionResults r = analyse(cli::chooseFunctions("1")->front(), words, file, lists);
+    const FunctionResults r = test::GivenHashes(bytes, hashes, 0.0f).analyse();
     QCOMPARE(r.coll.colliding, colliding);
     QCOMPARE(r.sharedByDistinct, std::int64_t{shared});
 }

@@ -6,6 +6,7 @@
 
 #include "cli/batch_output.h"
 #include "cli/batch_run.h"
+#include "tests/support/given_hashes.h"
 #include "tests/support/test_support.h"
 
 #include <QJsonArray>
@@ -99,19 +100,11 @@ void TestCliOutput::nonFiniteNumbersInJson() {
     QFETCH(QString, coefficient);
     QFETCH(bool, ratioIsNull);
 
-    WordList words;
-    const std::int64_t fields = words.assign(bytes.toStdString());
-    HashLists lists;
-    for (const int h : hashes) {
-        lists.hashes.push_back(h);
-        lists.times.push_back(1.0f);
-    }
-    const FileSummary file = summarise(QStringLiteral("f"), fields, words, lists.hashes);
-    const std::vector<FunctionResults> results{
-        analyse(cli::chooseFunctions("1")->front(), words, file, lists)};
+    const test::GivenHashes given(bytes, hashes, 1.0f);
+    const std::vector<FunctionResults> results{given.analyse()};
 
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(jsonDocument(file, results), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(jsonDocument(given.file, results), &error);
     QCOMPARE(error.error, QJsonParseError::NoError);
     const QJsonObject r = doc.object()["results"].toArray().at(0).toObject();
     QCOMPARE(r["statistics"].toObject()["Coefficient of Variation"].toString(), coefficient);
