@@ -15,6 +15,6 @@ double mxc_hashGene::clockMicroseconds() {
 
 std::int32_t mxc_hashGene::hash(std::string_view s) {
     // The interval covers reading the code, the dispatch and the call only.
-    return timedHash([this, s] { return hashdemo::hashFunctionFor(hash_type())(s); },
+    return timedHash([this, &s] { return hashdemo::hashFunctionFor(hash_type())(s); },
                      clockMicroseconds, pMsc);
 }
