@@ -395,7 +395,7 @@ void wind_demo::btn_file_Action() {
 
 void wind_demo::clearFailure() {
     // Idle, the label shows nothing else.
-    find<QLabel>("lbl_demo", 30)->setText(QString());
+    find<QLabel>("lbl_demo", kStatusLabel)->setText(QString());
 }
 
 void wind_demo::redrawNow() {

@@ -9,6 +9,7 @@
 
 #include "cli/batch_command.h"
 #include "cli/terminal_text.h"
+#include "tests/support/test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,7 +34,7 @@ using namespace hashdemo::cli;
 
 namespace {
 
-const QByteArray kCollisionBytes("\x04\n\x06\n\x04\n\x08\n\x04\n\x06\n\x04\x05\n");
+const QByteArray& kCollisionBytes = hashdemo::test::kAdditiveCollisions;
 
 struct ToolRun {
     int exitCode = -1;

@@ -2,6 +2,7 @@
 // are refused without waiting, and a run whose test fails changes no page,
 // ends as any run ends and says why until the next action.
 
+#include "tests/support/test_support.h"
 #include "tests/support/window_probe.h"
 
 #include <QFile>
@@ -25,9 +26,8 @@ QString report(const QString& name, const QString& count) {
     return QStringLiteral("File name:  %1\nNumber of words read:  %2 words\n\n").arg(name, count);
 }
 
-// Under Additive a word hashes to its length plus its byte sum: 5, 7, 5, 9,
-// 5, 7, 11.
-const QByteArray kFirstFile("\x04\n\x06\n\x04\n\x08\n\x04\n\x06\n\x04\x05\n");
+// Under Additive: 5, 7, 5, 9, 5, 7, 11.
+const QByteArray& kFirstFile = test::kAdditiveCollisions;
 // "alpha" hashes to 5 + 518 = 523, "beta" to 4 + 412 = 416.
 const QByteArray kSecondFile("alpha\nbeta\n");
 
