@@ -9,7 +9,7 @@
 
 #include "cli/batch_command.h"
 #include "cli/terminal_text.h"
-#include "tests/support/test_support.h"
+#include "tests/support/tool_process.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,11 +36,7 @@ namespace {
 
 const QByteArray& kCollisionBytes = hashdemo::test::kAdditiveCollisions;
 
-struct ToolRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using hashdemo::test::ToolRun;
 
 // How the tool is started: through bash when the test needs what QProcess
 // cannot do (raw argument bytes, closed streams, an ignored SIGPIPE).
