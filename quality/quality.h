@@ -43,6 +43,8 @@ struct CollisionQuality {
     // Up to 10 groups of distinct words that share a hash value, groups in
     // the order of their first word, words in list order.
     std::vector<std::vector<std::string>> groups;
+
+    friend bool operator==(const CollisionQuality&, const CollisionQuality&) = default;
 };
 
 // 2. Truncated hashes: what a table of 2^bits slots sees.
@@ -53,6 +55,8 @@ struct WidthRow {
     double expected = 0;
     double p = 1;
     double log2p = 0;
+
+    friend bool operator==(const WidthRow&, const WidthRow&) = default;
 };
 
 struct WidthQuality {
@@ -63,6 +67,8 @@ struct WidthQuality {
     std::optional<std::size_t> worstHigh; // the same for the high side
     double log2pScaled = 0;               // log2(1 - (1 - p_min)^T), T = rows.size()
     Verdict verdict = Verdict::Pass;
+
+    friend bool operator==(const WidthQuality&, const WidthQuality&) = default;
 };
 
 // 3. Bucket uniformity: chi-squared of the bucket counts of k bits.
@@ -74,6 +80,8 @@ struct BucketRow {
     double p = 1;        // upper tail of chi-squared(df)
     double log2p = 0;
     std::int64_t largest = 0; // the fullest bucket's count
+
+    friend bool operator==(const BucketRow&, const BucketRow&) = default;
 };
 
 struct BucketQuality {
@@ -83,12 +91,16 @@ struct BucketQuality {
     std::optional<std::size_t> worstHigh;
     double log2pScaled = 0;
     Verdict verdict = Verdict::Pass;
+
+    friend bool operator==(const BucketQuality&, const BucketQuality&) = default;
 };
 
 // 4. Avalanche: each bit of a word's first 16 bytes flipped in turn.
 struct AvalancheCell {
     std::int64_t trials = 0; // words long enough to have this input bit
     std::int64_t flips = 0;  // of those, how often the output bit changed
+
+    friend bool operator==(const AvalancheCell&, const AvalancheCell&) = default;
 };
 
 inline constexpr int kAvalancheInputBits = 128;
@@ -100,6 +112,8 @@ struct AvalancheWorst {
     double bias = 0; // |2f/n - 1|
     double p = 1;    // two-sided binomial test of f against n/2
     double log2p = 0;
+
+    friend bool operator==(const AvalancheWorst&, const AvalancheWorst&) = default;
 };
 
 struct AvalancheQuality {
@@ -120,12 +134,16 @@ struct AvalancheQuality {
     }
     // |2f/n - 1|; 0 for a cell without a trial.
     double bias(int inputBit, int outputBit) const;
+
+    friend bool operator==(const AvalancheQuality&, const AvalancheQuality&) = default;
 };
 
 // 5. Neighbouring distinct words: descriptive figures, no verdict.
 struct ConsecutivePair {
     std::int64_t input = 0; // differing bits, the shorter word padded with zero bytes
     int output = 0;         // popcount(h_i ^ h_(i+1))
+
+    friend bool operator==(const ConsecutivePair&, const ConsecutivePair&) = default;
 };
 
 struct ConsecutiveQuality {
@@ -133,6 +151,8 @@ struct ConsecutiveQuality {
     double averageOutputBits = 0;  // bits per hash
     ConsecutivePair largestInput;  // first such pair in list order
     ConsecutivePair smallestInput; // first such pair in list order
+
+    friend bool operator==(const ConsecutiveQuality&, const ConsecutiveQuality&) = default;
 };
 
 struct QualityResult {
@@ -142,6 +162,8 @@ struct QualityResult {
     BucketQuality buckets;
     AvalancheQuality avalanche;
     ConsecutiveQuality consecutive;
+
+    friend bool operator==(const QualityResult&, const QualityResult&) = default;
 };
 
 // The five analyses of one function over the distinct words of a list (as

@@ -1,0 +1,850 @@
+// Hash quality: the tail probabilities against values computed apart from
+// this code (mpmath at 30-40 digits, and exact fractions for the bucket
+// sums), then the five analyses on small fixtures whose answers follow by
+// hand, on 70,000 sequential keys, and the same figures on 1 thread and many.
+//
+// Hand-checkable hash functions of the tests' own:
+// - decimalHash("17") = 17: values 0-19 differ only in their low 5 bits;
+// - identityHash: the first four bytes as a little-endian number, so that
+//   flipping input bit b < 32 flips output bit b and nothing else;
+// - lengthHash: the word's length;
+// - strongHash: 64-bit FNV-1a with the Murmur3 finaliser, a well mixed hash,
+//   and strongHashIgnoringByte3, the same blind to the word's fourth byte.
+
+#include "quality/quality.h"
+#include "quality/tails.h"
+
+#include <QTest>
+
+#include <oneapi/tbb/global_control.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using namespace hashdemo;
+using namespace hashdemo::quality;
+
+namespace {
+
+struct Fn {
+    HashFn fn = nullptr;
+};
+
+std::int32_t decimalHash(std::string_view s) {
+    std::uint32_t v = 0;
+    for (const char c : s) {
+        v = v * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    return static_cast<std::int32_t>(v);
+}
+
+std::int32_t identityHash(std::string_view s) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < s.size() && i < 4; ++i) {
+        v |= std::uint32_t{static_cast<unsigned char>(s[i])} << (8 * i);
+    }
+    return static_cast<std::int32_t>(v);
+}
+
+std::int32_t lengthHash(std::string_view s) {
+    return static_cast<std::int32_t>(s.size());
+}
+
+std::int32_t constantHash(std::string_view) {
+    return 0;
+}
+
+std::int32_t strongHashSkipping(std::string_view s, std::size_t skipped) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (i != skipped) {
+            h = (h ^ static_cast<unsigned char>(s[i])) * 0x100000001b3ull;
+        }
+    }
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(h));
+}
+
+std::int32_t strongHash(std::string_view s) {
+    return strongHashSkipping(s, std::string_view::npos);
+}
+
+std::int32_t strongHashIgnoringByte3(std::string_view s) {
+    return strongHashSkipping(s, 3);
+}
+
+bool close(double actual, double expected, double relative) {
+    return std::fabs(actual - expected) <= relative * std::max(std::fabs(expected), 1e-300);
+}
+
+// Keeps the words alive behind the views that analyseQuality takes.
+struct Words {
+    std::vector<std::string> storage;
+    std::vector<std::string_view> views;
+
+    explicit Words(std::vector<std::string> words) : storage(std::move(words)) {
+        for (const std::string& w : storage) {
+            views.emplace_back(w);
+        }
+    }
+    QualityResult analyse(HashFn fn) const { return analyseQuality(views, fn); }
+};
+
+std::vector<std::string> toStrings(const QList<QByteArray>& list) {
+    std::vector<std::string> words;
+    for (const QByteArray& b : list) {
+        words.emplace_back(b.constData(), static_cast<std::size_t>(b.size()));
+    }
+    return words;
+}
+
+std::vector<std::string> decimals(int count, const char* format) {
+    std::vector<std::string> words;
+    char buf[32];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(buf, sizeof buf, format, i);
+        words.emplace_back(buf);
+    }
+    return words;
+}
+
+// Every floating-point figure of a result, for the NaN check.
+std::vector<double> allFigures(const QualityResult& r) {
+    std::vector<double> v = {r.collisions.expected,
+                             r.collisions.p,
+                             r.collisions.log2p,
+                             r.widths.log2pScaled,
+                             r.buckets.log2pScaled,
+                             r.avalanche.worst.bias,
+                             r.avalanche.worst.p,
+                             r.avalanche.worst.log2p,
+                             r.avalanche.meanBias,
+                             r.avalanche.rmsBias,
+                             r.avalanche.outputBitsPerFlip,
+                             r.avalanche.log2pScaled,
+                             r.consecutive.averageInputBits,
+                             r.consecutive.averageOutputBits};
+    for (const WidthRow& row : r.widths.rows) {
+        v.insert(v.end(), {row.expected, row.p, row.log2p});
+    }
+    for (const BucketRow& row : r.buckets.rows) {
+        v.insert(v.end(), {row.chi2, row.p, row.log2p});
+    }
+    for (int in = 0; in < kAvalancheInputBits; ++in) {
+        for (int out = 0; out < kAvalancheOutputBits; ++out) {
+            v.push_back(r.avalanche.bias(in, out));
+        }
+    }
+    return v;
+}
+
+const BucketRow* bucketRow(const BucketQuality& q, Side side, int bits) {
+    for (const BucketRow& row : q.rows) {
+        if (row.side == side && row.bits == bits) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Fn)
+Q_DECLARE_METATYPE(hashdemo::quality::Verdict)
+
+class tst_Quality : public QObject {
+    Q_OBJECT
+
+private slots:
+    void tails_data();
+    void tails();
+    void expectedCollisions_data();
+    void expectedCollisions();
+    void log2Scaled_data();
+    void log2Scaled();
+    void verdicts_data();
+    void verdicts();
+
+    void distinctWords_data();
+    void distinctWords();
+    void collisions_data();
+    void collisions();
+    void firstTenGroups();
+    void widthRows_data();
+    void widthRows();
+    void widthSummary();
+    void bucketRows_data();
+    void bucketRows();
+    void sequentialKeys_data();
+    void sequentialKeys();
+    void avalancheCounts_data();
+    void avalancheCounts();
+    void avalancheVerdict_data();
+    void avalancheVerdict();
+    void avalancheSamplesEvenly();
+    void consecutive_data();
+    void consecutive();
+    void tinyLists_data();
+    void tinyLists();
+    void progress();
+    void sameOnOneThreadAndMany_data();
+    void sameOnOneThreadAndMany();
+};
+
+void tst_Quality::tails_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<double>("x");     // observed count, chi-squared or successes
+    QTest::addColumn<double>("param"); // Poisson mean, degrees of freedom or trials
+    QTest::addColumn<double>("p");     // 0 where it underflows a double
+    QTest::addColumn<double>("log2p");
+
+    const double underflows = 0;
+    // P(X >= c), not P(X > c): 36 over 32.5 would read 0.24 with the wrong one.
+    QTest::newRow("poisson 36 over 32.5")
+        << "poisson" << 36.0 << 32.5 << 0.29207498903841917 << std::log2(0.29207498903841917);
+    QTest::newRow("poisson 16 over 1.2")
+        << "poisson" << 16.0 << 1.2 << 2.8627399159421958e-13 << std::log2(2.8627399159421958e-13);
+    QTest::newRow("poisson 1 over 0.5")
+        << "poisson" << 1.0 << 0.5 << 0.39346934028736658 << std::log2(0.39346934028736658);
+    QTest::newRow("poisson at most the mean is 1") << "poisson" << 32.0 << 32.5 << 1.0 << 0.0;
+    // 9,485 collisions where 129.9 are expected: p is about 10^-13615.
+    QTest::newRow("poisson 9485 over 129.9 underflows")
+        << "poisson" << 9485.0 << 129.9 << underflows << -45225.159749139238;
+    QTest::newRow("poisson 9485 over E(528194, 30) underflows")
+        << "poisson" << 9485.0 << 129.89278541893155 << underflows << -45225.909363352332;
+
+    QTest::newRow("chi2 df 255 at 300")
+        << "chi2" << 300.0 << 255.0 << 0.027727522053904830 << std::log2(0.027727522053904830);
+    QTest::newRow("chi2 df 1023 at 1200") << "chi2" << 1200.0 << 1023.0 << 9.8706059561673697e-05
+                                          << std::log2(9.8706059561673697e-05);
+    QTest::newRow("chi2 df 1 at 3.841459")
+        << "chi2" << 3.841459 << 1.0 << 0.049999994653195765 << std::log2(0.049999994653195765);
+    QTest::newRow("chi2 zero is 1") << "chi2" << 0.0 << 255.0 << 1.0 << 0.0;
+    QTest::newRow("chi2 df 255 at 10000 underflows")
+        << "chi2" << 10000.0 << 255.0 << underflows << -6364.7085860304545;
+    QTest::newRow("chi2 df 1 at 5000 underflows")
+        << "chi2" << 5000.0 << 1.0 << underflows << -3613.2074948718002;
+    // Close to the mean in units of the tail: the continued fraction's slow case.
+    QTest::newRow("chi2 df 65535 at 90000 underflows")
+        << "chi2" << 90000.0 << 65535.0 << underflows << -2658.8174919894168;
+
+    QTest::newRow("binomial 30 of 100") << "binomial" << 30.0 << 100.0 << 7.8501396455936696e-05
+                                        << std::log2(7.8501396455936696e-05);
+    // Two-sided: 70 of 100 is as far from 50 as 30.
+    QTest::newRow("binomial 70 of 100") << "binomial" << 70.0 << 100.0 << 7.8501396455936696e-05
+                                        << std::log2(7.8501396455936696e-05);
+    QTest::newRow("binomial 4900 of 10000")
+        << "binomial" << 4900.0 << 10000.0 << 0.046585527704947389
+        << std::log2(0.046585527704947389);
+    QTest::newRow("binomial 4000 of 10000")
+        << "binomial" << 4000.0 << 10000.0 << 1.7404316412268786e-89
+        << std::log2(1.7404316412268786e-89);
+    QTest::newRow("binomial half is 1") << "binomial" << 50.0 << 100.0 << 1.0 << 0.0;
+    QTest::newRow("binomial one trial is 1") << "binomial" << 0.0 << 1.0 << 1.0 << 0.0;
+    // 2 * 2^-1000 = 1.87e-301: below where the library's value is trusted.
+    QTest::newRow("binomial 0 of 1000")
+        << "binomial" << 0.0 << 1000.0 << 1.8665272370064378e-301 << -999.0;
+    QTest::newRow("binomial 10 of 10000 underflows")
+        << "binomial" << 10.0 << 10000.0 << underflows << -9887.9189869308756;
+}
+
+void tst_Quality::tails() {
+    QFETCH(QString, kind);
+    QFETCH(double, x);
+    QFETCH(double, param);
+    QFETCH(double, p);
+    QFETCH(double, log2p);
+
+    Tail t;
+    if (kind == QLatin1String("poisson")) {
+        t = poissonUpperTail(static_cast<std::int64_t>(x), param);
+    } else if (kind == QLatin1String("chi2")) {
+        t = chiSquaredUpperTail(x, static_cast<std::int64_t>(param));
+    } else {
+        t = binomialTwoSided(static_cast<std::int64_t>(x), static_cast<std::int64_t>(param));
+    }
+    QVERIFY2(std::isfinite(t.log2p), qPrintable(QString::number(t.log2p)));
+    QVERIFY2(close(t.log2p, log2p, 1e-9), qPrintable(QString::number(t.log2p, 'g', 17)));
+    if (p == 0) {
+        QCOMPARE(t.p, 0.0);
+    } else {
+        QVERIFY2(close(t.p, p, 1e-9), qPrintable(QString::number(t.p, 'g', 17)));
+    }
+}
+
+void tst_Quality::expectedCollisions_data() {
+    QTest::addColumn<qint64>("m");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<double>("expected");
+
+    QTest::newRow("528,194 words, 32 bits") << qint64(528194) << 32 << 32.477189926065672;
+    QTest::newRow("528,194 words, 30 bits") << qint64(528194) << 30 << 129.89278541893155;
+    QTest::newRow("1,000,000 words, 32 bits") << qint64(1000000) << 32 << 116.40617094649360;
+    // m(m-1)/2N to first order: m minus a nearly equal number would lose it.
+    QTest::newRow("20 words, 32 bits") << qint64(20) << 32 << 4.4237822232435706e-8;
+    QTest::newRow("20 words, 8 bits") << qint64(20) << 8 << 0.72507769014473495;
+    QTest::newRow("2 words, 8 bits: 1/256") << qint64(2) << 8 << 1.0 / 256;
+    QTest::newRow("1 word") << qint64(1) << 32 << 0.0;
+    QTest::newRow("no word") << qint64(0) << 32 << 0.0;
+}
+
+void tst_Quality::expectedCollisions() {
+    QFETCH(qint64, m);
+    QFETCH(int, bits);
+    QFETCH(double, expected);
+    const double e = quality::expectedCollisions(static_cast<std::size_t>(m), bits);
+    QVERIFY2(close(e, expected, 1e-12), qPrintable(QString::number(e, 'g', 17)));
+}
+
+void tst_Quality::log2Scaled_data() {
+    QTest::addColumn<double>("log2p");
+    QTest::addColumn<qint64>("subTests");
+    QTest::addColumn<double>("expected");
+
+    QTest::newRow("one sub-test keeps p") << -20.0 << qint64(1) << -20.0;
+    QTest::newRow("p 1/2, two sub-tests: 3/4") << -1.0 << qint64(2) << -0.41503749927884382;
+    QTest::newRow("p 1e-10, 1000 sub-tests")
+        << std::log2(1e-10) << qint64(1000) << -23.253496736274153;
+    QTest::newRow("p 2^-3000 underflows, 50 sub-tests")
+        << -3000.0 << qint64(50) << -2994.3561438102253;
+    QTest::newRow("p 1 stays 1") << 0.0 << qint64(10) << 0.0;
+    QTest::newRow("no sub-test") << -30.0 << qint64(0) << 0.0;
+}
+
+void tst_Quality::log2Scaled() {
+    QFETCH(double, log2p);
+    QFETCH(qint64, subTests);
+    QFETCH(double, expected);
+    const double s = quality::log2Scaled(log2p, subTests);
+    QVERIFY2(close(s, expected, 1e-12) || (expected == 0 && std::fabs(s) < 1e-12),
+             qPrintable(QString::number(s, 'g', 17)));
+}
+
+void tst_Quality::verdicts_data() {
+    QTest::addColumn<double>("log2p");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("just above 2^-16") << -15.999 << "pass";
+    QTest::newRow("2^-16 warns") << -16.0 << "warn";
+    QTest::newRow("just above 2^-20") << -19.999 << "warn";
+    QTest::newRow("2^-20 fails") << -20.0 << "fail";
+    QTest::newRow("far below") << -45225.0 << "fail";
+}
+
+void tst_Quality::verdicts() {
+    QFETCH(double, log2p);
+    QFETCH(QString, name);
+    QCOMPARE(QString::fromLatin1(verdictName(verdictFor(log2p))), name);
+}
+
+void tst_Quality::distinctWords_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QList<QByteArray>>("expected");
+
+    QTest::newRow("first occurrences in list order")
+        << QByteArray("b\na\nb\nc\na\nb\n") << QList<QByteArray>{"b", "a", "c"};
+    QTest::newRow("bytes after a NUL count")
+        << QByteArray("a\0x\na\0y\na\0x\n", 12)
+        << QList<QByteArray>{QByteArray("a\0x", 3), QByteArray("a\0y", 3)};
+    QTest::newRow("a prefix is another word")
+        << QByteArray("ab\nabc\nab\na\n") << QList<QByteArray>{"ab", "abc", "a"};
+    QTest::newRow("empty lines are no words")
+        << QByteArray("\n\nx\n\nx\n") << QList<QByteArray>{"x"};
+    QTest::newRow("no word") << QByteArray() << QList<QByteArray>{};
+}
+
+void tst_Quality::distinctWords() {
+    QFETCH(QByteArray, file);
+    QFETCH(QList<QByteArray>, expected);
+    WordList words;
+    words.assign(std::string(file.constData(), static_cast<std::size_t>(file.size())));
+    const std::vector<std::string_view> distinct = quality::distinctWords(words);
+    QList<QByteArray> got;
+    for (const std::string_view w : distinct) {
+        got << QByteArray(w.data(), static_cast<qsizetype>(w.size()));
+    }
+    QCOMPARE(got, expected);
+}
+
+void tst_Quality::collisions_data() {
+    QTest::addColumn<QList<QByteArray>>("words");
+    QTest::addColumn<Fn>("fn");
+    QTest::addColumn<qint64>("observed");
+    QTest::addColumn<QList<QByteArray>>("groups"); // words of a group joined by '|'
+    QTest::addColumn<QString>("verdict");
+
+    // 33 'A' + 'b' = 33 'B' + 'A'.
+    QTest::newRow("Bernstein: Ab and BA") << QList<QByteArray>{"Ab", "x", "BA"} << Fn{hashBernstein}
+                                          << qint64(1) << QList<QByteArray>{"Ab|BA"} << "fail";
+    // The differences 33, 1, 33, -63 weigh 65599^3, ^2, ^1, ^0: 0 modulo 2^32.
+    QTest::newRow("SDBM: AaA~ and bbb?") << QList<QByteArray>{"q", "AaA~", "bbb?"} << Fn{hashSdbm}
+                                         << qint64(1) << QList<QByteArray>{"AaA~|bbb?"} << "fail";
+    // zz and {y hash to 246, ab, ba and c` to 197: groups follow their first
+    // word, not their hash value.
+    QTest::newRow("Additive: groups by first word")
+        << QList<QByteArray>{"zz", "ab", "{y", "ba", "c`"} << Fn{hashAdditive} << qint64(3)
+        << QList<QByteArray>{"zz|{y", "ab|ba|c`"} << "fail";
+    QTest::newRow("no shared value") << QList<QByteArray>{"a", "b", "c"} << Fn{identityHash}
+                                     << qint64(0) << QList<QByteArray>{} << "pass";
+}
+
+void tst_Quality::collisions() {
+    QFETCH(QList<QByteArray>, words);
+    QFETCH(Fn, fn);
+    QFETCH(qint64, observed);
+    QFETCH(QList<QByteArray>, groups);
+    QFETCH(QString, verdict);
+
+    const Words list(toStrings(words));
+    const CollisionQuality c = list.analyse(fn.fn).collisions;
+    QCOMPARE(c.observed, observed);
+    QList<QByteArray> got;
+    for (const auto& group : c.groups) {
+        QByteArrayList joined;
+        for (const std::string& w : group) {
+            joined << QByteArray::fromStdString(w);
+        }
+        got << joined.join('|');
+    }
+    QCOMPARE(got, groups);
+    QCOMPARE(QString::fromLatin1(verdictName(c.verdict)), verdict);
+    // m words: E = m(m - 1)/2N to first order; one shared value among 3 words
+    // has p = 1 - e^-E = 6.9849193e-10, log2 -30.415.
+    if (observed == 1) {
+        QVERIFY2(close(c.expected, 6.9849193090739878e-10, 1e-9),
+                 qPrintable(QString::number(c.expected, 'g', 17)));
+        QVERIFY2(close(c.log2p, -30.415037499894667, 1e-9),
+                 qPrintable(QString::number(c.log2p, 'g', 17)));
+    } else if (observed == 0) {
+        QCOMPARE(c.p, 1.0);
+        QCOMPARE(c.log2p, 0.0);
+    }
+}
+
+void tst_Quality::firstTenGroups() {
+    // Eleven anagram pairs under Additive ("ab" and "ba", "ac" and "ca", ...),
+    // their first words listed from the last pair to the first, the second
+    // words after them all: the ten groups kept are those of the ten words
+    // listed first, i.e. pairs 11 down to 2.
+    std::vector<std::string> words;
+    for (char c = 'l'; c >= 'b'; --c) {
+        words.push_back(std::string{'a', c});
+    }
+    for (char c = 'b'; c <= 'l'; ++c) {
+        words.push_back(std::string{c, 'a'});
+    }
+    const Words list(std::move(words));
+    const CollisionQuality c = list.analyse(hashAdditive).collisions;
+    QCOMPARE(c.observed, std::int64_t{11});
+    QCOMPARE(c.groups.size(), std::size_t{10});
+    QCOMPARE(c.groups.front(), (std::vector<std::string>{"al", "la"}));
+    QCOMPARE(c.groups.back(), (std::vector<std::string>{"ac", "ca"}));
+}
+
+void tst_Quality::widthRows_data() {
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<qint64>("observed"); // high side
+    QTest::addColumn<double>("expected");
+    QTest::addColumn<double>("log2p");
+
+    // The words 0 to 19 under decimalHash: the high k bits are v >> (32 - k),
+    // 0 for every word up to k = 27, then {0, 1} at 28, {0, 1, 2} at 29,
+    // 0-4 at 30, 0-9 at 31, all 20 values at 32.
+    QTest::newRow("8 bits") << 8 << qint64(19) << 0.72507769014473495 << -66.560401102843616;
+    QTest::newRow("27 bits") << 27 << qint64(19) << 1.4156102501328169e-6 << -425.92820243328642;
+    QTest::newRow("28 bits") << 28 << qint64(18) << 7.0780514088708581e-7 << -420.25012891046205;
+    QTest::newRow("29 bits") << 29 << qint64(17) << 3.5390257439871236e-7 << -412.65005872581249;
+    QTest::newRow("30 bits") << 30 << qint64(15) << 1.7695128818814854e-7 << -376.70230670517503;
+    QTest::newRow("31 bits") << 31 << qint64(10) << 8.8475644341272364e-8 << -256.09250518775534;
+    QTest::newRow("32 bits") << 32 << qint64(0) << 4.4237822232435706e-8 << 0.0;
+}
+
+void tst_Quality::widthRows() {
+    QFETCH(int, bits);
+    QFETCH(qint64, observed);
+    QFETCH(double, expected);
+    QFETCH(double, log2p);
+
+    const Words list(decimals(20, "%d"));
+    const WidthQuality w = list.analyse(decimalHash).widths;
+    // 2^k >= 4m = 80 from k = 8: 25 widths a side, low side first.
+    QCOMPARE(w.rows.size(), std::size_t{50});
+    const WidthRow& low = w.rows[static_cast<std::size_t>(bits - 8)];
+    const WidthRow& high = w.rows[static_cast<std::size_t>(25 + bits - 8)];
+    QCOMPARE(low.side, Side::Low);
+    QCOMPARE(high.side, Side::High);
+    QCOMPARE(low.bits, bits);
+    QCOMPARE(high.bits, bits);
+    // The low 5 bits already tell the 20 values apart.
+    QCOMPARE(low.observed, std::int64_t{0});
+    QCOMPARE(low.p, 1.0);
+    QCOMPARE(high.observed, observed);
+    QVERIFY2(close(high.expected, expected, 1e-9), qPrintable(QString::number(high.expected)));
+    QVERIFY2(close(high.log2p, log2p, 1e-9) || (log2p == 0 && high.log2p == 0),
+             qPrintable(QString::number(high.log2p, 'g', 17)));
+}
+
+void tst_Quality::widthSummary() {
+    const Words list(decimals(20, "%d"));
+    const WidthQuality w = list.analyse(decimalHash).widths;
+    // Every low row has p = 1: the first one stands for the side. The high
+    // side's smallest p is at 27 bits; T = 50 rows.
+    QCOMPARE(w.worstLow, std::optional<std::size_t>(0));
+    QCOMPARE(w.worstHigh, std::optional<std::size_t>(25 + 27 - 8));
+    QVERIFY2(close(w.log2pScaled, std::log2(50.0) - 425.92820243328642, 1e-9),
+             qPrintable(QString::number(w.log2pScaled, 'g', 17)));
+    QCOMPARE(w.verdict, Verdict::Fail);
+}
+
+void tst_Quality::bucketRows_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<Side>("side");
+    QTest::addColumn<double>("chi2");
+    QTest::addColumn<qint64>("largest");
+    QTest::addColumn<double>("log2p");
+
+    // 0 to 19: 20 / 2^k >= 5 up to k = 2. Low bits: 10 even and 10 odd, 5 of
+    // each residue mod 4. High bits: all in bucket 0, so chi2 = (20 - 10)^2/10
+    // + (0 - 10)^2/10 = 20 for k = 1 and (15^2 + 3 * 5^2) / 5 = 60 for k = 2.
+    QTest::newRow("low 1") << 0 << 1 << Side::Low << 0.0 << qint64(10) << 0.0;
+    QTest::newRow("low 2") << 1 << 2 << Side::Low << 0.0 << qint64(5) << 0.0;
+    QTest::newRow("high 1") << 2 << 1 << Side::High << 20.0 << qint64(20) << -16.978449296511416;
+    QTest::newRow("high 2") << 3 << 2 << Side::High << 60.0 << qint64(20) << -40.629683245850611;
+}
+
+void tst_Quality::bucketRows() {
+    QFETCH(int, row);
+    QFETCH(int, bits);
+    QFETCH(Side, side);
+    QFETCH(double, chi2);
+    QFETCH(qint64, largest);
+    QFETCH(double, log2p);
+
+    const Words list(decimals(20, "%d"));
+    const BucketQuality b = list.analyse(decimalHash).buckets;
+    QCOMPARE(b.rows.size(), std::size_t{4});
+    const BucketRow& r = b.rows[static_cast<std::size_t>(row)];
+    QCOMPARE(r.bits, bits);
+    QCOMPARE(r.side, side);
+    QCOMPARE(r.df, (std::int64_t{1} << bits) - 1);
+    QCOMPARE(r.chi2, chi2);
+    QCOMPARE(r.largest, largest);
+    QVERIFY2(close(r.log2p, log2p, 1e-9) || (log2p == 0 && r.log2p == 0),
+             qPrintable(QString::number(r.log2p, 'g', 17)));
+    QCOMPARE(b.worstLow, std::optional<std::size_t>(0));
+    QCOMPARE(b.worstHigh, std::optional<std::size_t>(3));
+    QCOMPARE(b.verdict, Verdict::Fail);
+}
+
+void tst_Quality::sequentialKeys_data() {
+    QTest::addColumn<Fn>("fn");
+    QTest::addColumn<Verdict>("buckets");
+    QTest::addColumn<double>("lowChi2At5");   // NaN: not checked
+    QTest::addColumn<double>("log2pLowAt13"); // NaN: not checked
+    QTest::addColumn<double>("log2pHighAt13");
+
+    const double unchecked = std::numeric_limits<double>::quiet_NaN();
+    // 00000 to 69999. 33 = 1 mod 32, so Bernstein's low 5 bits are those of
+    // the length plus the byte sum, Additive's whole value: both follow the
+    // bell of the digit sums. Chi-squared by exact fractions in Python.
+    QTest::newRow("Bernstein") << Fn{hashBernstein} << Verdict::Fail << 32274.898285714287
+                               << -16321.564547254864 << -43768827.14305627;
+    QTest::newRow("Additive") << Fn{hashAdditive} << Verdict::Fail << 32274.898285714287
+                              << -18767025.24888715 << -413527225.3123148;
+    QTest::newRow("a well mixed hash")
+        << Fn{strongHash} << Verdict::Pass << unchecked << unchecked << unchecked;
+}
+
+void tst_Quality::sequentialKeys() {
+    QFETCH(Fn, fn);
+    QFETCH(Verdict, buckets);
+    QFETCH(double, lowChi2At5);
+    QFETCH(double, log2pLowAt13);
+    QFETCH(double, log2pHighAt13);
+
+    static const Words list(decimals(70000, "%05d"));
+    const QualityResult r = list.analyse(fn.fn);
+    QCOMPARE(r.distinctWords, std::size_t{70000});
+    // Widths with 2^k >= 280,000: 19 to 32, each side.
+    QCOMPARE(r.widths.rows.size(), std::size_t{28});
+    QCOMPARE(r.widths.rows.front().bits, 19);
+    QCOMPARE(r.widths.rows[13].bits, 32);
+    QCOMPARE(r.widths.rows[14].side, Side::High);
+    QCOMPARE(r.widths.rows[14].bits, 19);
+    // Buckets with 70,000 / 2^k >= 5: 1 to 13, each side.
+    QCOMPARE(r.buckets.rows.size(), std::size_t{26});
+    QCOMPARE(r.buckets.rows[12].bits, 13);
+    QCOMPARE(r.buckets.rows[13].side, Side::High);
+    QCOMPARE(r.buckets.verdict, buckets);
+    if (!std::isnan(lowChi2At5)) {
+        const BucketRow* low5 = bucketRow(r.buckets, Side::Low, 5);
+        QVERIFY(low5 != nullptr);
+        QVERIFY2(close(low5->chi2, lowChi2At5, 1e-12), qPrintable(QString::number(low5->chi2)));
+        QVERIFY2(close(bucketRow(r.buckets, Side::Low, 13)->log2p, log2pLowAt13, 1e-9),
+                 qPrintable(QString::number(bucketRow(r.buckets, Side::Low, 13)->log2p, 'g', 17)));
+        QVERIFY2(close(bucketRow(r.buckets, Side::High, 13)->log2p, log2pHighAt13, 1e-9),
+                 qPrintable(QString::number(bucketRow(r.buckets, Side::High, 13)->log2p, 'g', 17)));
+    }
+    for (const double v : allFigures(r)) {
+        QVERIFY(std::isfinite(v));
+    }
+}
+
+void tst_Quality::avalancheCounts_data() {
+    QTest::addColumn<QList<QByteArray>>("words");
+    QTest::addColumn<int>("inputRows");
+    QTest::addColumn<qint64>("trialsFirst"); // cells of input bit 0
+    QTest::addColumn<qint64>("trialsLast");  // cells of the last input row
+    QTest::addColumn<double>("worstP");
+    QTest::addColumn<double>("outputBitsPerFlip");
+
+    // Under identityHash input bit b flips output bit b alone: every cell
+    // has f = n or f = 0, bias 1. Bit 0's row holds the most trials; its
+    // first cell is the worst, p = 2 * 2^-n.
+    QTest::newRow("two and four bytes")
+        << QList<QByteArray>{"ab", "cd", "efgh"} << 32 << qint64(3) << qint64(1) << 0.25 << 1.0;
+    // Only the first 16 bytes are flipped; bits 32-127 change nothing: 48
+    // changed bits over 16 * 2 + 112 * 1 flips.
+    QTest::newRow("past 16 bytes") << QList<QByteArray>{"ab", "abcdefghijklmnopqrst"} << 128
+                                   << qint64(2) << qint64(1) << 0.5 << 48.0 / 144;
+}
+
+void tst_Quality::avalancheCounts() {
+    QFETCH(QList<QByteArray>, words);
+    QFETCH(int, inputRows);
+    QFETCH(qint64, trialsFirst);
+    QFETCH(qint64, trialsLast);
+    QFETCH(double, worstP);
+    QFETCH(double, outputBitsPerFlip);
+
+    const Words list(toStrings(words));
+    const AvalancheQuality a = list.analyse(identityHash).avalanche;
+    QCOMPARE(a.words, static_cast<std::size_t>(words.size()));
+    QCOMPARE(a.inputRows, inputRows);
+    QCOMPARE(a.cell(0, 0).trials, trialsFirst);
+    QCOMPARE(a.cell(0, 31).trials, trialsFirst);
+    QCOMPARE(a.cell(inputRows - 1, 0).trials, trialsLast);
+    QCOMPARE(a.cell(0, 0).flips, trialsFirst);
+    QCOMPARE(a.cell(0, 1).flips, std::int64_t{0});
+    QCOMPARE(a.cell(1, 0).flips, std::int64_t{0});
+    QCOMPARE(a.cell(17, 17).flips, std::int64_t{1});
+    QCOMPARE(a.bias(0, 0), 1.0);
+    QCOMPARE(a.bias(0, 1), 1.0);
+    QCOMPARE(a.worst.inputBit, 0);
+    QCOMPARE(a.worst.outputBit, 0);
+    QCOMPARE(a.worst.bias, 1.0);
+    QCOMPARE(a.worst.p, worstP);
+    QCOMPARE(a.worst.log2p, std::log2(worstP));
+    QCOMPARE(a.meanBias, 1.0);
+    QCOMPARE(a.rmsBias, 1.0);
+    QVERIFY2(close(a.outputBitsPerFlip, outputBitsPerFlip, 1e-15),
+             qPrintable(QString::number(a.outputBitsPerFlip)));
+    // Rows without a word long enough hold no trial and no bias.
+    if (inputRows < kAvalancheInputBits) {
+        QCOMPARE(a.cell(inputRows, 0).trials, std::int64_t{0});
+        QCOMPARE(a.bias(inputRows, 0), 0.0);
+    }
+}
+
+void tst_Quality::avalancheVerdict_data() {
+    QTest::addColumn<Fn>("fn");
+    QTest::addColumn<Verdict>("verdict");
+    QTest::addColumn<int>("worstInput"); // -1: not checked
+
+    QTest::newRow("well mixed") << Fn{strongHash} << Verdict::Pass << -1;
+    // Bits 24-31 change nothing in any of the 2,000 words: f = 0 of n = 2000,
+    // p = 2 * 2^-2000, the first of those cells the worst.
+    QTest::newRow("byte 3 ignored") << Fn{strongHashIgnoringByte3} << Verdict::Fail << 24;
+}
+
+void tst_Quality::avalancheVerdict() {
+    QFETCH(Fn, fn);
+    QFETCH(Verdict, verdict);
+    QFETCH(int, worstInput);
+
+    // 2,000 distinct 8-digit words (2654435761 is prime to 10^8).
+    std::vector<std::string> words;
+    char buf[16];
+    for (std::uint64_t i = 0; i < 2000; ++i) {
+        std::snprintf(buf, sizeof buf, "%08llu",
+                      static_cast<unsigned long long>(i * 2654435761ull % 100000000ull));
+        words.emplace_back(buf);
+    }
+    const Words list(std::move(words));
+    const AvalancheQuality a = list.analyse(fn.fn).avalanche;
+    QCOMPARE(a.inputRows, 64);
+    QCOMPARE(a.verdict, verdict);
+    if (worstInput >= 0) {
+        QCOMPARE(a.worst.inputBit, worstInput);
+        QCOMPARE(a.worst.outputBit, 0);
+        QCOMPARE(a.worst.bias, 1.0);
+        QCOMPARE(a.worst.p, 0.0);
+        QCOMPARE(a.worst.log2p, -1999.0);
+        QCOMPARE(a.cell(31, 31).flips, std::int64_t{0});
+        // T = 64 * 32 cells.
+        QVERIFY(close(a.log2pScaled, 11 - 1999.0, 1e-12));
+    } else {
+        // About half the output bits change for each flipped input bit.
+        QVERIFY2(std::fabs(a.outputBitsPerFlip - 16) < 0.1,
+                 qPrintable(QString::number(a.outputBitsPerFlip)));
+    }
+}
+
+void tst_Quality::avalancheSamplesEvenly() {
+    // 200,000 words, those at even positions 17 bytes long, the others 3: of
+    // every other word, 100,000 in all, so bits 24-127 see exactly 100,000
+    // trials. Taking the first 100,000 would give them 50,000.
+    std::vector<std::string> words;
+    char buf[32];
+    for (int i = 0; i < 200000; ++i) {
+        if (i % 2 == 0) {
+            std::snprintf(buf, sizeof buf, "%017d", i);
+            words.emplace_back(buf);
+        } else {
+            words.push_back({static_cast<char>(i & 0xff), static_cast<char>((i >> 8) & 0xff),
+                             static_cast<char>(i >> 16)});
+        }
+    }
+    const Words list(std::move(words));
+    const AvalancheQuality a = list.analyse(constantHash).avalanche;
+    QCOMPARE(a.words, std::size_t{100000});
+    QCOMPARE(a.cell(0, 0).trials, std::int64_t{100000});
+    QCOMPARE(a.cell(127, 31).trials, std::int64_t{100000});
+    QCOMPARE(a.cell(127, 31).flips, std::int64_t{0});
+}
+
+void tst_Quality::consecutive_data() {
+    QTest::addColumn<QList<QByteArray>>("words");
+    QTest::addColumn<double>("averageInput");
+    QTest::addColumn<double>("averageOutput");
+    QTest::addColumn<qint64>("largestInput");
+    QTest::addColumn<int>("largestOutput");
+    QTest::addColumn<qint64>("smallestInput");
+    QTest::addColumn<int>("smallestOutput");
+
+    // Under lengthHash. Pairs (input bits; output = popcount of len ^ len):
+    // a/b 2;0  b/abc 2+3+4 = 9;1 (b padded)  abc/abd 3;0  abd/ab 3;1
+    // ab/c 1+3 = 4;2  c/"c\3" 2;2: the first pair with 2 bits is a/b.
+    QTest::newRow("padding, first of equal pairs")
+        << QList<QByteArray>{"a", "b", "abc", "abd", "ab", "c", QByteArray("c\x03", 2)} << 23.0 / 6
+        << 1.0 << qint64(9) << 1 << qint64(2) << 0;
+    QTest::newRow("two words") << QList<QByteArray>{"a", "bcd"} << 2.0 + 3 + 4 << 1.0 << qint64(9)
+                               << 1 << qint64(9) << 1;
+    QTest::newRow("one word: no pair")
+        << QList<QByteArray>{"a"} << 0.0 << 0.0 << qint64(0) << 0 << qint64(0) << 0;
+}
+
+void tst_Quality::consecutive() {
+    QFETCH(QList<QByteArray>, words);
+    QFETCH(double, averageInput);
+    QFETCH(double, averageOutput);
+    QFETCH(qint64, largestInput);
+    QFETCH(int, largestOutput);
+    QFETCH(qint64, smallestInput);
+    QFETCH(int, smallestOutput);
+
+    const Words list(toStrings(words));
+    const ConsecutiveQuality c = list.analyse(lengthHash).consecutive;
+    QCOMPARE(c.averageInputBits, averageInput);
+    QCOMPARE(c.averageOutputBits, averageOutput);
+    QCOMPARE(c.largestInput.input, largestInput);
+    QCOMPARE(c.largestInput.output, largestOutput);
+    QCOMPARE(c.smallestInput.input, smallestInput);
+    QCOMPARE(c.smallestInput.output, smallestOutput);
+}
+
+void tst_Quality::tinyLists_data() {
+    QTest::addColumn<QList<QByteArray>>("words");
+    QTest::newRow("no word") << QList<QByteArray>{};
+    QTest::newRow("one word") << QList<QByteArray>{"only"};
+    QTest::newRow("two words") << QList<QByteArray>{"one", "two"};
+}
+
+void tst_Quality::tinyLists() {
+    QFETCH(QList<QByteArray>, words);
+    const Words list(toStrings(words));
+    const QualityResult r = list.analyse(hashFnv);
+    QCOMPARE(r.distinctWords, static_cast<std::size_t>(words.size()));
+    for (const double v : allFigures(r)) {
+        QVERIFY(std::isfinite(v));
+    }
+    // Nothing to see is no evidence against the function.
+    QCOMPARE(r.collisions.verdict, Verdict::Pass);
+    QCOMPARE(r.widths.verdict, Verdict::Pass);
+    QCOMPARE(r.buckets.verdict, Verdict::Pass);
+    QCOMPARE(r.avalanche.verdict, Verdict::Pass);
+    QCOMPARE(r.collisions.observed, std::int64_t{0});
+    // 2^k >= 4m holds for every width, m / 2^k >= 5 for none.
+    QCOMPARE(r.widths.rows.size(), std::size_t{50});
+    QVERIFY(r.buckets.rows.empty());
+    QVERIFY(!r.buckets.worstLow.has_value());
+}
+
+void tst_Quality::progress() {
+    const Words list(decimals(5000, "%d"));
+    std::vector<std::int32_t> values;
+    analyseQuality(list.views, hashMurmur, [&](std::int32_t v) { values.push_back(v); });
+    QVERIFY(!values.empty());
+    QCOMPARE(values.back(), 100);
+    for (std::size_t i = 1; i < values.size(); ++i) {
+        QVERIFY(values[i - 1] <= values[i]);
+    }
+    QVERIFY(values.front() >= 0);
+}
+
+void tst_Quality::sameOnOneThreadAndMany_data() {
+    QTest::addColumn<Fn>("fn");
+    QTest::newRow("Murmur") << Fn{hashMurmur};
+    QTest::newRow("Bernstein") << Fn{hashBernstein};
+    QTest::newRow("One-at-a-Time") << Fn{hashOneAtATime};
+}
+
+void tst_Quality::sameOnOneThreadAndMany() {
+    QFETCH(Fn, fn);
+    // Every word twice, so that the distinct words take some finding, and
+    // enough of them to spread over the threads; the chunk boundaries differ
+    // with the thread count.
+    std::string file;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 120000; ++i) {
+            file += 'w';
+            file += std::to_string(i * 7919 % 120000);
+            file += '\n';
+        }
+    }
+    WordList words;
+    words.assign(file);
+
+    const auto run = [&] {
+        const std::vector<std::string_view> distinct = quality::distinctWords(words);
+        return std::make_pair(distinct, analyseQuality(distinct, fn.fn));
+    };
+    const auto many = run();
+    decltype(run()) one;
+    {
+        const tbb::global_control single(tbb::global_control::max_allowed_parallelism, 1);
+        one = run();
+    }
+    QCOMPARE(many.first.size(), std::size_t{120000});
+    QVERIFY(one.first == many.first);
+    // Bit for bit: operator== compares every double exactly.
+    QVERIFY(one.second.collisions == many.second.collisions);
+    QVERIFY(one.second.widths == many.second.widths);
+    QVERIFY(one.second.buckets == many.second.buckets);
+    QVERIFY(one.second.avalanche == many.second.avalanche);
+    QVERIFY(one.second.consecutive == many.second.consecutive);
+}
+
+QTEST_APPLESS_MAIN(tst_Quality)
+#include "tst_quality.moc"
