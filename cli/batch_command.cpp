@@ -3,6 +3,7 @@
 #include "cli/batch_help.h"
 #include "cli/hash_listing.h"
 #include "cli/terminal_text.h"
+#include "quality/quality.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -55,6 +56,17 @@ public:
                 show(value);
             }
         };
+    }
+
+    // For a computation that reports each percentage once (the quality tests).
+    Progress percent(const char* phase) {
+        if (!status_) {
+            return {};
+        }
+        finishPhase();
+        phase_ = phase;
+        counted_ = true;
+        return [this](std::int32_t value) { show(value); };
     }
 
     // For loops that report no value (loading).
@@ -187,7 +199,14 @@ int run(const QStringList& arguments, const BatchIo& io,
         QStringLiteral("Instead of the tests, one line per word: index, signed hash and the "
                        "microseconds of that call, separated by tabs; with all, a line "
                        "\"# NAME (code N)\" before each function's lines."));
-    parser.addOptions({functionOption, formatOption, hashesOption});
+    const QCommandLineOption qualityOption(
+        QStringLiteral("quality"),
+        QStringLiteral("Adds the hash quality tests over the distinct words to every format: "
+                       "collisions on 32 bits and on truncated widths, bucket uniformity, "
+                       "avalanche and neighbouring words, each with p, log2 p and a verdict "
+                       "(pass, warn at p <= 2^-16, fail at p <= 2^-20). No seed: every figure "
+                       "is deterministic, the same on any number of cores."));
+    parser.addOptions({functionOption, formatOption, hashesOption, qualityOption});
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("The word file, read as the window reads it."));
 
@@ -268,8 +287,9 @@ int run(const QStringList& arguments, const BatchIo& io,
         return kExitOk;
     }
 
+    const bool withQuality = parser.isSet(qualityOption);
     if (format == OutputFormat::Csv) {
-        io.out(csvHeader());
+        io.out(csvHeader(withQuality));
     }
     FileSummary file;
     // Distinct words are counted with the first function's hashes, so the
@@ -292,6 +312,11 @@ int run(const QStringList& arguments, const BatchIo& io,
         }
     } else {
         const std::vector<std::string_view> views = wordViews(words);
+        std::vector<std::string_view> distinct;
+        if (withQuality) {
+            progress.begin("finding distinct words");
+            distinct = quality::distinctWords(words);
+        }
         for (const FunctionChoice& f : *functions) {
             progress.setFunction(f.name);
             FunctionResults r;
@@ -304,6 +329,9 @@ int run(const QStringList& arguments, const BatchIo& io,
             }
             progress.begin("throughput");
             r.throughputMBs = measureThroughput(views, f.fn);
+            if (withQuality) {
+                r.quality = quality::analyseQuality(distinct, f.fn, progress.percent("quality"));
+            }
             progress.clear();
             if (format == OutputFormat::Text) {
                 io.out(functionText(r));

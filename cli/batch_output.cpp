@@ -1,5 +1,6 @@
 #include "cli/batch_output.h"
 
+#include "cli/quality_output.h"
 #include "cli/terminal_text.h"
 
 #include <QJsonArray>
@@ -230,6 +231,9 @@ std::string functionText(const FunctionResults& r) {
     s += "\nSPEED\n";
     s += field("Mean time per word (nanoseconds)", fixed(r.meanNsPerWord, 1));
     s += field("Throughput (MB/s)", fixed(r.throughputMBs, 1));
+    if (r.quality) {
+        s += qualityText(*r.quality);
+    }
     return s;
 }
 
@@ -252,13 +256,26 @@ std::string comparisonTable(std::span<const FunctionResults> results) {
             fixed(r.throughputMBs, 1),
         });
     }
-    std::vector<std::size_t> width(rows.front().size(), 0);
+    if (!results.empty() && results.front().quality) {
+        const std::vector<std::string> headings = qualityTableHeadings();
+        rows.front().insert(rows.front().end(), headings.begin(), headings.end());
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            const std::vector<std::string> cells = qualityTableCells(*results[i].quality);
+            rows[i + 1].insert(rows[i + 1].end(), cells.begin(), cells.end());
+        }
+    }
+    return "\nCOMPARISON\n" + alignedRows(rows);
+}
+
+std::string alignedRows(const std::vector<std::vector<std::string>>& rows) {
+    std::vector<std::size_t> width;
     for (const auto& row : rows) {
+        width.resize(std::max(width.size(), row.size()), 0);
         for (std::size_t c = 0; c < row.size(); ++c) {
             width[c] = std::max(width[c], row[c].size());
         }
     }
-    std::string s = "\nCOMPARISON\n";
+    std::string s;
     for (const auto& row : rows) {
         std::string line;
         for (std::size_t c = 0; c < row.size(); ++c) {
@@ -269,6 +286,10 @@ std::string comparisonTable(std::span<const FunctionResults> results) {
         s += line + "\n";
     }
     return s;
+}
+
+std::string shortestText(double v) {
+    return shortest(v);
 }
 
 QByteArray jsonDocument(const FileSummary& file, std::span<const FunctionResults> results) {
@@ -298,13 +319,16 @@ QByteArray jsonDocument(const FileSummary& file, std::span<const FunctionResults
         shared.insert("ratio", jsonNumber(r.sharedRatio));
         o.insert("collisions_between_distinct_words", shared);
         o.insert("throughput_mb_s", jsonNumber(r.throughputMBs));
+        if (r.quality) {
+            o.insert("quality", qualityJson(*r.quality));
+        }
         list.append(o);
     }
     root.insert("results", list);
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-std::string csvHeader() {
+std::string csvHeader(bool withQuality) {
     std::vector<std::string> cells = {"file",  "function", "code",
                                       "words", "bytes",    "distinct_words"};
     for (const Column& c : kValueColumns) {
@@ -313,6 +337,10 @@ std::string csvHeader() {
     for (const char* key :
          {"shared_by_distinct_words", "expected_shared", "shared_ratio", "throughput_mb_s"}) {
         cells.emplace_back(key);
+    }
+    if (withQuality) {
+        const std::vector<std::string> quality = qualityCsvHeader();
+        cells.insert(cells.end(), quality.begin(), quality.end());
     }
     return csvLine(cells);
 }
@@ -329,6 +357,10 @@ std::string csvRow(const FileSummary& file, const FunctionResults& r) {
     cells.push_back(shortest(r.expectedShared));
     cells.push_back(shortest(r.sharedRatio));
     cells.push_back(shortest(r.throughputMBs));
+    if (r.quality) {
+        const std::vector<std::string> quality = qualityCsvCells(*r.quality);
+        cells.insert(cells.end(), quality.begin(), quality.end());
+    }
     return csvLine(cells);
 }
 

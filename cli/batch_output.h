@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace hashdemo::cli {
 
@@ -41,8 +42,16 @@ std::string comparisonTable(std::span<const FunctionResults> results);
 // The whole run as one JSON object (see the tool's --help).
 QByteArray jsonDocument(const FileSummary& file, std::span<const FunctionResults> results);
 
-// A header line, and one line of raw values per function.
-std::string csvHeader();
+// Rows of cells as lines: the first column left-aligned, the others
+// right-aligned two spaces apart.
+std::string alignedRows(const std::vector<std::vector<std::string>>& rows);
+
+// A raw number in its shortest exact decimal form ("inf", "nan" when not finite).
+std::string shortestText(double v);
+
+// A header line, and one line of raw values per function; the quality
+// columns follow when asked for (and each result then has its quality).
+std::string csvHeader(bool withQuality = false);
 std::string csvRow(const FileSummary& file, const FunctionResults& r);
 
 // One line per word: index, tab, signed hash, tab, microseconds of the call.

@@ -9,6 +9,7 @@
 #include "analysis/progress.h"
 #include "analysis/stat_test.h"
 #include "hash/hash_functions.h"
+#include "quality/quality.h"
 #include "run/timing_test.h"
 #include "run/word_list.h"
 
@@ -78,6 +79,7 @@ struct FunctionResults {
     double sharedRatio = 0;            // observed / expected; NaN when nothing can collide
     double meanNsPerWord = 0;          // mean of the per-call times, in nanoseconds
     double throughputMBs = 0;          // set by measureThroughput
+    std::optional<quality::QualityResult> quality; // with --quality
 };
 
 // Which test a progress value belongs to; the tool shows it on a terminal.

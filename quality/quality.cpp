@@ -11,6 +11,7 @@
 #include "analysis/radix_sort.h"
 #include "quality/tails.h"
 
+#include <absl/container/flat_hash_map.h>
 #include <absl/hash/hash.h>
 
 #include <algorithm>
@@ -22,7 +23,6 @@
 #include <functional>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -170,21 +170,91 @@ void bucketRows(std::span<const std::uint32_t> sorted, int bits, Side side,
     rows.insert(rows.end(), found.rbegin(), found.rend());
 }
 
-BucketQuality bucketQuality(std::span<const std::uint32_t> lowSorted,
-                            std::span<const std::uint32_t> highSorted) {
-    BucketQuality q;
-    const std::size_t m = highSorted.size();
+// The widest k in 1..20 with m / 2^k >= 5; 0 when even k = 1 has too few words.
+int bucketBits(std::size_t m) {
     int bits = 0;
     while (bits < kMaxBucketBits && m >= kMinPerBucket << (bits + 1)) {
         ++bits;
     }
-    if (bits > 0) {
-        // The low k bits of h are the top k bits of h with its bits reversed.
-        bucketRows(lowSorted, bits, Side::Low, q.rows);
-        bucketRows(highSorted, bits, Side::High, q.rows);
+    return bits;
+}
+
+// Sorts ascending by the radix sort, the result back in `values`.
+void sortValues(std::vector<std::uint32_t>& values) {
+    std::vector<std::uint32_t> scratch(values.size());
+    const std::uint32_t* sorted = radixSortBy(values.data(), scratch.data(), values.size(),
+                                              [](std::uint32_t v) { return v; });
+    if (sorted != values.data()) {
+        values.swap(scratch);
     }
-    scale(q);
-    return q;
+}
+
+// What one end of the hash shows, from its values sorted in place.
+struct SideFigures {
+    std::array<std::int64_t, 32> breaks{};
+    std::vector<BucketRow> buckets;
+};
+
+SideFigures sideFigures(std::vector<std::uint32_t>& values, Side side, int bucketBits) {
+    sortValues(values);
+    SideFigures f;
+    tbb::parallel_invoke([&] { f.breaks = prefixBreaks(values); },
+                         [&] {
+                             if (bucketBits > 0) {
+                                 bucketRows(values, bucketBits, side, f.buckets);
+                             }
+                         });
+    return f;
+}
+
+// The first groups of words that share a hash value, in the order of their
+// first word. The shared values come from the sorted list; one pass over
+// the words in list order then opens a group at a shared value's first word.
+std::vector<std::vector<std::string>> sharedGroups(std::span<const std::string_view> distinct,
+                                                   std::span<const std::uint32_t> hashes,
+                                                   std::span<const std::uint32_t> sorted) {
+    absl::flat_hash_map<std::uint32_t, std::size_t> groupOf; // value -> group, or kMaxGroups
+    for (std::size_t i = 1; i < sorted.size(); ++i) {
+        if (sorted[i] == sorted[i - 1]) {
+            groupOf.emplace(sorted[i], kMaxGroups);
+        }
+    }
+    std::vector<std::vector<std::string>> groups;
+    if (groupOf.empty()) {
+        return groups;
+    }
+    std::vector<char> shared(hashes.size(), 0);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, hashes.size(), kGrain),
+                      [&](const auto& range) {
+                          for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                              shared[i] = groupOf.contains(hashes[i]) ? 1 : 0;
+                          }
+                      });
+    std::size_t opened = 0;
+    for (std::size_t i = 0; i < hashes.size(); ++i) {
+        if (!shared[i]) {
+            continue;
+        }
+        std::size_t& group = groupOf[hashes[i]];
+        if (group == kMaxGroups && opened < kMaxGroups) {
+            group = opened++;
+            groups.emplace_back();
+        }
+        if (group < kMaxGroups) {
+            groups[group].emplace_back(distinct[i]);
+        }
+    }
+    return groups;
+}
+
+// Without the popcnt instruction (not in the baseline x86-64 set) a
+// std::popcount of 64 bits becomes a library call; this is a dozen
+// instructions inline.
+int bitCount(std::uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
+    return static_cast<int>((x * 0x0101010101010101ull) >> 56);
 }
 
 // Avalanche counts of one thread. Each changed output bit adds 1 to a byte
@@ -260,10 +330,11 @@ AvalancheQuality avalancheQuality(std::span<const std::string_view> distinct, Ha
     };
 
     tbb::enumerable_thread_specific<AvalancheCounter> counters;
-    // Rounds, so that progress reaches the caller's thread now and then.
-    constexpr std::size_t kRound = 2048;
-    for (std::size_t start = 0; start < q.words; start += kRound) {
-        const std::size_t end = std::min(q.words, start + kRound);
+    // Rounds, so that progress reaches the caller's thread now and then:
+    // about 16, few enough that waiting for the slowest thread costs little.
+    const std::size_t roundWords = std::max<std::size_t>(4096, q.words / 16);
+    for (std::size_t start = 0; start < q.words; start += roundWords) {
+        const std::size_t end = std::min(q.words, start + roundWords);
         tbb::parallel_for(tbb::blocked_range<std::size_t>(start, end, 64), [&](const auto& range) {
             AvalancheCounter& c = counters.local();
             for (std::size_t s = range.begin(); s != range.end(); ++s) {
@@ -353,18 +424,18 @@ std::int64_t bitDistance(std::string_view a, std::string_view b) {
         std::uint64_t y;
         std::memcpy(&x, a.data() + i, 8);
         std::memcpy(&y, b.data() + i, 8);
-        bits += std::popcount(x ^ y);
+        bits += bitCount(x ^ y);
     }
     for (; i < a.size(); ++i) {
-        bits += std::popcount(static_cast<unsigned char>(a[i] ^ b[i]));
+        bits += bitCount(static_cast<unsigned char>(a[i] ^ b[i]));
     }
     for (; i + 8 <= b.size(); i += 8) {
         std::uint64_t y;
         std::memcpy(&y, b.data() + i, 8);
-        bits += std::popcount(y);
+        bits += bitCount(y);
     }
     for (; i < b.size(); ++i) {
-        bits += std::popcount(static_cast<unsigned char>(b[i]));
+        bits += bitCount(static_cast<unsigned char>(b[i]));
     }
     return bits;
 }
@@ -417,7 +488,7 @@ ConsecutiveQuality consecutiveQuality(std::span<const std::string_view> distinct
         [&](const auto& range, PairScan s) {
             for (std::size_t i = range.begin(); i != range.end(); ++i) {
                 s.take(i, {bitDistance(distinct[i], distinct[i + 1]),
-                           std::popcount(hashes[i] ^ hashes[i + 1])});
+                           bitCount(hashes[i] ^ hashes[i + 1])});
             }
             return s;
         },
@@ -522,85 +593,49 @@ QualityResult analyseQuality(std::span<const std::string_view> distinct, HashFn 
     };
     QualityResult r;
     const std::size_t m = distinct.size();
-    if (m > std::size_t{0xffffffffu}) {
-        // Word indices travel in the low half of a 64-bit key.
-        throw std::length_error("more than 2^32 distinct words");
-    }
     r.distinctWords = m;
 
-    // Each hash with its word's index above it, and its bits reversed, so
-    // that sorting brings equal high prefixes together in the one and equal
-    // low bits together in the other.
+    // The hashes, sorted once as they are and once with their bits reversed:
+    // equal high prefixes sit together in the one, equal low bits in the
+    // other, and the low k bits of h are the top k bits of the reversed h, so
+    // both ends are read the same way.
     std::vector<std::uint32_t> hashes(m);
-    std::vector<std::uint64_t> keyed(m);
-    std::vector<std::uint32_t> reversed(m);
+    std::vector<std::uint32_t> highSorted(m);
+    std::vector<std::uint32_t> lowSorted(m);
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, m, kGrain), [&](const auto& range) {
         for (std::size_t i = range.begin(); i != range.end(); ++i) {
             const auto h = static_cast<std::uint32_t>(fn(distinct[i]));
             hashes[i] = h;
-            keyed[i] = std::uint64_t{h} << 32 | i;
-            reversed[i] = reverseBits(h);
+            highSorted[i] = h;
+            lowSorted[i] = reverseBits(h);
         }
     });
     report(5);
-
-    std::vector<std::uint64_t> keyedSorted;
-    std::vector<std::uint32_t> lowSorted;
+    const int bits = bucketBits(m);
+    SideFigures low;
+    SideFigures high;
     tbb::parallel_invoke(
         [&] {
-            std::vector<std::uint64_t> scratch(m);
-            const std::uint64_t* s = radixSortBy(keyed.data(), scratch.data(), m,
-                                                 [](std::uint64_t k) { return k >> 32; });
-            keyedSorted.assign(s, s + m);
+            high = sideFigures(highSorted, Side::High, bits);
+            r.collisions.groups = sharedGroups(distinct, hashes, highSorted);
         },
-        [&] {
-            std::vector<std::uint32_t> scratch(m);
-            const std::uint32_t* s =
-                radixSortBy(reversed.data(), scratch.data(), m, [](std::uint32_t k) { return k; });
-            lowSorted.assign(s, s + m);
-        });
-    std::vector<std::uint32_t> highSorted(m);
-    for (std::size_t i = 0; i < m; ++i) {
-        highSorted[i] = static_cast<std::uint32_t>(keyedSorted[i] >> 32);
-    }
-    report(12);
+        [&] { low = sideFigures(lowSorted, Side::Low, bits); });
+    report(15);
 
-    // 1. Full 32 bits, and the first groups of words that share a value:
-    // runs of equal values hold their words in list order (the sort is
-    // stable), so a run's first index is its group's first word.
-    const std::array<std::int64_t, 32> highBreaks = prefixBreaks(highSorted);
-    const std::array<std::int64_t, 32> lowBreaks = prefixBreaks(lowSorted);
+    // 1. Full 32 bits.
     CollisionQuality& c = r.collisions;
-    c.observed = prefixCollisions(highBreaks, m, 32);
+    c.observed = prefixCollisions(high.breaks, m, 32);
     c.expected = expectedCollisions(m, 32);
     const Tail full = poissonUpperTail(c.observed, c.expected);
     c.p = full.p;
     c.log2p = full.log2p;
     c.verdict = verdictFor(log2Scaled(c.log2p, 1));
-    std::vector<std::pair<std::size_t, std::size_t>> runs; // (first index, start in sorted)
-    for (std::size_t start = 0; start < m;) {
-        std::size_t end = start + 1;
-        while (end < m && highSorted[end] == highSorted[start]) {
-            ++end;
-        }
-        if (end - start > 1) {
-            runs.emplace_back(keyedSorted[start] & 0xffffffffu, start);
-        }
-        start = end;
-    }
-    const std::size_t groups = std::min(runs.size(), kMaxGroups);
-    std::partial_sort(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(groups), runs.end());
-    for (std::size_t g = 0; g < groups; ++g) {
-        std::vector<std::string>& words = c.groups.emplace_back();
-        const std::size_t start = runs[g].second;
-        for (std::size_t k = start; k < m && highSorted[k] == highSorted[start]; ++k) {
-            words.emplace_back(distinct[keyedSorted[k] & 0xffffffffu]);
-        }
-    }
 
     // 2. and 3.
-    r.widths = widthQuality(m, lowBreaks, highBreaks);
-    r.buckets = bucketQuality(lowSorted, highSorted);
+    r.widths = widthQuality(m, low.breaks, high.breaks);
+    r.buckets.rows = std::move(low.buckets);
+    r.buckets.rows.insert(r.buckets.rows.end(), high.buckets.begin(), high.buckets.end());
+    scale(r.buckets);
     report(20);
 
     // 4. The longest part.

@@ -1,0 +1,333 @@
+#include "cli/quality_output.h"
+
+#include "cli/batch_output.h"
+#include "cli/terminal_text.h"
+
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
+namespace hashdemo::cli {
+
+namespace {
+
+using namespace hashdemo::quality;
+
+// Locale-independent, as every figure of the tool.
+std::string significant(double v, int digits = 6) {
+    if (!std::isfinite(v)) {
+        return "n/a";
+    }
+    return QString::number(v, 'g', digits).toStdString();
+}
+
+std::string fixed(double v, int decimals) {
+    if (!std::isfinite(v)) {
+        return "n/a";
+    }
+    return QString::number(v, 'f', decimals).toStdString();
+}
+
+// p itself reads 0 where it underflows; its logarithm still tells how far.
+std::string pText(double p) {
+    return p == 0 ? std::string("0 (below a double)") : significant(p);
+}
+
+std::string field(const char* label, const std::string& text) {
+    return concat({label, ":  ", text, "\n"});
+}
+
+std::string quoted(std::string_view word) {
+    return concat({"\"", shownText(word), "\""});
+}
+
+QJsonValue number(double v) {
+    return std::isfinite(v) ? QJsonValue(v) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonValue integer(std::int64_t v) {
+    return QJsonValue(static_cast<qint64>(v));
+}
+
+QString word(std::string_view w) {
+    const std::string e = shownText(w);
+    return QString::fromUtf8(e.data(), static_cast<qsizetype>(e.size()));
+}
+
+template <typename Row> const Row* worstRow(const std::vector<Row>& rows) {
+    const Row* worst = nullptr;
+    for (const Row& r : rows) {
+        if (worst == nullptr || r.log2p < worst->log2p) {
+            worst = &r;
+        }
+    }
+    return worst;
+}
+
+template <typename Row>
+QJsonValue rowAt(const std::vector<Row>& rows, std::optional<std::size_t> i,
+                 QJsonObject (*toJson)(const Row&)) {
+    return i ? QJsonValue(toJson(rows[*i])) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonObject widthJson(const WidthRow& r) {
+    QJsonObject o;
+    o.insert("bits", r.bits);
+    o.insert("side", sideName(r.side));
+    o.insert("observed", integer(r.observed));
+    o.insert("expected", number(r.expected));
+    o.insert("p", number(r.p));
+    o.insert("log2_p", number(r.log2p));
+    return o;
+}
+
+QJsonObject bucketJson(const BucketRow& r) {
+    QJsonObject o;
+    o.insert("bits", r.bits);
+    o.insert("side", sideName(r.side));
+    o.insert("chi2", number(r.chi2));
+    o.insert("df", integer(r.df));
+    o.insert("p", number(r.p));
+    o.insert("log2_p", number(r.log2p));
+    o.insert("largest", integer(r.largest));
+    return o;
+}
+
+QJsonObject pairJson(const ConsecutivePair& p) {
+    QJsonObject o;
+    o.insert("input", integer(p.input));
+    o.insert("output", p.output);
+    return o;
+}
+
+template <typename Row>
+std::string worstLine(const char* label, const std::vector<Row>& rows,
+                      std::optional<std::size_t> i) {
+    if (!i) {
+        return field(label, "-");
+    }
+    const Row& r = rows[*i];
+    return field(label, concat({std::to_string(r.bits), " bits, p ", pText(r.p), ", log2 p ",
+                                fixed(r.log2p, 2)}));
+}
+
+std::string scaledLines(double log2pScaled, std::size_t subTests, const char* what,
+                        Verdict verdict) {
+    std::string s =
+        field(concat({"log2 p scaled for ", std::to_string(subTests), " ", what}).c_str(),
+              fixed(log2pScaled, 2));
+    s += field("Verdict", verdictName(verdict));
+    return s;
+}
+
+// The cells of a test's CSV columns: worst p, its log2, the verdict.
+void csvTest(std::vector<std::string>& cells, double p, double log2p, Verdict v) {
+    cells.push_back(shortestText(p));
+    cells.push_back(shortestText(log2p));
+    cells.emplace_back(verdictName(v));
+}
+
+template <typename Result> void csvRows(std::vector<std::string>& cells, const Result& r) {
+    const auto* worst = worstRow(r.rows);
+    csvTest(cells, worst ? worst->p : 1.0, worst ? worst->log2p : 0.0, r.verdict);
+}
+
+} // namespace
+
+std::string qualityText(const QualityResult& q) {
+    std::string s = "\nQUALITY: COLLISIONS AMONG DISTINCT WORDS (32 BITS)\n";
+    const CollisionQuality& c = q.collisions;
+    s += field("Distinct words tested", std::to_string(q.distinctWords));
+    s += field("Observed", std::to_string(c.observed));
+    s += field("Expected of an ideal hash", significant(c.expected));
+    s += field("p", pText(c.p));
+    s += field("log2 p", fixed(c.log2p, 2));
+    s += field("Verdict", verdictName(c.verdict));
+    for (std::size_t g = 0; g < c.groups.size(); ++g) {
+        // Thousands of words can share a value under a weak function: a
+        // reader needs the first ones and the count; JSON has them all.
+        constexpr std::size_t kShown = 20;
+        const std::vector<std::string>& group = c.groups[g];
+        std::string words;
+        for (std::size_t k = 0; k < group.size() && k < kShown; ++k) {
+            words += concat({k ? "  " : "", quoted(group[k])});
+        }
+        if (group.size() > kShown) {
+            words += concat({"  ... (", std::to_string(group.size()), " words)"});
+        }
+        s += field(concat({"Shared value ", std::to_string(g + 1)}).c_str(), words);
+    }
+
+    s += "\nQUALITY: TRUNCATED HASHES (TABLES AT MOST A QUARTER FULL)\n";
+    std::vector<std::vector<std::string>> rows = {
+        {"Side", "Bits", "Observed", "Expected", "p", "log2 p"}};
+    for (const WidthRow& r : q.widths.rows) {
+        rows.push_back({sideName(r.side), std::to_string(r.bits), std::to_string(r.observed),
+                        significant(r.expected), significant(r.p), fixed(r.log2p, 2)});
+    }
+    s += alignedRows(rows);
+    s += worstLine("Worst low bits", q.widths.rows, q.widths.worstLow);
+    s += worstLine("Worst high bits", q.widths.rows, q.widths.worstHigh);
+    s += scaledLines(q.widths.log2pScaled, q.widths.rows.size(), "widths", q.widths.verdict);
+
+    s += "\nQUALITY: BUCKET UNIFORMITY\n";
+    rows = {{"Side", "Bits", "Chi-squared", "df", "p", "log2 p", "Largest"}};
+    for (const BucketRow& r : q.buckets.rows) {
+        rows.push_back({sideName(r.side), std::to_string(r.bits), fixed(r.chi2, 1),
+                        std::to_string(r.df), significant(r.p), fixed(r.log2p, 2),
+                        std::to_string(r.largest)});
+    }
+    s += alignedRows(rows);
+    s += worstLine("Worst low bits", q.buckets.rows, q.buckets.worstLow);
+    s += worstLine("Worst high bits", q.buckets.rows, q.buckets.worstHigh);
+    s += scaledLines(q.buckets.log2pScaled, q.buckets.rows.size(), "bucket counts",
+                     q.buckets.verdict);
+
+    s += "\nQUALITY: AVALANCHE (EACH BIT OF THE FIRST 16 BYTES FLIPPED)\n";
+    const AvalancheQuality& a = q.avalanche;
+    s += field("Words flipped", std::to_string(a.words));
+    s += field("Worst cell",
+               concat({"input bit ", std::to_string(a.worst.inputBit), " (byte ",
+                       std::to_string(a.worst.inputBit / 8), " bit ",
+                       std::to_string(a.worst.inputBit % 8), "), output bit ",
+                       std::to_string(a.worst.outputBit), ", bias ", fixed(a.worst.bias, 4)}));
+    s += field("p", pText(a.worst.p));
+    s += field("log2 p", fixed(a.worst.log2p, 2));
+    s += field("Mean bias", fixed(a.meanBias, 4));
+    s += field("RMS bias", fixed(a.rmsBias, 4));
+    s += field("Output bits changed per flip (ideal 16)", fixed(a.outputBitsPerFlip, 3));
+    std::size_t cells = 0;
+    for (int in = 0; in < a.inputRows; ++in) {
+        cells += a.cell(in, 0).trials > 0 ? kAvalancheOutputBits : 0;
+    }
+    s += scaledLines(a.log2pScaled, cells, "cells", a.verdict);
+
+    s += "\nQUALITY: NEIGHBOURING WORDS\n";
+    const ConsecutiveQuality& n = q.consecutive;
+    const auto pair = [](const ConsecutivePair& p) {
+        return concat(
+            {std::to_string(p.input), " bits in, ", std::to_string(p.output), " bits out"});
+    };
+    s += field("Average input change (bits per word)", fixed(n.averageInputBits, 2));
+    s += field("Average output change (bits per hash)", fixed(n.averageOutputBits, 2));
+    s += field("Largest input change", pair(n.largestInput));
+    s += field("Smallest input change", pair(n.smallestInput));
+    return s;
+}
+
+QJsonObject qualityJson(const QualityResult& q) {
+    QJsonObject root;
+    root.insert("distinct_words", integer(static_cast<std::int64_t>(q.distinctWords)));
+
+    const CollisionQuality& c = q.collisions;
+    QJsonObject collisions;
+    collisions.insert("observed", integer(c.observed));
+    collisions.insert("expected", number(c.expected));
+    collisions.insert("p", number(c.p));
+    collisions.insert("log2_p", number(c.log2p));
+    collisions.insert("verdict", verdictName(c.verdict));
+    QJsonArray groups;
+    for (const std::vector<std::string>& group : c.groups) {
+        QJsonArray words;
+        for (const std::string& w : group) {
+            words.append(word(w));
+        }
+        groups.append(words);
+    }
+    collisions.insert("groups", groups);
+    root.insert("collisions", collisions);
+
+    QJsonObject widths;
+    QJsonArray widthRows;
+    for (const WidthRow& r : q.widths.rows) {
+        widthRows.append(widthJson(r));
+    }
+    widths.insert("rows", widthRows);
+    widths.insert("worst_low", rowAt(q.widths.rows, q.widths.worstLow, widthJson));
+    widths.insert("worst_high", rowAt(q.widths.rows, q.widths.worstHigh, widthJson));
+    widths.insert("log2_p_scaled", number(q.widths.log2pScaled));
+    widths.insert("verdict", verdictName(q.widths.verdict));
+    root.insert("widths", widths);
+
+    QJsonObject buckets;
+    QJsonArray bucketRows;
+    for (const BucketRow& r : q.buckets.rows) {
+        bucketRows.append(bucketJson(r));
+    }
+    buckets.insert("rows", bucketRows);
+    buckets.insert("worst_low", rowAt(q.buckets.rows, q.buckets.worstLow, bucketJson));
+    buckets.insert("worst_high", rowAt(q.buckets.rows, q.buckets.worstHigh, bucketJson));
+    buckets.insert("log2_p_scaled", number(q.buckets.log2pScaled));
+    buckets.insert("verdict", verdictName(q.buckets.verdict));
+    root.insert("buckets", buckets);
+
+    const AvalancheQuality& a = q.avalanche;
+    QJsonObject avalanche;
+    avalanche.insert("words", integer(static_cast<std::int64_t>(a.words)));
+    QJsonObject worst;
+    worst.insert("input_bit", a.worst.inputBit);
+    worst.insert("output_bit", a.worst.outputBit);
+    worst.insert("bias", number(a.worst.bias));
+    worst.insert("p", number(a.worst.p));
+    worst.insert("log2_p", number(a.worst.log2p));
+    avalanche.insert("worst", worst);
+    avalanche.insert("mean_bias", number(a.meanBias));
+    avalanche.insert("rms_bias", number(a.rmsBias));
+    avalanche.insert("output_bits_per_flip", number(a.outputBitsPerFlip));
+    avalanche.insert("log2_p_scaled", number(a.log2pScaled));
+    avalanche.insert("verdict", verdictName(a.verdict));
+    QJsonArray matrix;
+    for (int in = 0; in < a.inputRows; ++in) {
+        QJsonArray row;
+        for (int out = 0; out < kAvalancheOutputBits; ++out) {
+            row.append(number(a.bias(in, out)));
+        }
+        matrix.append(row);
+    }
+    avalanche.insert("matrix", matrix);
+    root.insert("avalanche", avalanche);
+
+    const ConsecutiveQuality& n = q.consecutive;
+    QJsonObject consecutive;
+    consecutive.insert("average_input_bits", number(n.averageInputBits));
+    consecutive.insert("average_output_bits", number(n.averageOutputBits));
+    consecutive.insert("largest_input", pairJson(n.largestInput));
+    consecutive.insert("smallest_input", pairJson(n.smallestInput));
+    root.insert("consecutive", consecutive);
+    return root;
+}
+
+std::vector<std::string> qualityCsvHeader() {
+    std::vector<std::string> cells;
+    for (const char* test : {"collisions", "widths", "buckets", "avalanche"}) {
+        for (const char* column : {"worst_p", "worst_log2_p", "verdict"}) {
+            cells.push_back(concat({"quality_", test, "_", column}));
+        }
+    }
+    return cells;
+}
+
+std::vector<std::string> qualityCsvCells(const QualityResult& q) {
+    std::vector<std::string> cells;
+    csvTest(cells, q.collisions.p, q.collisions.log2p, q.collisions.verdict);
+    csvRows(cells, q.widths);
+    csvRows(cells, q.buckets);
+    csvTest(cells, q.avalanche.worst.p, q.avalanche.worst.log2p, q.avalanche.verdict);
+    return cells;
+}
+
+std::vector<std::string> qualityTableHeadings() {
+    return {"Collisions", "Widths", "Buckets", "Avalanche"};
+}
+
+std::vector<std::string> qualityTableCells(const QualityResult& q) {
+    return {verdictName(q.collisions.verdict), verdictName(q.widths.verdict),
+            verdictName(q.buckets.verdict), verdictName(q.avalanche.verdict)};
+}
+
+} // namespace hashdemo::cli
