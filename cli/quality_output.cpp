@@ -185,8 +185,8 @@ std::string qualityText(const QualityResult& q) {
     s += alignedRows(rows);
     s += worstLine("Worst low bits", q.buckets.rows, q.buckets.worstLow);
     s += worstLine("Worst high bits", q.buckets.rows, q.buckets.worstHigh);
-    s += scaledLines(q.buckets.log2pScaled, q.buckets.rows.size(), "bucket counts",
-                     q.buckets.verdict);
+    s +=
+        scaledLines(q.buckets.log2pScaled, q.buckets.rows.size(), "bucket rows", q.buckets.verdict);
 
     s += "\nQUALITY: AVALANCHE (EACH BIT OF THE FIRST 16 BYTES FLIPPED)\n";
     const AvalancheQuality& a = q.avalanche;

@@ -1,0 +1,302 @@
+// The batch tool's --quality output: words shown escaped, the JSON names scripts
+// rely on, the text sections, the CSV columns, the comparison's verdict
+// columns, and that nothing changes without the option.
+//
+// The fixture holds ten words in five pairs of anagrams under Additive (a
+// word hashes to its length plus its byte sum), listed so that each pair's
+// first word comes before any second word:
+//   "ab"/"ba" 197, "zz"/"{y" 246, "a ESC"/"ESC a" 126,
+//   "FF 01"/"01 FF" 258 (neither valid UTF-8), "é"/"A9 C3" 366.
+
+#include "cli/batch_command.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+#include <set>
+
+using namespace hashdemo;
+using namespace hashdemo::cli;
+
+namespace {
+
+const QByteArray kPairs("ab\nzz\na\x1b\n\xff\x01\n\xc3\xa9\nba\n{y\n\x1b"
+                        "a\n\x01\xff\n\xa9\xc3\n");
+
+struct Output {
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Output runTool(QStringList arguments) {
+    arguments.prepend(QStringLiteral("hashdemo-cli"));
+    Output o;
+    BatchIo io;
+    io.out = [&](std::string_view s) { o.out.append(s.data(), static_cast<qsizetype>(s.size())); };
+    io.err = [&](std::string_view s) { o.err.append(s.data(), static_cast<qsizetype>(s.size())); };
+    o.status = runBatch(arguments, io);
+    return o;
+}
+
+std::set<QString> keys(const QJsonObject& o) {
+    const QStringList list = o.keys();
+    return {list.begin(), list.end()};
+}
+
+std::set<QString> names(std::initializer_list<const char*> list) {
+    std::set<QString> s;
+    for (const char* n : list) {
+        s.insert(QString::fromLatin1(n));
+    }
+    return s;
+}
+
+bool isCleanUtf8Text(const QByteArray& bytes) {
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && u != '\n') || u == 0x7f) {
+            return false;
+        }
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString decoded = decoder.decode(bytes);
+    return !decoder.hasError();
+}
+
+} // namespace
+
+class TestCliQuality : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void jsonNames();
+    void jsonGroupsAreEscaped();
+    void jsonOfOneWord();
+    void textSections();
+    void csvColumns_data();
+    void csvColumns();
+    void comparisonVerdicts();
+    void nothingWithoutTheOption();
+    void helpSaysDeterministic();
+
+private:
+    QString fixture(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
+    QTemporaryDir dir_;
+};
+
+void TestCliQuality::initTestCase() {
+    QVERIFY(dir_.isValid());
+    for (const auto& [name, bytes] : {std::pair{"pairs.txt", kPairs}, {"one.txt", "only\n"}}) {
+        QFile file(fixture(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), QByteArray(bytes).size());
+    }
+}
+
+void TestCliQuality::jsonNames() {
+    const Output o =
+        runTool({"-f", "additive", "--format", "json", "--quality", fixture("pairs.txt")});
+    QCOMPARE(o.status, 0);
+    const QJsonObject result =
+        QJsonDocument::fromJson(o.out).object()["results"].toArray().at(0).toObject();
+    const QJsonObject q = result["quality"].toObject();
+    QCOMPARE(keys(q), names({"distinct_words", "collisions", "widths", "buckets", "avalanche",
+                             "consecutive"}));
+    QCOMPARE(q["distinct_words"].toInt(), 10);
+
+    const QJsonObject c = q["collisions"].toObject();
+    QCOMPARE(keys(c), names({"observed", "expected", "p", "log2_p", "verdict", "groups"}));
+    QCOMPARE(c["observed"].toInt(), 5);
+    QCOMPARE(c["verdict"].toString(), "fail");
+
+    const QJsonObject w = q["widths"].toObject();
+    QCOMPARE(keys(w), names({"rows", "worst_low", "worst_high", "log2_p_scaled", "verdict"}));
+    QCOMPARE(w["rows"].toArray().size(), 50);
+    const auto widthRow = names({"bits", "side", "observed", "expected", "p", "log2_p"});
+    QCOMPARE(keys(w["rows"].toArray().at(0).toObject()), widthRow);
+    QCOMPARE(keys(w["worst_low"].toObject()), widthRow);
+    QCOMPARE(w["rows"].toArray().at(0).toObject()["side"].toString(), "low");
+    QCOMPARE(w["rows"].toArray().at(25).toObject()["side"].toString(), "high");
+    QCOMPARE(w["worst_high"].toObject()["side"].toString(), "high");
+
+    // Ten words: 10 / 2 >= 5 for 1 bit only. Low bit: 2 odd sums (197), 8
+    // even, chi2 = (3^2 + 3^2) / 5 = 3.6; high bit: all 0, chi2 = 10, whose
+    // p = erfc(sqrt(5)) = 0.0015654 is the worst.
+    const QJsonObject b = q["buckets"].toObject();
+    QCOMPARE(keys(b), names({"rows", "worst_low", "worst_high", "log2_p_scaled", "verdict"}));
+    QCOMPARE(b["rows"].toArray().size(), 2);
+    const auto bucketRow = names({"bits", "side", "chi2", "df", "p", "log2_p", "largest"});
+    QCOMPARE(keys(b["worst_high"].toObject()), bucketRow);
+    QCOMPARE(b["worst_low"].toObject()["chi2"].toDouble(), 3.6);
+    QCOMPARE(b["worst_high"].toObject()["chi2"].toDouble(), 10.0);
+    QCOMPARE(b["worst_high"].toObject()["largest"].toInt(), 10);
+    QVERIFY(std::fabs(b["worst_high"].toObject()["p"].toDouble() / 0.0015654022580025497 - 1) <
+            1e-12);
+    QCOMPARE(b["verdict"].toString(), "pass");
+
+    const QJsonObject a = q["avalanche"].toObject();
+    QCOMPARE(keys(a), names({"words", "worst", "mean_bias", "rms_bias", "output_bits_per_flip",
+                             "log2_p_scaled", "verdict", "matrix"}));
+    QCOMPARE(keys(a["worst"].toObject()),
+             names({"input_bit", "output_bit", "bias", "p", "log2_p"}));
+    QCOMPARE(a["words"].toInt(), 10);
+    // Two-byte words: input bits 0-15, a row of 32 output bits each.
+    QCOMPARE(a["matrix"].toArray().size(), 16);
+    QCOMPARE(a["matrix"].toArray().at(0).toArray().size(), 32);
+
+    const QJsonObject n = q["consecutive"].toObject();
+    QCOMPARE(keys(n), names({"average_input_bits", "average_output_bits", "largest_input",
+                             "smallest_input"}));
+    QCOMPARE(keys(n["largest_input"].toObject()), names({"input", "output"}));
+    QCOMPARE(keys(n["smallest_input"].toObject()), names({"input", "output"}));
+}
+
+void TestCliQuality::jsonGroupsAreEscaped() {
+    const Output o =
+        runTool({"-f", "additive", "--format", "json", "--quality", fixture("pairs.txt")});
+    const QJsonArray groups = QJsonDocument::fromJson(o.out)
+                                  .object()["results"]
+                                  .toArray()
+                                  .at(0)
+                                  .toObject()["quality"]
+                                  .toObject()["collisions"]
+                                  .toObject()["groups"]
+                                  .toArray();
+    QStringList got;
+    for (const QJsonValue& g : groups) {
+        QStringList words;
+        for (const QJsonValue& w : g.toArray()) {
+            words << w.toString();
+        }
+        got << words.join('|');
+    }
+    QCOMPARE(got, (QStringList{"ab|ba", "zz|{y", "a\\x1b|\\x1ba", "\\xff\\x01|\\x01\\xff",
+                               QString::fromUtf8("\xc3\xa9|\\xa9\\xc3")}));
+}
+
+void TestCliQuality::jsonOfOneWord() {
+    const Output o = runTool({"-f", "murmur", "--format", "json", "--quality", fixture("one.txt")});
+    QCOMPARE(o.status, 0);
+    const QJsonObject q = QJsonDocument::fromJson(o.out)
+                              .object()["results"]
+                              .toArray()
+                              .at(0)
+                              .toObject()["quality"]
+                              .toObject();
+    // A NaN would be written as null: none may appear but the missing worst
+    // bucket rows.
+    QCOMPARE(QJsonDocument(q).toJson().count("null"), 2);
+    for (const char* test : {"collisions", "widths", "buckets", "avalanche"}) {
+        QCOMPARE(q[test].toObject()["verdict"].toString(), "pass");
+    }
+    QCOMPARE(q["consecutive"].toObject()["average_input_bits"].toDouble(-1), 0.0);
+}
+
+void TestCliQuality::textSections() {
+    const Output o = runTool({"-f", "additive", "--quality", fixture("pairs.txt")});
+    QCOMPARE(o.status, 0);
+    QVERIFY2(isCleanUtf8Text(o.out), o.out.constData());
+    const QString text = QString::fromUtf8(o.out);
+    for (const char* heading :
+         {"QUALITY: COLLISIONS AMONG DISTINCT WORDS (32 BITS)", "QUALITY: TRUNCATED HASHES",
+          "QUALITY: BUCKET UNIFORMITY", "QUALITY: AVALANCHE", "QUALITY: NEIGHBOURING WORDS"}) {
+        QVERIFY2(text.contains(QLatin1String(heading)), heading);
+    }
+    QVERIFY(text.contains("Distinct words tested:  10\nObserved:  5\n"));
+    QVERIFY(text.contains("Shared value 1:  \"ab\"  \"ba\"\n"));
+    QVERIFY(text.contains("Shared value 3:  \"a\\x1b\"  \"\\x1ba\"\n"));
+    QVERIFY(text.contains(QString::fromUtf8("Shared value 5:  \"\xc3\xa9\"  \"\\xa9\\xc3\"\n")));
+    QVERIFY(!text.contains("Shared value 6"));
+    // Every test but the descriptive last one ends with its verdict.
+    QCOMPARE(text.count("\nVerdict:  "), 4);
+    QCOMPARE(text.count("\nlog2 p:  "), 2);
+}
+
+void TestCliQuality::csvColumns_data() {
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("one function") << "additive" << 1;
+    QTest::newRow("all") << "all" << 9;
+}
+
+void TestCliQuality::csvColumns() {
+    QFETCH(QString, function);
+    QFETCH(int, rows);
+    const Output o =
+        runTool({"-f", function, "--format", "csv", "--quality", fixture("pairs.txt")});
+    QCOMPARE(o.status, 0);
+    QList<QByteArray> lines = o.out.split('\n');
+    QCOMPARE(lines.takeLast(), QByteArray());
+    QCOMPARE(lines.size(), 1 + rows);
+    const QList<QByteArray> header = lines.front().split(',');
+    const QList<QByteArray> quality = header.mid(header.size() - 12);
+    QCOMPARE(quality,
+             (QList<QByteArray>{"quality_collisions_worst_p", "quality_collisions_worst_log2_p",
+                                "quality_collisions_verdict", "quality_widths_worst_p",
+                                "quality_widths_worst_log2_p", "quality_widths_verdict",
+                                "quality_buckets_worst_p", "quality_buckets_worst_log2_p",
+                                "quality_buckets_verdict", "quality_avalanche_worst_p",
+                                "quality_avalanche_worst_log2_p", "quality_avalanche_verdict"}));
+    for (int r = 1; r <= rows; ++r) {
+        const QList<QByteArray> cells = lines[r].split(',');
+        QCOMPARE(cells.size(), header.size());
+        for (const int verdict : {2, 5, 8, 11}) {
+            const QByteArray v = cells[cells.size() - 12 + verdict];
+            QVERIFY2(v == "pass" || v == "warn" || v == "fail", v.constData());
+        }
+        QVERIFY(!lines[r].contains("nan"));
+    }
+    if (function == QLatin1String("additive")) {
+        // Collisions, widths, buckets, avalanche; the worst bucket row's p is
+        // erfc(sqrt(5)), log2 -9.3192508536669672.
+        const QList<QByteArray> cells = lines[1].split(',').mid(header.size() - 12);
+        QCOMPARE(cells[2], QByteArray("fail"));
+        QCOMPARE(cells[5], QByteArray("fail"));
+        QCOMPARE(cells[8], QByteArray("pass"));
+        QCOMPARE(cells[11], QByteArray("pass"));
+        QVERIFY(std::fabs(cells[6].toDouble() / 0.0015654022580025497 - 1) < 1e-12);
+        QVERIFY(std::fabs(cells[7].toDouble() / -9.3192508536669672 - 1) < 1e-12);
+    }
+}
+
+void TestCliQuality::comparisonVerdicts() {
+    const Output o = runTool({"-f", "all", "--quality", fixture("pairs.txt")});
+    QCOMPARE(o.status, 0);
+    const QString text = QString::fromUtf8(o.out);
+    const QStringList table = text.mid(text.indexOf("\nCOMPARISON\n") + 12).split('\n');
+    QVERIFY(table.front().endsWith("Collisions  Widths  Buckets  Avalanche"));
+    const QStringList additive = table[1].split(' ', Qt::SkipEmptyParts);
+    QCOMPARE(additive.front(), "Additive");
+    QCOMPARE(additive.mid(additive.size() - 4), (QStringList{"fail", "fail", "pass", "pass"}));
+    QCOMPARE(text.count("QUALITY: AVALANCHE"), 9);
+}
+
+void TestCliQuality::nothingWithoutTheOption() {
+    for (const char* format : {"text", "json", "csv"}) {
+        const Output o = runTool({"-f", "all", "--format", format, fixture("pairs.txt")});
+        QCOMPARE(o.status, 0);
+        QVERIFY2(!o.out.contains("QUALITY") && !o.out.contains("quality") &&
+                     !o.out.contains("Avalanche"),
+                 format);
+    }
+}
+
+void TestCliQuality::helpSaysDeterministic() {
+    const Output o = runTool({"--help"});
+    QCOMPARE(o.status, 0);
+    const QString help = QString::fromUtf8(o.out).simplified();
+    QVERIFY(help.contains("--quality"));
+    QVERIFY(help.contains("deterministic"));
+    QVERIFY(!help.contains("--seed"));
+}
+
+QTEST_GUILESS_MAIN(TestCliQuality)
+#include "tst_cli_quality.moc"
