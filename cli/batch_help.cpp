@@ -35,7 +35,11 @@ QString helpEpilog() {
                "  %4 -f all --format csv words.txt > results.csv\n"
                "                      Every function, one CSV line each.\n"
                "  %4 -f fowler-noll-vo --hashes words.txt\n"
-               "                      Each word's FNV-1 hash and time.\n")
+               "                      Each word's FNV-1 hash and time.\n"
+               "  %4 -f all --quality words.txt\n"
+               "                      Every function's quality tests on the distinct words,\n"
+               "                      a verdict per test in the comparison; deterministic,\n"
+               "                      the same figures on any number of cores.\n")
         .arg(kExitOk)
         .arg(kExitUnreadable)
         .arg(kExitUsage)

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <chrono>
 #include <cmath>
 #include <set>
 
@@ -86,6 +87,7 @@ private slots:
     void comparisonVerdicts();
     void nothingWithoutTheOption();
     void helpSaysDeterministic();
+    void progressLine();
 
 private:
     QString fixture(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
@@ -296,6 +298,29 @@ void TestCliQuality::helpSaysDeterministic() {
     QVERIFY(help.contains("--quality"));
     QVERIFY(help.contains("deterministic"));
     QVERIFY(!help.contains("--seed"));
+}
+
+void TestCliQuality::progressLine() {
+    BatchIo io;
+    io.out = [](std::string_view) {};
+    io.err = [](std::string_view) {};
+    QStringList lines;
+    io.status = [&](std::string_view t) { lines << QString::fromStdString(std::string(t)); };
+    io.statusDelay = std::chrono::milliseconds(0);
+    io.statusInterval = std::chrono::milliseconds(0);
+    QCOMPARE(runBatch({"hashdemo-cli", "-f", "murmur", "--quality", fixture("pairs.txt")}, io), 0);
+    // The quality phase shows its percentages, rising, and ends at 100; the
+    // line is cleared before the output.
+    QStringList percents;
+    for (const QString& line : lines) {
+        if (line.startsWith("hashdemo-cli: Murmur, quality ")) {
+            percents << line.section(' ', -1);
+        }
+    }
+    QVERIFY2(percents.size() >= 2, qPrintable(lines.join(" | ")));
+    QCOMPARE(percents.back(), "100%");
+    QVERIFY(lines.contains("hashdemo-cli: finding distinct words"));
+    QCOMPARE(lines.back(), QString());
 }
 
 QTEST_GUILESS_MAIN(TestCliQuality)
