@@ -539,10 +539,14 @@ std::vector<std::string_view> distinctWords(const WordList& words) {
         std::uint64_t hash;
         std::size_t index;
     };
+    // Each word looked up once: finding its start in the list costs more
+    // than a view.
+    std::vector<std::string_view> views(n);
     std::vector<Keyed> keyed(n);
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kGrain), [&](const auto& range) {
         for (std::size_t i = range.begin(); i != range.end(); ++i) {
-            keyed[i] = {absl::HashOf(words[i]), i};
+            views[i] = words[i];
+            keyed[i] = {absl::HashOf(views[i]), i};
         }
     });
     tbb::parallel_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
@@ -564,7 +568,7 @@ std::vector<std::string_view> distinctWords(const WordList& words) {
             }
             seen.clear();
             for (std::size_t k = start; k < end; ++k) {
-                const std::string_view w = words[keyed[k].index];
+                const std::string_view w = views[keyed[k].index];
                 if (std::find(seen.begin(), seen.end(), w) == seen.end()) {
                     seen.push_back(w);
                     isFirst[keyed[k].index] = 1;
@@ -578,7 +582,7 @@ std::vector<std::string_view> distinctWords(const WordList& words) {
     distinct.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         if (isFirst[i]) {
-            distinct.push_back(words[i]);
+            distinct.push_back(views[i]);
         }
     }
     return distinct;
