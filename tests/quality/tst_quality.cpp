@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -361,6 +362,20 @@ void tst_Quality::distinctWords_data() {
     QTest::newRow("empty lines are no words")
         << QByteArray("\n\nx\n\nx\n") << QList<QByteArray>{"x"};
     QTest::newRow("no word") << QByteArray() << QList<QByteArray>{};
+
+    // Long enough to spread over many chunks and threads; the expected list
+    // from a plain set, in one pass.
+    QByteArray many;
+    QList<QByteArray> firsts;
+    std::set<QByteArray> seen;
+    for (int i = 0; i < 70000; ++i) {
+        const QByteArray w = "w" + QByteArray::number(i * 7919 % 30011);
+        many += w + "\n";
+        if (seen.insert(w).second) {
+            firsts << w;
+        }
+    }
+    QTest::newRow("70,000 words, 30,011 distinct") << many << firsts;
 }
 
 void tst_Quality::distinctWords() {
