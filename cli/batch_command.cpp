@@ -2,6 +2,7 @@
 
 #include "cli/batch_help.h"
 #include "cli/hash_listing.h"
+#include "cli/report_command.h"
 #include "cli/terminal_text.h"
 #include "quality/quality.h"
 
@@ -206,7 +207,13 @@ int run(const QStringList& arguments, const BatchIo& io,
                        "avalanche and neighbouring words, each with p, log2 p and a verdict "
                        "(pass, warn at p <= 2^-16, fail at p <= 2^-20). No seed: every figure "
                        "is deterministic, the same on any number of cores."));
-    parser.addOptions({functionOption, formatOption, hashesOption, qualityOption});
+    const QCommandLineOption reportOption(
+        QStringLiteral("report"),
+        QStringLiteral("Instead of the output, an HTML page written to OUT: a summary table, "
+                       "charts and the quality tests of each function (with it the default "
+                       "function is all)."),
+        QStringLiteral("OUT"));
+    parser.addOptions({functionOption, formatOption, hashesOption, qualityOption, reportOption});
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("The word file, read as the window reads it."));
 
@@ -242,7 +249,13 @@ int run(const QStringList& arguments, const BatchIo& io,
         return usageError(io, QStringLiteral("unknown format \"%1\": text, json or csv")
                                   .arg(shownValue(parser.value(formatOption))));
     }
-    const QString functionName = parser.value(functionOption);
+    const bool report = parser.isSet(reportOption);
+    if (report && parser.isSet(hashesOption)) {
+        return usageError(io, QStringLiteral("--report and --hashes exclude each other"));
+    }
+    const QString functionName = report && !parser.isSet(functionOption)
+                                     ? QStringLiteral("all")
+                                     : parser.value(functionOption);
     const auto functions = chooseFunctions(functionName);
     if (!functions) {
         return usageError(io, QStringLiteral("unknown function \"%1\": a name (%2), a type "
@@ -270,6 +283,12 @@ int run(const QStringList& arguments, const BatchIo& io,
         return kExitUnreadable;
     }
     const PhaseProgress phases = [&](const char* phase) { return progress.phase(phase); };
+    if (report) {
+        return runReport({parser.value(reportOption), path, loaded.fields, &words, *functions,
+                          [&](const QString& name) { progress.setFunction(name); }, phases,
+                          [&] { progress.clear(); }},
+                         io);
+    }
 
     if (parser.isSet(hashesOption)) {
         HashListing listing(format == OutputFormat::Json  ? HashListing::Format::Json

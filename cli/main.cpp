@@ -1,12 +1,14 @@
 // hashdemo-cli: the window's figures for a word file, from the command line.
 
 #include "cli/batch_command.h"
+#include "cli/report_command.h"
 
 #include <QCoreApplication>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,7 +58,8 @@ int main(int argc, char** argv) {
     try {
         // The arguments' bytes, before QCoreApplication reads or changes them.
         const std::vector<std::string> rawArguments(argv, argv + argc);
-        QCoreApplication app(argc, argv);
+        // A report's charts need a QApplication; everything else a core one.
+        const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
         QCoreApplication::setApplicationName(QString::fromLatin1(kProgramName));
         QCoreApplication::setApplicationVersion(QStringLiteral(HASHDEMO_VERSION));
 
@@ -75,7 +78,7 @@ int main(int argc, char** argv) {
                 std::fflush(stderr);
             };
         }
-        return runBatch(app.arguments(), io, rawArguments);
+        return runBatch(QCoreApplication::arguments(), io, rawArguments);
     } catch (...) {
         write(stderr, std::string_view(kProgramName));
         write(stderr, ": unexpected error\n");

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libabsl-dev libbenchmark-dev
   libboost-math-dev libtbb-dev
-  qt6-charts-dev qt6-svg-dev
+  qt6-charts-dev qt6-svg-dev libqt6opengl6-dev
   clang-format-14
   xvfb xauth
   chromium libxml2-utils

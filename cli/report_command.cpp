@@ -1,0 +1,231 @@
+#include "cli/report_command.h"
+
+#include "quality/quality.h"
+#include "report/figures.h"
+#include "report/page.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QThread>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace hashdemo::cli {
+
+namespace {
+
+// The window's figures in the summary table: which page field, and the raw
+// value it sorts by.
+struct WindowFigure {
+    const char* heading;
+    const std::string& (*text)(const FunctionResults& r);
+    double (*value)(const FunctionResults& r);
+};
+
+const std::array kWindowFigures = {
+    WindowFigure{kCollLabels[0],
+                 [](const FunctionResults& r) -> const std::string& { return r.collTexts[0]; },
+                 [](const FunctionResults& r) { return double(r.coll.unique); }},
+    WindowFigure{kCollLabels[1],
+                 [](const FunctionResults& r) -> const std::string& { return r.collTexts[1]; },
+                 [](const FunctionResults& r) { return double(r.coll.colliding); }},
+    WindowFigure{kCollLabels[2],
+                 [](const FunctionResults& r) -> const std::string& { return r.collTexts[2]; },
+                 [](const FunctionResults& r) {
+                     return r.coll.colliding > 0 ? double(r.coll.mostCount) : 0.0;
+                 }},
+    WindowFigure{kCollLabels[4],
+                 [](const FunctionResults& r) -> const std::string& { return r.collTexts[4]; },
+                 // One per N words: the larger N, the rarer collisions.
+                 [](const FunctionResults& r) {
+                     return r.coll.colliding > 0 ? double(r.coll.rate)
+                                                 : std::numeric_limits<double>::infinity();
+                 }},
+    WindowFigure{kCollLabels[5],
+                 [](const FunctionResults& r) -> const std::string& { return r.collTexts[5]; },
+                 [](const FunctionResults& r) { return double(r.coll.chiSquared); }},
+    WindowFigure{kTimeLabels[1],
+                 [](const FunctionResults& r) -> const std::string& { return r.timeTexts[1]; },
+                 [](const FunctionResults& r) { return double(r.time.perWord); }},
+};
+
+int cannotWrite(const BatchIo& io, const QString& path, const QString& reason) {
+    io.err(concat({kProgramName, ": cannot write the report \"", path.toStdString(),
+                   "\": ", reason.simplified().toStdString(), "\n"}));
+    return kExitUnreadable;
+}
+
+// The page's destination. A regular file (or a new one) is written beside
+// itself and renamed in place at the end, so that a failure leaves nothing
+// half-written; a device such as /dev/stdout is written directly.
+class Destination {
+public:
+    explicit Destination(const QString& path) : path_(path) {}
+
+    bool open() {
+        const QFileInfo info(path_);
+        if (info.isDir()) {
+            error_ = QStringLiteral("it is a directory");
+            return false;
+        }
+        if (info.exists() && !info.isFile()) {
+            direct_ = std::make_unique<QFile>(path_);
+            return check(direct_->open(QIODevice::WriteOnly), *direct_);
+        }
+        safe_ = std::make_unique<QSaveFile>(path_);
+        return check(safe_->open(QIODevice::WriteOnly), *safe_);
+    }
+
+    bool write(const QByteArray& bytes) {
+        QFileDevice& file = direct_ ? static_cast<QFileDevice&>(*direct_) : *safe_;
+        if (!check(file.write(bytes) == bytes.size(), file)) {
+            return false;
+        }
+        if (direct_) {
+            const bool flushed = direct_->flush();
+            check(flushed, *direct_);
+            direct_->close();
+            return flushed && direct_->error() == QFileDevice::NoError;
+        }
+        return check(safe_->commit(), *safe_);
+    }
+
+    const QString& error() const { return error_; }
+
+private:
+    bool check(bool ok, const QFileDevice& file) {
+        if (!ok && error_.isEmpty()) {
+            error_ = file.errorString();
+        }
+        return ok;
+    }
+
+    QString path_;
+    std::unique_ptr<QSaveFile> safe_; // discarded, temporary file and all, unless committed
+    std::unique_ptr<QFile> direct_;
+    QString error_;
+};
+
+report::FunctionReport functionReport(const FunctionResults& r, const HashLists& lists,
+                                      const WordList& words,
+                                      std::span<const std::string_view> distinct,
+                                      quality::QualityResult quality) {
+    report::FunctionReport f;
+    f.name = r.function.name;
+    f.code = r.function.code;
+    for (const WindowFigure& w : kWindowFigures) {
+        f.figures.push_back({w.text(r), w.value(r)});
+    }
+    f.throughputMBs = r.throughputMBs;
+    f.bins = report::distributionBins(lists.hashes);
+    f.hashed = lists.hashes.size();
+    f.lengths = report::timeByLength(words, lists.times);
+    if (const quality::BucketRow* worst = report::worstBucketRow(quality.buckets)) {
+        std::vector<std::int32_t> hashes;
+        hashes.reserve(distinct.size());
+        for (const std::string_view w : distinct) {
+            hashes.push_back(r.function.fn(w));
+        }
+        f.worstBucketLoads = report::bucketLoads(hashes, worst->bits, worst->side);
+    }
+    f.quality = std::move(quality);
+    return f;
+}
+
+} // namespace
+
+int runReport(const ReportJob& job, const BatchIo& io) {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        io.err(concat({kProgramName, ": a report needs the graphical application\n"}));
+        return kExitUnreadable;
+    }
+    // Opened first, so that a path that cannot be written fails before the
+    // long part.
+    Destination destination(job.output);
+    if (!destination.open()) {
+        return cannotWrite(io, job.output, destination.error());
+    }
+    const WordList& words = *job.words;
+    const auto phase = [&](const char* name) { return job.phase ? job.phase(name) : Progress{}; };
+    const auto status = [&](const QString& function) {
+        if (job.setFunction) {
+            job.setFunction(function);
+        }
+    };
+
+    report::ReportData data;
+    for (const WindowFigure& w : kWindowFigures) {
+        data.figureHeadings.emplace_back(w.heading);
+    }
+    FileSummary file;
+    file.name = QFileInfo(job.wordFile).fileName();
+    file.fields = job.fields;
+    if (words.empty()) {
+        file = summarise(file.name, job.fields, words, {});
+    } else {
+        const std::vector<std::string_view> views = wordViews(words);
+        const std::vector<std::string_view> distinct = quality::distinctWords(words);
+        for (const FunctionChoice& choice : job.functions) {
+            status(choice.name);
+            const HashLists lists = hashWords(words, choice.code, phase("hashing"));
+            if (data.functions.empty()) {
+                file = summarise(file.name, job.fields, words, lists.hashes);
+            }
+            FunctionResults r = analyse(choice, words, file, lists, job.phase);
+            r.throughputMBs = measureThroughput(views, choice.fn);
+            quality::QualityResult q =
+                quality::analyseQuality(distinct, choice.fn, phase("quality"));
+            data.functions.push_back(functionReport(r, lists, words, distinct, std::move(q)));
+        }
+    }
+    data.file = {file.name,
+                 file.fields,
+                 file.words,
+                 file.distinctWords,
+                 file.bytes,
+                 QDateTime::currentDateTime().toString(Qt::ISODate),
+                 QStringLiteral(HASHDEMO_VERSION),
+                 QThread::idealThreadCount()};
+    status(QString());
+    if (job.phase) {
+        job.phase("drawing the charts");
+    }
+    const QByteArray page = report::reportPage(data);
+    if (job.clearStatus) {
+        job.clearStatus();
+    }
+    if (!destination.write(page)) {
+        return cannotWrite(io, job.output, destination.error());
+    }
+    return kExitOk;
+}
+
+bool wantsReport(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) {
+            return false;
+        }
+        if (std::strcmp(argv[i], "--report") == 0 || std::strncmp(argv[i], "--report=", 9) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv) {
+    if (!wantsReport(argc, argv)) {
+        return std::make_unique<QCoreApplication>(argc, argv);
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    return std::make_unique<QApplication>(argc, argv);
+}
+
+} // namespace hashdemo::cli

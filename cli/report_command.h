@@ -1,0 +1,44 @@
+#pragma once
+// The tool's --report: every chosen function's figures, quality and charts
+// as one HTML page written to a file, nothing on standard output.
+
+#include "cli/batch_command.h"
+#include "cli/batch_run.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace hashdemo::cli {
+
+struct ReportJob {
+    QString output;          // the page's path
+    QString wordFile;        // the word file's path, as given
+    std::int64_t fields = 0; // as loading counted them
+    const WordList* words = nullptr;
+    std::vector<FunctionChoice> functions;
+    // The status line: which function, which phase, and its removal.
+    std::function<void(const QString&)> setFunction;
+    PhaseProgress phase;
+    std::function<void()> clearStatus;
+};
+
+// Exit 0 when the page is written; 1, with a line naming the path on `err`,
+// when it cannot be (then no file is left at the path). Needs a
+// QApplication: the charts are graphics widgets.
+int runReport(const ReportJob& job, const BatchIo& io);
+
+// True when the command line asks for a report (--report OUT or
+// --report=OUT before any "--").
+bool wantsReport(int argc, const char* const* argv);
+
+// The application object the tool runs in: a QApplication for a report, on
+// the offscreen platform unless QT_QPA_PLATFORM says otherwise (a report
+// needs no display), a QCoreApplication for everything else.
+std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv);
+
+} // namespace hashdemo::cli

@@ -1,0 +1,456 @@
+#include "report/charts.h"
+
+#include <QAreaSeries>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QBuffer>
+#include <QChart>
+#include <QColorAxis>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
+#include <QLineSeries>
+#include <QLinearGradient>
+#include <QLogValueAxis>
+#include <QPainter>
+#include <QScatterSeries>
+#include <QStringList>
+#include <QSvgGenerator>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <memory>
+
+namespace hashdemo::report {
+
+namespace {
+
+constexpr QSize kChartSize(640, 360);
+
+QString number(double v, int decimals) {
+    return QString::number(v, 'f', decimals);
+}
+
+// A chart as every one of the report's: no animation (nothing would show it),
+// the light theme, the legend below the plot.
+std::unique_ptr<QChart> newChart(const QString& title) {
+    auto chart = std::make_unique<QChart>();
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->setTheme(QChart::ChartThemeLight);
+    chart->setTitle(title);
+    QFont font = chart->titleFont();
+    font.setPointSizeF(11);
+    font.setBold(true);
+    chart->setTitleFont(font);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->setBackgroundRoundness(0);
+    return chart;
+}
+
+QValueAxis* valueAxis(QChart& chart, Qt::Alignment side, const QString& title, double min,
+                      double max) {
+    auto* axis = new QValueAxis;
+    axis->setTitleText(title);
+    axis->setRange(min, max);
+    chart.addAxis(axis, side);
+    return axis;
+}
+
+void attach(QAbstractSeries* series, QChart& chart, std::initializer_list<QAbstractAxis*> axes) {
+    chart.addSeries(series);
+    for (QAbstractAxis* axis : axes) {
+        series->attachAxis(axis);
+    }
+}
+
+// A chart with nothing to draw still says what it would show and why not.
+void markEmpty(QChart& chart, const QString& why) {
+    chart.setTitle(chart.title() + QStringLiteral(": ") + why);
+    auto* x = valueAxis(chart, Qt::AlignBottom, QString(), 0, 1);
+    auto* y = valueAxis(chart, Qt::AlignLeft, QString(), 0, 1);
+    x->setLabelsVisible(false);
+    y->setLabelsVisible(false);
+    chart.legend()->hide();
+}
+
+QByteArray renderSvg(std::unique_ptr<QChart> chart, QSize size) {
+    QGraphicsScene scene;
+    QChart* owned = chart.release();
+    scene.addItem(owned); // the scene deletes it
+    owned->resize(size);
+    owned->layout()->activate();
+    const QString title = owned->title();
+
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator generator;
+    generator.setOutputDevice(&buffer);
+    generator.setSize(size);
+    generator.setViewBox(QRect(QPoint(0, 0), size));
+    generator.setTitle(title);
+    {
+        QPainter painter(&generator);
+        const QRectF area(QPointF(0, 0), QSizeF(size));
+        scene.render(&painter, area, area);
+    }
+    return buffer.data();
+}
+
+// The heat map's colours: black at no bias, green at 5 %, yellow at a third,
+// red at full bias.
+QLinearGradient biasGradient() {
+    QLinearGradient gradient(0, 0, 0, 1);
+    gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
+    gradient.setColorAt(0.0, QColor(0, 0, 0));
+    gradient.setColorAt(0.05, QColor(0, 200, 0));
+    gradient.setColorAt(0.33, QColor(255, 230, 0));
+    gradient.setColorAt(1.0, QColor(220, 0, 0));
+    return gradient;
+}
+
+// The colour of a bias in [0, 1] on that scale.
+QRgb biasColour(double bias) {
+    const QGradientStops stops = biasGradient().stops();
+    bias = std::clamp(bias, 0.0, 1.0);
+    for (qsizetype i = 1; i < stops.size(); ++i) {
+        if (bias <= stops[i].first) {
+            const auto& [a, from] = stops[i - 1];
+            const auto& [b, to] = stops[i];
+            const double t = b > a ? (bias - a) / (b - a) : 0.0;
+            const auto mix = [t](int u, int v) {
+                return static_cast<int>(std::lround(u + t * (v - u)));
+            };
+            return qRgb(mix(from.red(), to.red()), mix(from.green(), to.green()),
+                        mix(from.blue(), to.blue()));
+        }
+    }
+    return stops.back().second.rgb();
+}
+
+QString log2Text(double log2p) {
+    return QStringLiteral("2^%1").arg(number(log2p, 1));
+}
+
+} // namespace
+
+QByteArray distributionChart(const std::array<std::int64_t, kDistributionBins>& bins,
+                             std::size_t words) {
+    auto chart = newChart(QStringLiteral("Distribution of hash values"));
+    // Each bin as a step of an area, in hash values of 10^9.
+    constexpr double kBinWidth = 67108864.0; // 2^26
+    constexpr double kLowest = -2147483648.0;
+    auto* upper = new QLineSeries;
+    std::int64_t highest = 0;
+    for (int i = 0; i < kDistributionBins; ++i) {
+        const double left = (kLowest + i * kBinWidth) / 1e9;
+        const double right = (kLowest + (i + 1) * kBinWidth) / 1e9;
+        const auto count = static_cast<double>(bins[static_cast<std::size_t>(i)]);
+        upper->append(left, count);
+        upper->append(right, count);
+        highest = std::max(highest, bins[static_cast<std::size_t>(i)]);
+    }
+    auto* area = new QAreaSeries(upper);
+    area->setName(QStringLiteral("Words per bin"));
+    area->setColor(QColor(70, 130, 180));
+    area->setBorderColor(QColor(40, 80, 120));
+
+    const double ideal = static_cast<double>(words) / kDistributionBins;
+    auto* line = new QLineSeries;
+    line->setName(QStringLiteral("Ideal: %1 per bin").arg(number(ideal, 1)));
+    line->append(kLowest / 1e9, ideal);
+    line->append(-kLowest / 1e9, ideal);
+    QPen pen(QColor(200, 30, 30));
+    pen.setWidthF(2);
+    pen.setStyle(Qt::DashLine);
+    line->setPen(pen);
+
+    auto* x =
+        valueAxis(*chart, Qt::AlignBottom,
+                  QStringLiteral("Signed hash value (\u00d710\u2079), 64 bins of 2\u00b2\u2076"),
+                  kLowest / 1e9, -kLowest / 1e9);
+    x->setLabelFormat(QStringLiteral("%.1f"));
+    x->setTickCount(9);
+    const double top = std::max<double>(1.0, std::max(static_cast<double>(highest), ideal) * 1.1);
+    auto* y = valueAxis(*chart, Qt::AlignLeft, QStringLiteral("Words per bin"), 0, top);
+    y->setLabelFormat(QStringLiteral("%.0f"));
+    attach(area, *chart, {x, y});
+    attach(line, *chart, {x, y});
+    return renderSvg(std::move(chart), kChartSize);
+}
+
+QByteArray widthChart(const quality::WidthQuality& widths) {
+    auto chart = newChart(QStringLiteral("Collisions against table width"));
+    if (widths.rows.empty()) {
+        markEmpty(*chart, QStringLiteral("too many words for a 32-bit table of 4 slots per word"));
+        return renderSvg(std::move(chart), kChartSize);
+    }
+    auto* low = new QLineSeries;
+    low->setName(QStringLiteral("Observed, low bits"));
+    auto* high = new QLineSeries;
+    high->setName(QStringLiteral("Observed, high bits"));
+    auto* expected = new QLineSeries;
+    expected->setName(QStringLiteral("Expected of an ideal hash"));
+    int minBits = 32;
+    int maxBits = 0;
+    double smallest = std::numeric_limits<double>::infinity();
+    double largest = 0;
+    const auto note = [&](double v) {
+        if (v > 0) {
+            smallest = std::min(smallest, v);
+            largest = std::max(largest, v);
+        }
+    };
+    for (const quality::WidthRow& row : widths.rows) {
+        minBits = std::min(minBits, row.bits);
+        maxBits = std::max(maxBits, row.bits);
+        // A log scale has no room for zero: widths without a collision
+        // leave a gap.
+        if (row.observed > 0) {
+            (row.side == quality::Side::Low ? low : high)
+                ->append(row.bits, static_cast<double>(row.observed));
+            note(static_cast<double>(row.observed));
+        }
+        if (row.side == quality::Side::Low && row.expected > 0) {
+            expected->append(row.bits, row.expected);
+            note(row.expected);
+        }
+    }
+    if (!(smallest < largest)) {
+        smallest = largest > 0 ? largest / 10 : 0.1;
+        largest = largest > 0 ? largest * 10 : 10;
+    }
+    for (QLineSeries* s : {low, high}) {
+        s->setPointsVisible(true);
+        QPen pen = s->pen();
+        pen.setWidthF(2);
+        s->setPen(pen);
+    }
+    low->setColor(QColor(31, 119, 180));
+    high->setColor(QColor(255, 127, 14));
+    QPen dashed(QColor(80, 80, 80));
+    dashed.setWidthF(1.5);
+    dashed.setStyle(Qt::DashLine);
+    expected->setPen(dashed);
+
+    auto* x = valueAxis(*chart, Qt::AlignBottom, QStringLiteral("Table width k (bits, 2^k slots)"),
+                        minBits - 0.5, maxBits + 0.5);
+    x->setTickType(QValueAxis::TicksDynamic);
+    x->setTickAnchor(minBits);
+    x->setTickInterval(maxBits - minBits > 12 ? 4 : maxBits - minBits > 6 ? 2 : 1);
+    x->setLabelFormat(QStringLiteral("%d"));
+    auto* y = new QLogValueAxis;
+    y->setTitleText(QStringLiteral("Colliding words (log scale)"));
+    y->setBase(10);
+    y->setLabelFormat(QStringLiteral("%g"));
+    y->setRange(std::pow(10, std::floor(std::log10(smallest))),
+                std::pow(10, std::ceil(std::log10(largest) + 1e-9)));
+    chart->addAxis(y, Qt::AlignLeft);
+    attach(expected, *chart, {x, y});
+    attach(low, *chart, {x, y});
+    attach(high, *chart, {x, y});
+    return renderSvg(std::move(chart), kChartSize);
+}
+
+QByteArray bucketChart(const quality::BucketRow* row, const std::vector<std::int64_t>& loads,
+                       std::size_t values) {
+    auto chart = newChart(QStringLiteral("Bucket loads at the worst bucket width"));
+    if (row == nullptr || loads.empty()) {
+        markEmpty(*chart, QStringLiteral("fewer than 10 distinct words"));
+        return renderSvg(std::move(chart), kChartSize);
+    }
+    chart->setTitle(QStringLiteral("Bucket loads at 2^%1 buckets (%2 bits), chi-squared p = %3")
+                        .arg(row->bits)
+                        .arg(QLatin1String(quality::sideName(row->side)))
+                        .arg(log2Text(row->log2p)));
+    // Beyond 40 a bar per load is too thin to see: the rest is one bar.
+    constexpr std::size_t kBars = 41;
+    const std::vector<double> poisson = poissonLoads(values, row->bits, loads.size());
+    const std::size_t shown = std::min(loads.size(), kBars);
+    auto* observed = new QBarSet(QStringLiteral("Buckets holding j values"));
+    observed->setColor(QColor(70, 130, 180));
+    auto* expected = new QLineSeries;
+    expected->setName(QStringLiteral("Poisson expectation"));
+    double top = 1;
+    for (std::size_t j = 0; j < shown; ++j) {
+        const bool rest = j + 1 == kBars && loads.size() > kBars;
+        double count = 0;
+        double ideal = 0;
+        for (std::size_t i = j; i < (rest ? loads.size() : j + 1); ++i) {
+            count += static_cast<double>(loads[i]);
+            ideal += poisson[i];
+        }
+        if (rest) {
+            // The Poisson tail beyond the loads seen belongs to the last bar.
+            double below = 0;
+            for (std::size_t i = 0; i < j; ++i) {
+                below += poisson[i];
+            }
+            ideal = std::max(ideal, static_cast<double>(std::size_t{1} << row->bits) - below);
+        }
+        *observed << count;
+        expected->append(static_cast<double>(j), ideal);
+        top = std::max({top, count, ideal});
+    }
+    auto* bars = new QBarSeries;
+    bars->append(observed);
+    bars->setBarWidth(0.8);
+    QPen pen(QColor(200, 30, 30));
+    pen.setWidthF(2);
+    expected->setPen(pen);
+    expected->setPointsVisible(true);
+
+    auto* x = valueAxis(
+        *chart, Qt::AlignBottom,
+        loads.size() > kBars
+            ? QStringLiteral("Values in a bucket (j; the last bar: %1 or more)").arg(kBars - 1)
+            : QStringLiteral("Values in a bucket (j)"),
+        -0.5, static_cast<double>(shown) - 0.5);
+    x->setTickType(QValueAxis::TicksDynamic);
+    x->setTickAnchor(0);
+    x->setTickInterval(shown > 20 ? 5 : shown > 10 ? 2 : 1);
+    x->setLabelFormat(QStringLiteral("%d"));
+    auto* y = valueAxis(*chart, Qt::AlignLeft, QStringLiteral("Buckets"), 0, top * 1.1);
+    y->setLabelFormat(QStringLiteral("%.0f"));
+    attach(bars, *chart, {x, y});
+    attach(expected, *chart, {x, y});
+    return renderSvg(std::move(chart), kChartSize);
+}
+
+struct HeatAxes {
+    QAbstractAxis* x;
+    QAbstractAxis* y;
+};
+
+// The heat map's axes and its colour scale.
+HeatAxes avalancheFrame(QChart& chart, int rows) {
+    chart.legend()->hide();
+    // Room at the right for the colour scale's labels.
+    chart.setMargins(QMargins(8, 8, 32, 8));
+    auto* x = valueAxis(chart, Qt::AlignBottom, QStringLiteral("Output bit"), -0.5,
+                        quality::kAvalancheOutputBits - 0.5);
+    x->setTickType(QValueAxis::TicksDynamic);
+    x->setTickAnchor(0);
+    x->setTickInterval(4);
+    x->setLabelFormat(QStringLiteral("%d"));
+    auto* y = valueAxis(chart, Qt::AlignLeft, QStringLiteral("Input bit (byte \u00d7 8 + bit)"),
+                        -0.5, rows - 0.5);
+    y->setReverse(true);
+    y->setTickType(QValueAxis::TicksDynamic);
+    y->setTickAnchor(0);
+    y->setTickInterval(rows > 64 ? 16 : rows > 16 ? 8 : 1);
+    y->setLabelFormat(QStringLiteral("%d"));
+    auto* colours = new QColorAxis;
+    colours->setGradient(biasGradient());
+    colours->setRange(0, 100);
+    colours->setTickCount(5);
+    colours->setSize(12);
+    chart.addAxis(colours, Qt::AlignRight);
+    // The colour scale shows only with a series; attached to the cells, it
+    // would also place them, as a second vertical axis.
+    attach(new QScatterSeries, chart, {x, colours});
+    return {x, y};
+}
+
+QByteArray avalancheChart(const quality::AvalancheQuality& avalanche) {
+    const QString title = QStringLiteral("Avalanche: output bit changes per input bit flipped");
+    auto chart = newChart(title);
+    const int rows = std::min(avalanche.inputRows, quality::kAvalancheInputBits);
+    if (rows <= 0) {
+        markEmpty(*chart, QStringLiteral("no word to flip"));
+        return renderSvg(std::move(chart), kChartSize);
+    }
+    chart->setTitle(
+        QStringLiteral("Avalanche bias |2f/n \u2212 1| in %, %1 words").arg(avalanche.words));
+
+    // Square cells: an empty copy of the chart, laid out once, tells what
+    // the axes take; the chart is then sized so that its plot holds rows x
+    // 32 cells. (The chart itself must not be laid out before its points
+    // are coloured: each colour would then move every marker again.)
+    const double cell = std::clamp(768.0 / rows, 6.0, 14.0);
+    constexpr qreal kTrial = 480;
+    QRectF plot;
+    {
+        auto trial = newChart(chart->title());
+        avalancheFrame(*trial, rows);
+        QGraphicsScene measure;
+        measure.addItem(trial.get());
+        trial->resize(QSizeF(kTrial, kTrial));
+        trial->layout()->activate();
+        plot = trial->plotArea();
+        measure.removeItem(trial.get());
+    }
+    const QSize size(
+        static_cast<int>(std::ceil(kTrial - plot.width() + cell * quality::kAvalancheOutputBits)),
+        static_cast<int>(std::ceil(kTrial - plot.height() + cell * rows)));
+
+    // One series per colour: cells whose colours differ by less than the
+    // eye sees share one, which keeps the chart fast to lay out. Each series
+    // gets its points before it joins the chart, so that they are placed once.
+    std::map<QRgb, QList<QPointF>> byColour;
+    for (int in = 0; in < rows; ++in) {
+        for (int out = 0; out < quality::kAvalancheOutputBits; ++out) {
+            byColour[biasColour(avalanche.bias(in, out)) & 0xfff8f8f8u].append(QPointF(out, in));
+        }
+    }
+    const HeatAxes axes = avalancheFrame(*chart, rows);
+    for (const auto& [colour, points] : byColour) {
+        auto* series = new QScatterSeries;
+        series->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
+        series->setPen(Qt::NoPen);
+        series->setColor(QColor(colour));
+        // A hair wider than a cell, so that no seam shows between neighbours.
+        series->setMarkerSize(cell + 0.5);
+        series->append(points);
+        attach(series, *chart, {axes.x, axes.y});
+    }
+    return renderSvg(std::move(chart), size);
+}
+
+QByteArray timeChart(const std::vector<LengthTime>& lengths, double throughputMBs) {
+    auto chart = newChart(QStringLiteral("Time per word against word length"));
+    if (lengths.empty()) {
+        markEmpty(*chart, QStringLiteral("no word timed"));
+        return renderSvg(std::move(chart), kChartSize);
+    }
+    auto* medians = new QScatterSeries;
+    medians->setName(QStringLiteral("Median per call (clock read included)"));
+    medians->setMarkerSize(7);
+    medians->setColor(QColor(31, 119, 180));
+    medians->setBorderColor(QColor(31, 119, 180));
+    double longest = 0;
+    double top = 0;
+    for (const LengthTime& row : lengths) {
+        medians->append(static_cast<double>(row.length), row.medianNs);
+        longest = std::max(longest, static_cast<double>(row.length));
+        top = std::max(top, row.medianNs);
+    }
+    longest = std::max(longest, 1.0);
+    auto* batch = new QLineSeries;
+    if (throughputMBs > 0 && std::isfinite(throughputMBs)) {
+        // 1 MB/s is one byte per microsecond.
+        batch->setName(
+            QStringLiteral("At the batch throughput, %1 MB/s").arg(number(throughputMBs, 1)));
+        batch->append(0, 0);
+        batch->append(longest, 1000.0 * longest / throughputMBs);
+        top = std::max(top, 1000.0 * longest / throughputMBs);
+    } else {
+        batch->setName(QStringLiteral("No batch throughput measured"));
+    }
+    QPen pen(QColor(200, 30, 30));
+    pen.setWidthF(2);
+    batch->setPen(pen);
+    auto* x = valueAxis(*chart, Qt::AlignBottom, QStringLiteral("Word length (bytes)"), 0, longest);
+    x->setLabelFormat(QStringLiteral("%.0f"));
+    x->applyNiceNumbers();
+    auto* y = valueAxis(*chart, Qt::AlignLeft, QStringLiteral("Time per word (ns)"), 0,
+                        std::max(top * 1.1, 1.0));
+    y->setLabelFormat(QStringLiteral("%.0f"));
+    y->applyNiceNumbers();
+    attach(medians, *chart, {x, y});
+    attach(batch, *chart, {x, y});
+    return renderSvg(std::move(chart), kChartSize);
+}
+
+} // namespace hashdemo::report
