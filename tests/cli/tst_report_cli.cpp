@@ -1,0 +1,431 @@
+// The batch tool's --report, run as a process: the page parses as XML, holds
+// a section and five charts per function, its summary table shows the same
+// texts and values as the JSON output of the same file, hostile words stay
+// text, a path that cannot be written fails cleanly, and a real browser
+// renders the page without an error.
+//
+// Under "Additive" a word hashes to its length plus its byte sum, so
+// anagrams collide: the hostile words below come in anagram pairs, and the
+// report lists each pair among the words behind the collisions.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+#include <charconv>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+ToolRun runProgram(const QString& program, const QStringList& arguments, int timeoutMs = 300000) {
+    QProcess process;
+    process.start(program, arguments);
+    ToolRun run;
+    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished();
+        run.err = process.readAllStandardError();
+        return run; // a crash or a hang: exit code -1 fails every check
+    }
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+ToolRun runTool(const QStringList& arguments) {
+    return runProgram(QStringLiteral(HASHDEMO_CLI_PATH), arguments);
+}
+
+// Anagram pairs of hostile words: each pair collides under Additive.
+QByteArray hostileBytes() {
+    QByteArray bytes = "<script>alert(1)</script>\n<script>alert(1)</scritp>\n";
+    bytes += "a&b\nb&a\n";
+    bytes += "\"q'\n'q\"\n";
+    bytes += QByteArray("x\0y\ny\0x\n", 8);
+    bytes += "\xff\xfe\n\xfe\xff\n";
+    return bytes;
+}
+
+// 300 lower-case words from a fixed generator, then the hostile pairs.
+QByteArray fixtureBytes() {
+    QByteArray bytes;
+    std::uint32_t state = 12345;
+    for (int i = 0; i < 300; ++i) {
+        state = state * 1103515245u + 12345u;
+        const int length = 3 + static_cast<int>((state >> 16) % 10);
+        for (int k = 0; k < length; ++k) {
+            state = state * 1103515245u + 12345u;
+            bytes += static_cast<char>('a' + (state >> 16) % 26);
+        }
+        bytes += '\n';
+    }
+    return bytes + hostileBytes();
+}
+
+struct Page {
+    QString error;
+    int sections = 0;
+    std::vector<int> charts;
+    int scripts = 0;
+    QStringList code; // every <code>'s text, escaped-byte spans included
+    // Summary rows by function: each cell's text and data-value.
+    std::map<QString, QStringList> rowTexts;
+    std::map<QString, QStringList> rowValues;
+    QStringList headings;
+};
+
+Page readPage(const QByteArray& bytes) {
+    Page page;
+    QXmlStreamReader xml(bytes);
+    bool inSummary = false;
+    bool inHead = false;
+    QString function;
+    QString code;
+    bool inCode = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            const QStringView name = xml.name();
+            const auto attributes = xml.attributes();
+            if (name == u"table" && attributes.value(QStringLiteral("id")) == u"summary-table") {
+                inSummary = true;
+            } else if (inSummary && name == u"thead") {
+                inHead = true;
+            } else if (inSummary && inHead && name == u"th") {
+                page.headings << xml.readElementText();
+            } else if (inSummary && name == u"th") {
+                function = attributes.value(QStringLiteral("data-value")).toString();
+                xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            } else if (inSummary && name == u"td") {
+                page.rowValues[function]
+                    << attributes.value(QStringLiteral("data-value")).toString();
+                page.rowTexts[function] << xml.readElementText();
+            } else if (name == u"section" &&
+                       attributes.value(QStringLiteral("class")) == u"function") {
+                ++page.sections;
+                page.charts.push_back(0);
+            } else if (name == u"svg" && !page.charts.empty()) {
+                ++page.charts.back();
+            } else if (name == u"script") {
+                ++page.scripts;
+            } else if (name == u"code") {
+                inCode = true;
+                code.clear();
+            }
+        } else if (xml.isEndElement()) {
+            if (xml.name() == u"table") {
+                inSummary = false;
+            } else if (xml.name() == u"thead") {
+                inHead = false;
+            } else if (xml.name() == u"code") {
+                inCode = false;
+                page.code << code;
+            }
+        } else if (xml.isCharacters() && inCode) {
+            code += xml.text();
+        }
+    }
+    if (xml.hasError()) {
+        page.error = QStringLiteral("line %1: %2").arg(xml.lineNumber()).arg(xml.errorString());
+    }
+    return page;
+}
+
+QString shortest(double v) {
+    char buf[64];
+    const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+    return QString::fromLatin1(buf, static_cast<int>(end - buf));
+}
+
+QStringList entries(const QString& dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                               QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+class TestReportCli : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void pageHoldsEveryFunction();
+    void summaryEqualsJson();
+    void hostileWordsStayText();
+    void unwritableOutput_data();
+    void unwritableOutput();
+    void browserRendersThePage();
+
+private:
+    QTemporaryDir dir_;
+    QString words_;
+    QString allReport_;
+};
+
+void TestReportCli::initTestCase() {
+    QVERIFY(dir_.isValid());
+    words_ = dir_.filePath(QStringLiteral("words.txt"));
+    QFile file(words_);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write(fixtureBytes()) == fixtureBytes().size());
+    file.close();
+    allReport_ = dir_.filePath(QStringLiteral("all.html"));
+    // Without -f the report covers all nine functions.
+    const ToolRun run = runTool({QStringLiteral("--report"), allReport_, words_});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.isEmpty(), run.out.constData());
+}
+
+void TestReportCli::pageHoldsEveryFunction() {
+    QFile file(allReport_);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const Page page = readPage(file.readAll());
+    QVERIFY2(page.error.isEmpty(), qPrintable(page.error));
+    QCOMPARE(page.sections, 9);
+    QCOMPARE(page.charts, std::vector<int>(9, 5));
+    QCOMPARE(page.rowTexts.size(), std::size_t{9});
+}
+
+void TestReportCli::summaryEqualsJson() {
+    const ToolRun json =
+        runTool({QStringLiteral("-f"), QStringLiteral("all"), QStringLiteral("--format"),
+                 QStringLiteral("json"), QStringLiteral("--quality"), words_});
+    QCOMPARE(json.exitCode, 0);
+    const QJsonObject root = QJsonDocument::fromJson(json.out).object();
+    const QJsonArray results = root.value(QStringLiteral("results")).toArray();
+    QCOMPARE(results.size(), 9);
+
+    QFile file(allReport_);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const Page page = readPage(file.readAll());
+    QVERIFY2(page.error.isEmpty(), qPrintable(page.error));
+    // Function, six window figures, throughput, four quality tests.
+    QCOMPARE(page.headings.size(), 12);
+
+    for (const QJsonValue& value : results) {
+        const QJsonObject r = value.toObject();
+        const QString name = r.value(QStringLiteral("function")).toString();
+        QVERIFY2(page.rowTexts.count(name) == 1, qPrintable(name));
+        const QStringList& texts = page.rowTexts.at(name);
+        const QStringList& values = page.rowValues.at(name);
+        QCOMPARE(texts.size(), 11);
+        // The deterministic figures, text for text with the JSON's pages.
+        const QJsonObject coll = r.value(QStringLiteral("collisions")).toObject();
+        for (int c = 0; c < 5; ++c) {
+            const QString label = page.headings[c + 1];
+            QVERIFY2(coll.contains(label), qPrintable(label));
+            QCOMPARE(texts[c], coll.value(label).toString());
+        }
+        // Timing and throughput are measured anew by each run: only their
+        // shape can be compared.
+        const QString perWord = page.headings[6];
+        QVERIFY(r.value(QStringLiteral("timing")).toObject().contains(perWord));
+        bool isNumber = false;
+        values[5].toDouble(&isNumber);
+        QVERIFY(isNumber);
+        values[6].toDouble(&isNumber);
+        QVERIFY(isNumber);
+
+        // The quality tests: log2 p exactly, and the verdict's word.
+        const QJsonObject quality = r.value(QStringLiteral("quality")).toObject();
+        const std::pair<const char*, const char*> tests[] = {
+            {"collisions", "log2p"},
+            {"widths", "log2p_scaled"},
+            {"buckets", "log2p_scaled"},
+            {"avalanche", "log2p_scaled"},
+        };
+        for (int t = 0; t < 4; ++t) {
+            const QJsonObject test = quality.value(QLatin1String(tests[t].first)).toObject();
+            QVERIFY2(test.contains(QLatin1String(tests[t].second)),
+                     qPrintable(name + QLatin1Char(' ') + QLatin1String(tests[t].first)));
+            const double log2p = test.value(QLatin1String(tests[t].second)).toDouble();
+            QCOMPARE(values[7 + t], shortest(log2p));
+            const QString verdict = test.value(QStringLiteral("verdict")).toString();
+            QVERIFY2(texts[7 + t].endsWith(QLatin1Char(' ') + verdict),
+                     qPrintable(texts[7 + t] + QStringLiteral(" / ") + verdict));
+        }
+    }
+}
+
+void TestReportCli::hostileWordsStayText() {
+    // Alone in their file, so that their collisions are the first listed.
+    const QString words = dir_.filePath(QStringLiteral("hostile.txt"));
+    QFile hostile(words);
+    QVERIFY(hostile.open(QIODevice::WriteOnly));
+    QVERIFY(hostile.write(hostileBytes()) == hostileBytes().size());
+    hostile.close();
+    const QString out = dir_.filePath(QStringLiteral("additive.html"));
+    const ToolRun run = runTool(
+        {QStringLiteral("--report"), out, QStringLiteral("-f"), QStringLiteral("1"), words});
+    QCOMPARE(run.exitCode, 0);
+    QFile file(out);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const Page page = readPage(bytes);
+    QVERIFY2(page.error.isEmpty(), qPrintable(page.error));
+    QCOMPARE(page.sections, 1);
+    // The sorter is the page's one script: the word's tags are text.
+    QCOMPARE(page.scripts, 1);
+    QVERIFY(!bytes.contains("<script>alert"));
+    for (const QString& word :
+         {QStringLiteral("<script>alert(1)</script>"), QStringLiteral("<script>alert(1)</scritp>"),
+          QStringLiteral("a&b"), QStringLiteral("b&a"), QStringLiteral("\"q'"),
+          QStringLiteral("'q\""), QStringLiteral("x\\x00y"), QStringLiteral("y\\x00x"),
+          QStringLiteral("\\xFF\\xFE"), QStringLiteral("\\xFE\\xFF")}) {
+        QVERIFY2(page.code.contains(word), qPrintable(word));
+    }
+}
+
+void TestReportCli::unwritableOutput_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("directory") << QStringLiteral("directory");
+    QTest::newRow("unwritable folder") << QStringLiteral("unwritable");
+    QTest::newRow("missing folder") << QStringLiteral("missing");
+    QTest::newRow("full device") << QStringLiteral("full");
+}
+
+void TestReportCli::unwritableOutput() {
+    QFETCH(QString, kind);
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    QString out;
+    QString watched = scratch.path(); // the folder that must stay as it was
+    if (kind == QLatin1String("directory")) {
+        out = scratch.filePath(QStringLiteral("page.html"));
+        QVERIFY(QDir().mkdir(out));
+    } else if (kind == QLatin1String("unwritable")) {
+        if (geteuid() == 0) {
+            QSKIP("running as root, which may write into any folder: no unwritable folder");
+        }
+        watched = scratch.filePath(QStringLiteral("locked"));
+        QVERIFY(QDir().mkdir(watched));
+        QVERIFY(QFile::setPermissions(watched, QFile::ReadOwner | QFile::ExeOwner));
+        out = watched + QStringLiteral("/page.html");
+    } else if (kind == QLatin1String("missing")) {
+        out = scratch.filePath(QStringLiteral("no/such/folder/page.html"));
+    } else {
+        if (!QFileInfo::exists(QStringLiteral("/dev/full"))) {
+            QSKIP("this system has no /dev/full");
+        }
+        out = QStringLiteral("/dev/full");
+    }
+    const QStringList before = entries(watched);
+    const ToolRun run = runTool(
+        {QStringLiteral("--report"), out, QStringLiteral("-f"), QStringLiteral("Murmur"), words_});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(run.out.isEmpty());
+    QVERIFY2(run.err.contains(out.toUtf8()), run.err.constData());
+    QVERIFY2(run.err.contains("cannot write"), run.err.constData());
+    QCOMPARE(entries(watched), before);
+    if (kind == QLatin1String("full")) {
+        struct stat st {};
+        QCOMPARE(::stat("/dev/full", &st), 0);
+        QVERIFY(S_ISCHR(st.st_mode));
+    }
+    QFile::setPermissions(watched, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void TestReportCli::browserRendersThePage() {
+    QString chromium;
+    for (const char* name : {"chromium", "chromium-browser"}) {
+        chromium = QStandardPaths::findExecutable(QLatin1String(name));
+        if (!chromium.isEmpty()) {
+            break;
+        }
+    }
+    if (chromium.isEmpty()) {
+        QSKIP("Chromium is not installed (scripts/install-deps.sh installs it): the page was "
+              "not rendered in a browser");
+    }
+    const QString out = dir_.filePath(QStringLiteral("murmur.html"));
+    QCOMPARE(runTool({QStringLiteral("--report"), out, QStringLiteral("-f"),
+                      QStringLiteral("Murmur"), words_})
+                 .exitCode,
+             0);
+    const QString url = QUrl::fromLocalFile(out).toString();
+    const auto browse = [&](const QStringList& what) {
+        QTemporaryDir profile;
+        QStringList arguments = {QStringLiteral("--headless"),
+                                 QStringLiteral("--disable-gpu"),
+                                 QStringLiteral("--no-first-run"),
+                                 QStringLiteral("--disable-background-networking"),
+                                 QStringLiteral("--disable-component-update"),
+                                 QStringLiteral("--disable-sync"),
+                                 QStringLiteral("--enable-logging=stderr"),
+                                 QStringLiteral("--user-data-dir=") + profile.path()};
+        if (geteuid() == 0) {
+            arguments << QStringLiteral("--no-sandbox"); // Chromium refuses root otherwise
+        }
+        return runProgram(chromium, arguments + what << url, 120000);
+    };
+
+    // The page's own messages: a script error, a failed load. Chromium's
+    // complaints about the machine (no D-Bus, no GPU) name no page.
+    const auto pageErrors = [&](const QByteArray& log) {
+        QStringList errors;
+        for (const QByteArray& line : log.split('\n')) {
+            if (line.contains("CONSOLE") ||
+                (line.contains("ERROR") && line.contains("murmur.html"))) {
+                errors << QString::fromUtf8(line);
+            }
+        }
+        return errors;
+    };
+
+    // 1. The document after its script ran: the sorter marked each heading.
+    const ToolRun dom = browse({QStringLiteral("--dump-dom")});
+    QCOMPARE(dom.exitCode, 0);
+    QVERIFY2(pageErrors(dom.err).isEmpty(), qPrintable(pageErrors(dom.err).join('\n')));
+    QCOMPARE(dom.out.count("class=\"sortable\"") + dom.out.count("class=\" sortable\""), 12);
+
+    // 2. A screenshot in a window taller than the page: content from the top,
+    // then only background down to the bottom.
+    const QString shot = dir_.filePath(QStringLiteral("shot.png"));
+    constexpr int kWindowHeight = 6000;
+    const ToolRun screenshot = browse({QStringLiteral("--window-size=1280,%1").arg(kWindowHeight),
+                                       QStringLiteral("--screenshot=") + shot});
+    QCOMPARE(screenshot.exitCode, 0);
+    QVERIFY2(pageErrors(screenshot.err).isEmpty(),
+             qPrintable(pageErrors(screenshot.err).join('\n')));
+    const QImage image(shot);
+    QVERIFY(!image.isNull());
+    QCOMPARE(image.size(), QSize(1280, kWindowHeight));
+    const QRgb background = image.pixel(image.width() - 1, image.height() - 1);
+    int lastRow = -1;
+    std::map<QRgb, int> colours;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width() - 20; ++x) { // the scroll bar aside
+            if (row[x] != background) {
+                lastRow = y;
+                ++colours[row[x] & 0xf0f0f0u];
+            }
+        }
+    }
+    // Header, table, five charts in a column or two and the word list: about
+    // 2,500 px at 1280 px wide.
+    QVERIFY2(lastRow > 1500 && lastRow < 4500, qPrintable(QString::number(lastRow)));
+    // Not a blank or a one-colour page: text, bars, the heat map's colours.
+    QVERIFY2(colours.size() > 50, qPrintable(QString::number(colours.size())));
+}
+
+QTEST_GUILESS_MAIN(TestReportCli)
+#include "tst_report_cli.moc"
