@@ -141,7 +141,9 @@ QByteArray distributionChart(const std::array<std::int64_t, kDistributionBins>& 
     // Each bin as a step of an area, in hash values of 10^9.
     constexpr double kBinWidth = 67108864.0; // 2^26
     constexpr double kLowest = -2147483648.0;
-    auto* upper = new QLineSeries;
+    // The area series does not own its boundary: the boundary's parent does.
+    auto* area = new QAreaSeries;
+    auto* upper = new QLineSeries(area);
     std::int64_t highest = 0;
     for (int i = 0; i < kDistributionBins; ++i) {
         const double left = (kLowest + i * kBinWidth) / 1e9;
@@ -151,7 +153,7 @@ QByteArray distributionChart(const std::array<std::int64_t, kDistributionBins>& 
         upper->append(right, count);
         highest = std::max(highest, bins[static_cast<std::size_t>(i)]);
     }
-    auto* area = new QAreaSeries(upper);
+    area->setUpperSeries(upper);
     area->setName(QStringLiteral("Words per bin"));
     area->setColor(QColor(70, 130, 180));
     area->setBorderColor(QColor(40, 80, 120));
