@@ -284,9 +284,9 @@ int run(const QStringList& arguments, const BatchIo& io,
     }
     const PhaseProgress phases = [&](const char* phase) { return progress.phase(phase); };
     if (report) {
-        return runReport({parser.value(reportOption), path, loaded.fields, &words, *functions,
-                          [&](const QString& name) { progress.setFunction(name); }, phases,
-                          [&] { progress.clear(); }},
+        return runReport({parser.value(reportOption), displayName(path), loaded.fields, &words,
+                          *functions, [&](const QString& name) { progress.setFunction(name); },
+                          phases, [&] { progress.clear(); }},
                          io);
     }
 

@@ -1,5 +1,7 @@
 #include "cli/report_command.h"
 
+#include "cli/terminal_text.h"
+
 #include "quality/quality.h"
 #include "report/figures.h"
 #include "report/page.h"
@@ -56,8 +58,8 @@ const std::array kWindowFigures = {
 };
 
 int cannotWrite(const BatchIo& io, const QString& path, const QString& reason) {
-    io.err(concat({kProgramName, ": cannot write the report \"", path.toStdString(),
-                   "\": ", reason.simplified().toStdString(), "\n"}));
+    io.err(concat({kProgramName, ": cannot write the report \"", shownText(path.toStdString()),
+                   "\": ", shownText(reason.simplified().toStdString()), "\n"}));
     return kExitUnreadable;
 }
 
@@ -164,7 +166,7 @@ int runReport(const ReportJob& job, const BatchIo& io) {
         data.figureHeadings.emplace_back(w.heading);
     }
     FileSummary file;
-    file.name = QFileInfo(job.wordFile).fileName();
+    file.name = job.fileName;
     file.fields = job.fields;
     if (words.empty()) {
         file = summarise(file.name, job.fields, words, {});

@@ -17,7 +17,7 @@ namespace hashdemo::cli {
 
 struct ReportJob {
     QString output;          // the page's path
-    QString wordFile;        // the word file's path, as given
+    QString fileName;        // the word file's name, as the page shows it
     std::int64_t fields = 0; // as loading counted them
     const WordList* words = nullptr;
     std::vector<FunctionChoice> functions;

@@ -8,6 +8,8 @@
 // anagrams collide: the hostile words below come in anagram pairs, and the
 // report lists each pair among the words behind the collisions.
 
+#include "tests/support/tool_process.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,13 +30,11 @@
 
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using hashdemo::test::runTool;
+using hashdemo::test::ToolRun;
 
-ToolRun runProgram(const QString& program, const QStringList& arguments, int timeoutMs = 300000) {
+// Another program (the browser) with the same result type.
+ToolRun runProgram(const QString& program, const QStringList& arguments, int timeoutMs) {
     QProcess process;
     process.start(program, arguments);
     ToolRun run;
@@ -48,10 +48,6 @@ ToolRun runProgram(const QString& program, const QStringList& arguments, int tim
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
     return run;
-}
-
-ToolRun runTool(const QStringList& arguments) {
-    return runProgram(QStringLiteral(HASHDEMO_CLI_PATH), arguments);
 }
 
 // Anagram pairs of hostile words: each pair collides under Additive.
