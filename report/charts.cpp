@@ -27,7 +27,7 @@ namespace hashdemo::report {
 
 namespace {
 
-constexpr QSize kChartSize(640, 360);
+constexpr QSize kChartSize(600, 340);
 
 QString number(double v, int decimals) {
     return QString::number(v, 'f', decimals);
