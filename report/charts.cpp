@@ -243,7 +243,7 @@ QByteArray widthChart(const quality::WidthQuality& widths) {
     x->setTickInterval(maxBits - minBits > 12 ? 4 : maxBits - minBits > 6 ? 2 : 1);
     x->setLabelFormat(QStringLiteral("%d"));
     auto* y = new QLogValueAxis;
-    y->setTitleText(QStringLiteral("Colliding words (log scale)"));
+    y->setTitleText(QStringLiteral("Colliding words (log)"));
     y->setBase(10);
     y->setLabelFormat(QStringLiteral("%g"));
     y->setRange(std::pow(10, std::floor(std::log10(smallest))),
@@ -363,8 +363,9 @@ QByteArray avalancheChart(const quality::AvalancheQuality& avalanche) {
         markEmpty(*chart, QStringLiteral("no word to flip"));
         return renderSvg(std::move(chart), kChartSize);
     }
-    chart->setTitle(
-        QStringLiteral("Avalanche bias |2f/n \u2212 1| in %, %1 words").arg(avalanche.words));
+    // Short: the chart is only as wide as 32 cells. The section's note
+    // gives the number of words flipped.
+    chart->setTitle(QStringLiteral("Avalanche bias |2f/n \u2212 1| (%)"));
 
     // Square cells: an empty copy of the chart, laid out once, tells what
     // the axes take; the chart is then sized so that its plot holds rows x
