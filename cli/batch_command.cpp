@@ -286,7 +286,8 @@ int run(const QStringList& arguments, const BatchIo& io,
     if (report) {
         return runReport({parser.value(reportOption), displayName(path), loaded.fields, &words,
                           *functions, [&](const QString& name) { progress.setFunction(name); },
-                          phases, [&] { progress.clear(); }},
+                          phases, [&](const char* phase) { return progress.percent(phase); },
+                          [&] { progress.clear(); }},
                          io);
     }
 

@@ -114,10 +114,11 @@ private:
     QString error_;
 };
 
-report::FunctionReport functionReport(const FunctionResults& r, const HashLists& lists,
+// `r` with its quality figures.
+report::FunctionReport functionReport(FunctionResults r, const HashLists& lists,
                                       const WordList& words,
-                                      std::span<const std::string_view> distinct,
-                                      quality::QualityResult quality) {
+                                      std::span<const std::string_view> distinct) {
+    quality::QualityResult& quality = *r.quality;
     report::FunctionReport f;
     f.name = r.function.name;
     f.code = r.function.code;
@@ -181,9 +182,9 @@ int runReport(const ReportJob& job, const BatchIo& io) {
             }
             FunctionResults r = analyse(choice, words, file, lists, job.phase);
             r.throughputMBs = measureThroughput(views, choice.fn);
-            quality::QualityResult q =
-                quality::analyseQuality(distinct, choice.fn, phase("quality"));
-            data.functions.push_back(functionReport(r, lists, words, distinct, std::move(q)));
+            r.quality = quality::analyseQuality(distinct, choice.fn,
+                                                job.percent ? job.percent("quality") : Progress{});
+            data.functions.push_back(functionReport(std::move(r), lists, words, distinct));
         }
     }
     data.file = {file.name,

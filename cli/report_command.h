@@ -23,7 +23,8 @@ struct ReportJob {
     std::vector<FunctionChoice> functions;
     // The status line: which function, which phase, and its removal.
     std::function<void(const QString&)> setFunction;
-    PhaseProgress phase;
+    PhaseProgress phase;   // for loops that count steps
+    PhaseProgress percent; // for loops that report 0 to 100
     std::function<void()> clearStatus;
 };
 

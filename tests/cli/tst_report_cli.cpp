@@ -243,10 +243,10 @@ void TestReportCli::summaryEqualsJson() {
         // The quality tests: log2 p exactly, and the verdict's word.
         const QJsonObject quality = r.value(QStringLiteral("quality")).toObject();
         const std::pair<const char*, const char*> tests[] = {
-            {"collisions", "log2p"},
-            {"widths", "log2p_scaled"},
-            {"buckets", "log2p_scaled"},
-            {"avalanche", "log2p_scaled"},
+            {"collisions", "log2_p"},
+            {"widths", "log2_p_scaled"},
+            {"buckets", "log2_p_scaled"},
+            {"avalanche", "log2_p_scaled"},
         };
         for (int t = 0; t < 4; ++t) {
             const QJsonObject test = quality.value(QLatin1String(tests[t].first)).toObject();
