@@ -116,7 +116,7 @@ private:
 
 // `r` with its quality figures.
 report::FunctionReport functionReport(FunctionResults r, const HashLists& lists,
-                                      const WordList& words,
+                                      const report::LengthGroups& lengths,
                                       std::span<const std::string_view> distinct) {
     quality::QualityResult& quality = *r.quality;
     report::FunctionReport f;
@@ -128,7 +128,7 @@ report::FunctionReport functionReport(FunctionResults r, const HashLists& lists,
     f.throughputMBs = r.throughputMBs;
     f.bins = report::distributionBins(lists.hashes);
     f.hashed = lists.hashes.size();
-    f.lengths = report::timeByLength(words, lists.times);
+    f.lengths = report::timeByLength(lengths, lists.times);
     if (const quality::BucketRow* worst = report::worstBucketRow(quality.buckets)) {
         std::vector<std::int32_t> hashes;
         hashes.reserve(distinct.size());
@@ -174,6 +174,7 @@ int runReport(const ReportJob& job, const BatchIo& io) {
     } else {
         const std::vector<std::string_view> views = wordViews(words);
         const std::vector<std::string_view> distinct = quality::distinctWords(words);
+        const report::LengthGroups lengths = report::groupByLength(words);
         for (const FunctionChoice& choice : job.functions) {
             status(choice.name);
             const HashLists lists = hashWords(words, choice.code, phase("hashing"));
@@ -184,7 +185,7 @@ int runReport(const ReportJob& job, const BatchIo& io) {
             r.throughputMBs = measureThroughput(views, choice.fn);
             r.quality = quality::analyseQuality(distinct, choice.fn,
                                                 job.percent ? job.percent("quality") : Progress{});
-            data.functions.push_back(functionReport(std::move(r), lists, words, distinct));
+            data.functions.push_back(functionReport(std::move(r), lists, lengths, distinct));
         }
     }
     data.file = {file.name,

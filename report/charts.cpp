@@ -268,29 +268,26 @@ QByteArray bucketChart(const quality::BucketRow* row, const std::vector<std::int
                         .arg(log2Text(row->log2p)));
     // Beyond 40 a bar per load is too thin to see: the rest is one bar.
     constexpr std::size_t kBars = 41;
-    const std::vector<double> poisson = poissonLoads(values, row->bits, loads.size());
     const std::size_t shown = std::min(loads.size(), kBars);
+    const std::vector<double> poisson = poissonLoads(values, row->bits, shown);
     auto* observed = new QBarSet(QStringLiteral("Buckets holding j values"));
     observed->setColor(QColor(70, 130, 180));
     auto* expected = new QLineSeries;
     expected->setName(QStringLiteral("Poisson expectation"));
     double top = 1;
+    double below = 0; // the expectation of the bars before j
     for (std::size_t j = 0; j < shown; ++j) {
         const bool rest = j + 1 == kBars && loads.size() > kBars;
         double count = 0;
-        double ideal = 0;
         for (std::size_t i = j; i < (rest ? loads.size() : j + 1); ++i) {
             count += static_cast<double>(loads[i]);
-            ideal += poisson[i];
         }
-        if (rest) {
-            // The Poisson tail beyond the loads seen belongs to the last bar.
-            double below = 0;
-            for (std::size_t i = 0; i < j; ++i) {
-                below += poisson[i];
-            }
-            ideal = std::max(ideal, static_cast<double>(std::size_t{1} << row->bits) - below);
-        }
+        // The last bar of many holds the Poisson tail: all buckets but those
+        // before it.
+        const double ideal =
+            rest ? std::max(0.0, static_cast<double>(std::size_t{1} << row->bits) - below)
+                 : poisson[j];
+        below += poisson[j];
         *observed << count;
         expected->append(static_cast<double>(j), ideal);
         top = std::max({top, count, ideal});

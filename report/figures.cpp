@@ -51,40 +51,60 @@ std::vector<double> poissonLoads(std::size_t values, int bits, std::size_t loads
     return expected;
 }
 
-std::vector<LengthTime> timeByLength(const WordList& words, std::span<const float> microseconds) {
-    const std::size_t n = std::min(words.size(), microseconds.size());
-    // A counting sort of the times by length keeps this linear in the words.
+LengthGroups groupByLength(const WordList& words) {
+    // A counting sort by length keeps this linear in the words.
+    const std::size_t n = words.size();
+    std::vector<std::size_t> lengthOf(n);
     std::size_t longest = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        longest = std::max(longest, words[i].size());
+        lengthOf[i] = words[i].size();
+        longest = std::max(longest, lengthOf[i]);
     }
-    std::vector<std::size_t> start(n == 0 ? 1 : longest + 2, 0);
+    std::vector<std::size_t> first(n == 0 ? 1 : longest + 2, 0);
+    for (const std::size_t l : lengthOf) {
+        ++first[l + 1];
+    }
+    for (std::size_t l = 1; l < first.size(); ++l) {
+        first[l] += first[l - 1];
+    }
+    LengthGroups groups;
+    groups.order.resize(n);
+    std::vector<std::size_t> next(first.begin(), first.end() - 1);
     for (std::size_t i = 0; i < n; ++i) {
-        ++start[words[i].size() + 1];
+        groups.order[next[lengthOf[i]]++] = i;
     }
-    for (std::size_t l = 1; l < start.size(); ++l) {
-        start[l] += start[l - 1];
+    for (std::size_t l = 0; l + 1 < first.size(); ++l) {
+        if (first[l + 1] > first[l]) {
+            groups.lengths.push_back(l);
+            groups.starts.push_back(first[l]);
+        }
     }
-    std::vector<float> sorted(n);
-    std::vector<std::size_t> next(start.begin(), start.end() - 1);
-    for (std::size_t i = 0; i < n; ++i) {
-        sorted[next[words[i].size()]++] = microseconds[i];
-    }
+    groups.starts.push_back(n);
+    return groups;
+}
+
+std::vector<LengthTime> timeByLength(const LengthGroups& groups,
+                                     std::span<const float> microseconds) {
     std::vector<LengthTime> rows;
-    for (std::size_t l = 0; l + 1 < start.size(); ++l) {
-        const auto first = sorted.begin() + static_cast<std::ptrdiff_t>(start[l]);
-        const auto last = sorted.begin() + static_cast<std::ptrdiff_t>(start[l + 1]);
-        const std::size_t count = start[l + 1] - start[l];
-        if (count == 0) {
+    std::vector<float> times;
+    for (std::size_t g = 0; g < groups.lengths.size(); ++g) {
+        times.clear();
+        for (std::size_t k = groups.starts[g]; k < groups.starts[g + 1]; ++k) {
+            const std::size_t i = groups.order[k];
+            if (i < microseconds.size()) {
+                times.push_back(microseconds[i]);
+            }
+        }
+        if (times.empty()) {
             continue;
         }
-        const auto middle = first + static_cast<std::ptrdiff_t>(count / 2);
-        std::nth_element(first, middle, last);
+        const auto middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
+        std::nth_element(times.begin(), middle, times.end());
         double median = *middle;
-        if (count % 2 == 0) {
-            median = (median + static_cast<double>(*std::max_element(first, middle))) / 2.0;
+        if (times.size() % 2 == 0) {
+            median = (median + static_cast<double>(*std::max_element(times.begin(), middle))) / 2.0;
         }
-        rows.push_back({l, count, 1000.0 * median});
+        rows.push_back({groups.lengths[g], times.size(), 1000.0 * median});
     }
     return rows;
 }

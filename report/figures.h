@@ -37,8 +37,19 @@ struct LengthTime {
     double medianNs = 0;    // median per-call time, nanoseconds
 };
 
+// The words' indices grouped by length, in ascending length and list order
+// within a length: the same for every function, so taken once per file.
+struct LengthGroups {
+    std::vector<std::size_t> lengths; // the lengths present, ascending
+    std::vector<std::size_t> starts;  // group g is order[starts[g], starts[g + 1])
+    std::vector<std::size_t> order;
+};
+LengthGroups groupByLength(const WordList& words);
+
 // One row per word length present, in ascending length; the median of an
-// even count is the mean of the two middle times.
-std::vector<LengthTime> timeByLength(const WordList& words, std::span<const float> microseconds);
+// even count is the mean of the two middle times. `microseconds` holds one
+// time per word of the list `groups` was taken from.
+std::vector<LengthTime> timeByLength(const LengthGroups& groups,
+                                     std::span<const float> microseconds);
 
 } // namespace hashdemo::report

@@ -111,7 +111,7 @@ void TestReportFigures::timeByLength() {
     // Length 1: 1, 3, 2 µs -> 2; length 2: 5, 7 -> 6 (the mean of the middle
     // two, not either); length 3: 0.25 -> 0.25. In nanoseconds.
     const std::vector<float> times = {1.0f, 5.0f, 3.0f, 7.0f, 0.25f, 2.0f};
-    const std::vector<LengthTime> rows = report::timeByLength(words, times);
+    const std::vector<LengthTime> rows = report::timeByLength(groupByLength(words), times);
     QCOMPARE(rows.size(), std::size_t{3});
     QCOMPARE(rows[0].length, std::size_t{1});
     QCOMPARE(rows[0].words, std::size_t{3});
