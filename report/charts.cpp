@@ -262,15 +262,15 @@ QByteArray bucketChart(const quality::BucketRow* row, const std::vector<std::int
         markEmpty(*chart, QStringLiteral("fewer than 10 distinct words"));
         return renderSvg(std::move(chart), kChartSize);
     }
-    chart->setTitle(QStringLiteral("Bucket loads at 2^%1 buckets (%2 bits), chi-squared p = %3")
+    chart->setTitle(QStringLiteral("Bucket loads at 2^%1 buckets, %2 bits")
                         .arg(row->bits)
-                        .arg(QLatin1String(quality::sideName(row->side)))
-                        .arg(log2Text(row->log2p)));
+                        .arg(QLatin1String(quality::sideName(row->side))));
     // Beyond 40 a bar per load is too thin to see: the rest is one bar.
     constexpr std::size_t kBars = 41;
     const std::size_t shown = std::min(loads.size(), kBars);
     const std::vector<double> poisson = poissonLoads(values, row->bits, shown);
-    auto* observed = new QBarSet(QStringLiteral("Buckets holding j values"));
+    auto* observed = new QBarSet(
+        QStringLiteral("Buckets holding j values (chi-squared p = %1)").arg(log2Text(row->log2p)));
     observed->setColor(QColor(70, 130, 180));
     auto* expected = new QLineSeries;
     expected->setName(QStringLiteral("Poisson expectation"));

@@ -23,8 +23,9 @@ h3 { font-size: 15px; margin: 16px 0 6px 0; }
 dl.facts { display: grid; grid-template-columns: max-content auto; gap: 2px 16px; margin: 0; }
 dl.facts dt { font-weight: bold; }
 dl.facts dd { margin: 0; }
-table { border-collapse: collapse; font-size: 13px; }
-th, td { border: 1px solid #c8cdd3; padding: 3px 7px; text-align: right; white-space: nowrap; }
+table { border-collapse: collapse; font-size: 12px; }
+th, td { border: 1px solid #c8cdd3; padding: 3px 5px; text-align: right; white-space: nowrap; }
+div.wide { overflow-x: auto; }
 thead th { background: #eef1f4; vertical-align: bottom; white-space: normal; max-width: 8em; }
 tbody th { text-align: left; }
 th.sortable { cursor: pointer; }
@@ -184,6 +185,9 @@ void writeSummary(QXmlStreamWriter& xml, const ReportData& data) {
     xml.writeStartElement(QStringLiteral("section"));
     xml.writeAttribute(QStringLiteral("id"), QStringLiteral("summary"));
     writeText(xml, "h2", QStringLiteral("Summary"));
+    // A narrow window scrolls the table, not the page.
+    xml.writeStartElement(QStringLiteral("div"));
+    xml.writeAttribute(QStringLiteral("class"), QStringLiteral("wide"));
     xml.writeStartElement(QStringLiteral("table"));
     xml.writeAttribute(QStringLiteral("id"), QStringLiteral("summary-table"));
     xml.writeStartElement(QStringLiteral("thead"));
@@ -216,12 +220,15 @@ void writeSummary(QXmlStreamWriter& xml, const ReportData& data) {
         for (const QualityColumn& c : kQualityColumns) {
             const double log2p = c.log2p(f.quality);
             const QString verdict = QLatin1String(quality::verdictName(c.verdict(f.quality)));
-            writeCell(xml, fixed(log2p, 1) + QLatin1Char(' ') + verdict, log2p, verdict);
+            // Tenths where they are worth a glance; beyond 100 whole numbers.
+            writeCell(xml, fixed(log2p, std::abs(log2p) < 100 ? 1 : 0) + QLatin1Char(' ') + verdict,
+                      log2p, verdict);
         }
         xml.writeEndElement(); // tr
     }
     xml.writeEndElement(); // tbody
     xml.writeEndElement(); // table
+    xml.writeEndElement(); // div
     writeText(xml, "p",
               QStringLiteral("log2 p: the base-2 logarithm of the chance that an ideal hash "
                              "looks at least this bad, scaled for the number of widths or cells "
