@@ -125,6 +125,31 @@ std::string scaledLines(double log2pScaled, std::size_t subTests, const char* wh
     return s;
 }
 
+// The lines under the table of a test made of rows (widths, buckets): the
+// worst row of each side, the scaled log2 p and the verdict.
+template <typename Result> std::string rowsSummary(const Result& r, const char* what) {
+    std::string s = worstLine("Worst low bits", r.rows, r.worstLow);
+    s += worstLine("Worst high bits", r.rows, r.worstHigh);
+    s += scaledLines(r.log2pScaled, r.rows.size(), what, r.verdict);
+    return s;
+}
+
+// The JSON object of a test made of rows.
+template <typename Result, typename Row>
+QJsonObject rowsJson(const Result& r, QJsonObject (*toJson)(const Row&)) {
+    QJsonArray rows;
+    for (const Row& row : r.rows) {
+        rows.append(toJson(row));
+    }
+    QJsonObject o;
+    o.insert("rows", rows);
+    o.insert("worst_low", rowAt(r.rows, r.worstLow, toJson));
+    o.insert("worst_high", rowAt(r.rows, r.worstHigh, toJson));
+    o.insert("log2_p_scaled", number(r.log2pScaled));
+    o.insert("verdict", verdictName(r.verdict));
+    return o;
+}
+
 // The cells of a test's CSV columns: worst p, its log2, the verdict.
 void csvTest(std::vector<std::string>& cells, double p, double log2p, Verdict v) {
     cells.push_back(shortestText(p));
@@ -171,9 +196,7 @@ std::string qualityText(const QualityResult& q) {
                         significant(r.expected), significant(r.p), fixed(r.log2p, 2)});
     }
     s += alignedRows(rows);
-    s += worstLine("Worst low bits", q.widths.rows, q.widths.worstLow);
-    s += worstLine("Worst high bits", q.widths.rows, q.widths.worstHigh);
-    s += scaledLines(q.widths.log2pScaled, q.widths.rows.size(), "widths", q.widths.verdict);
+    s += rowsSummary(q.widths, "widths");
 
     s += "\nQUALITY: BUCKET UNIFORMITY\n";
     rows = {{"Side", "Bits", "Chi-squared", "df", "p", "log2 p", "Largest"}};
@@ -183,10 +206,7 @@ std::string qualityText(const QualityResult& q) {
                         std::to_string(r.largest)});
     }
     s += alignedRows(rows);
-    s += worstLine("Worst low bits", q.buckets.rows, q.buckets.worstLow);
-    s += worstLine("Worst high bits", q.buckets.rows, q.buckets.worstHigh);
-    s +=
-        scaledLines(q.buckets.log2pScaled, q.buckets.rows.size(), "bucket rows", q.buckets.verdict);
+    s += rowsSummary(q.buckets, "bucket rows");
 
     s += "\nQUALITY: AVALANCHE (EACH BIT OF THE FIRST 16 BYTES FLIPPED)\n";
     const AvalancheQuality& a = q.avalanche;
@@ -242,29 +262,8 @@ QJsonObject qualityJson(const QualityResult& q) {
     collisions.insert("groups", groups);
     root.insert("collisions", collisions);
 
-    QJsonObject widths;
-    QJsonArray widthRows;
-    for (const WidthRow& r : q.widths.rows) {
-        widthRows.append(widthJson(r));
-    }
-    widths.insert("rows", widthRows);
-    widths.insert("worst_low", rowAt(q.widths.rows, q.widths.worstLow, widthJson));
-    widths.insert("worst_high", rowAt(q.widths.rows, q.widths.worstHigh, widthJson));
-    widths.insert("log2_p_scaled", number(q.widths.log2pScaled));
-    widths.insert("verdict", verdictName(q.widths.verdict));
-    root.insert("widths", widths);
-
-    QJsonObject buckets;
-    QJsonArray bucketRows;
-    for (const BucketRow& r : q.buckets.rows) {
-        bucketRows.append(bucketJson(r));
-    }
-    buckets.insert("rows", bucketRows);
-    buckets.insert("worst_low", rowAt(q.buckets.rows, q.buckets.worstLow, bucketJson));
-    buckets.insert("worst_high", rowAt(q.buckets.rows, q.buckets.worstHigh, bucketJson));
-    buckets.insert("log2_p_scaled", number(q.buckets.log2pScaled));
-    buckets.insert("verdict", verdictName(q.buckets.verdict));
-    root.insert("buckets", buckets);
+    root.insert("widths", rowsJson(q.widths, widthJson));
+    root.insert("buckets", rowsJson(q.buckets, bucketJson));
 
     const AvalancheQuality& a = q.avalanche;
     QJsonObject avalanche;
