@@ -74,14 +74,7 @@ ToolRun runTool(const Start& start) {
         process.write(start.input);
         process.closeWriteChannel();
     }
-    ToolRun run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
-        return run; // a crash or a hang: exit code -1 fails every check
-    }
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    return hashdemo::test::finishTool(process);
 }
 
 ToolRun runTool(const QStringList& arguments) {
