@@ -22,10 +22,6 @@ using namespace hashdemo;
 
 namespace {
 
-QString report(const QString& name, const QString& count) {
-    return QStringLiteral("File name:  %1\nNumber of words read:  %2 words\n\n").arg(name, count);
-}
-
 // Under Additive: 5, 7, 5, 9, 5, 7, 11.
 const QByteArray& kFirstFile = test::kAdditiveCollisions;
 // "alpha" hashes to 5 + 518 = 523, "beta" to 4 + 412 = 416.
@@ -52,20 +48,9 @@ private:
     bool badAlloc = true;
 
     QString fixture(const QString& name, const QByteArray& bytes) {
-        const QString path = dir->filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-            qFatal("cannot write fixture %s", qPrintable(path));
-        }
-        return path;
+        return writeFixture(*dir, name, bytes);
     }
-
-    void load(const QString& path) {
-        rec.nextFile = path;
-        w->fileButton()->click();
-        QVERIFY(w->timer()->isActive());
-        QTRY_VERIFY(!w->timer()->isActive());
-    }
+    void load(const QString& path) { loadThroughChooser(*w, rec, path); }
 
 private slots:
     void init() {
@@ -124,7 +109,7 @@ private slots:
         }
         load(path);
         QVERIFY(w->pBuf.empty());
-        QCOMPARE(w->fileInfo()->text(), report(QFileInfo(path).fileName(), QString()));
+        QCOMPARE(w->fileInfo()->text(), fileReport(QFileInfo(path).fileName(), QString()));
         QVERIFY(!w->runButton()->isEnabled());
         QVERIFY(w->fileButton()->isEnabled());
     }
