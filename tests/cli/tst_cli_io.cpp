@@ -9,6 +9,7 @@
 
 #include "cli/batch_command.h"
 #include "cli/terminal_text.h"
+#include "tests/support/socket_file.h"
 #include "tests/support/tool_process.h"
 
 #include <QDir>
@@ -25,9 +26,7 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 using namespace hashdemo::cli;
@@ -177,13 +176,7 @@ private slots:
             start.inputFile = "/dev/zero";
         } else if (kind == "socket") {
             const QByteArray name = QFile::encodeName(here.filePath("sock"));
-            const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            QVERIFY(static_cast<std::size_t>(name.size()) < sizeof address.sun_path);
-            std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
-            QVERIFY(::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
-            ::close(s);
+            QVERIFY(hashdemo::test::makeSocketFile(name));
             start.arguments = {QString::fromLocal8Bit(name)};
         } else if (kind == "directory") {
             start.arguments = {here.path()};

@@ -2,6 +2,7 @@
 // are refused without waiting, and a run whose test fails changes no page,
 // ends as any run ends and says why until the next action.
 
+#include "tests/support/socket_file.h"
 #include "tests/support/test_support.h"
 #include "tests/support/window_probe.h"
 
@@ -13,9 +14,7 @@
 #include <new>
 #include <stdexcept>
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 using namespace hashdemo;
@@ -99,13 +98,7 @@ private slots:
         } else if (kind == "link") {
             QVERIFY(::symlink("/dev/zero", name.constData()) == 0);
         } else {
-            const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            QVERIFY(static_cast<std::size_t>(name.size()) < sizeof address.sun_path);
-            std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
-            QVERIFY(::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
-            ::close(s);
+            QVERIFY(test::makeSocketFile(name));
         }
         load(path);
         QVERIFY(w->pBuf.empty());
