@@ -10,6 +10,7 @@
 #include "cli/batch_command.h"
 #include "cli/terminal_text.h"
 #include "tests/support/socket_file.h"
+#include "tests/support/status_lines.h"
 #include "tests/support/tool_process.h"
 
 #include <QDir>
@@ -578,14 +579,10 @@ private slots:
             words += QByteArray::number(i % 3000) + '\n';
         }
         write(path("progress.txt"), words);
-        BatchIo io;
-        io.out = [](std::string_view) {};
-        io.err = [](std::string_view) {};
-        QStringList lines;
-        io.status = [&](std::string_view t) { lines << QString::fromStdString(std::string(t)); };
-        io.statusDelay = std::chrono::milliseconds(0);
-        io.statusInterval = std::chrono::milliseconds(0);
-        QCOMPARE(runBatch({"hashdemo-cli", "-f", "murmur", path("progress.txt")}, io), 0);
+        const hashdemo::test::StatusRun run =
+            hashdemo::test::runForStatusLines({"-f", "murmur", path("progress.txt")});
+        QCOMPARE(run.exitCode, 0);
+        const QStringList& lines = run.lines;
 
         const QRegularExpression percent(QStringLiteral("^hashdemo-cli: (.*) (\\d+)%$"));
         QStringList phases;

@@ -9,6 +9,7 @@
 //   "FF 01"/"01 FF" 258 (neither valid UTF-8), "é"/"A9 C3" 366.
 
 #include "cli/batch_command.h"
+#include "tests/support/status_lines.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -18,7 +19,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <chrono>
 #include <cmath>
 #include <set>
 
@@ -301,14 +301,10 @@ void TestCliQuality::helpSaysDeterministic() {
 }
 
 void TestCliQuality::progressLine() {
-    BatchIo io;
-    io.out = [](std::string_view) {};
-    io.err = [](std::string_view) {};
-    QStringList lines;
-    io.status = [&](std::string_view t) { lines << QString::fromStdString(std::string(t)); };
-    io.statusDelay = std::chrono::milliseconds(0);
-    io.statusInterval = std::chrono::milliseconds(0);
-    QCOMPARE(runBatch({"hashdemo-cli", "-f", "murmur", "--quality", fixture("pairs.txt")}, io), 0);
+    const test::StatusRun run =
+        test::runForStatusLines({"-f", "murmur", "--quality", fixture("pairs.txt")});
+    QCOMPARE(run.exitCode, 0);
+    const QStringList& lines = run.lines;
     // The quality phase shows its percentages, rising, and ends at 100; the
     // line is cleared before the output.
     QStringList percents;
