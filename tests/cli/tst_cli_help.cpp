@@ -1,10 +1,14 @@
 // The batch tool's --help is its manual page: every example it shows must
 // run as shown, and every exit status it promises must be the one the tool
-// returns in that situation, including a full output device.
+// returns in that situation, including a full output device, and the
+// --hashes forms it describes must be the ones the tool writes.
 
 #include "cli/batch_command.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -169,6 +173,45 @@ private slots:
         } else {
             // The promised message: one line that names the tool.
             QVERIFY2(err.startsWith("hashdemo-cli: ") && err.count('\n') == 1, err.constData());
+        }
+    }
+
+    // The CSV header and the JSON names are read from the help, then the
+    // tool is run with every function on the three-word fixture: a header
+    // written once per function instead of once, or a renamed key, differ.
+    void hashesFormsAsDocumented() {
+        const QString help = helpText().simplified();
+        const QRegularExpressionMatch csv =
+            QRegularExpression("csv: the header (\\S+), then").match(help);
+        QVERIFY2(csv.hasMatch(), qPrintable(help));
+        const QRegularExpressionMatch json =
+            QRegularExpression("json: one array of objects with ([^.]+)\\.").match(help);
+        QVERIFY2(json.hasMatch(), qPrintable(help));
+        QStringList names = json.captured(1).split(QRegularExpression(", | and "));
+        names.sort();
+        QCOMPARE(names, (QStringList{"code", "function", "hash", "index", "microseconds"}));
+
+        const QString words = dir_.filePath("words.txt");
+        const BatchRun csvRun = runInProcess({"-f", "all", "--hashes", "--format", "csv", words});
+        QCOMPARE(csvRun.status, 0);
+        const QStringList lines =
+            QString::fromStdString(csvRun.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1 + 9 * 3); // the header, then 9 functions times 3 words
+        QCOMPARE(lines.front(), csv.captured(1));
+        QCOMPARE(lines.count(csv.captured(1)), 1);
+
+        const BatchRun jsonRun = runInProcess({"-f", "all", "--hashes", "--format", "json", words});
+        QCOMPARE(jsonRun.status, 0);
+        QJsonParseError error{};
+        const QJsonDocument doc =
+            QJsonDocument::fromJson(QByteArray::fromStdString(jsonRun.out), &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QVERIFY(doc.isArray());
+        QCOMPARE(doc.array().size(), 9 * 3);
+        for (const QJsonValue& entry : doc.array()) {
+            QStringList keys = entry.toObject().keys();
+            keys.sort();
+            QCOMPARE(keys, names);
         }
     }
 
