@@ -4,6 +4,7 @@
 // --hashes forms it describes must be the ones the tool writes.
 
 #include "cli/batch_command.h"
+#include "tests/support/batch_in_process.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -21,20 +22,8 @@ using namespace hashdemo::cli;
 
 namespace {
 
-struct BatchRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-BatchRun runInProcess(const QStringList& arguments) {
-    BatchRun run;
-    BatchIo io;
-    io.out = [&run](std::string_view text) { run.out.append(text); };
-    io.err = [&run](std::string_view text) { run.err.append(text); };
-    run.status = runBatch(QStringList{QString::fromLatin1(kProgramName)} + arguments, io);
-    return run;
-}
+using hashdemo::test::BatchRun;
+using hashdemo::test::runInProcess;
 
 // The indented lines under `heading` up to the next blank line.
 QStringList section(const QString& help, const QString& heading) {
@@ -53,7 +42,7 @@ QStringList section(const QString& help, const QString& heading) {
 }
 
 QString helpText() {
-    return QString::fromStdString(runInProcess({"--help"}).out);
+    return QString::fromUtf8(runInProcess({"--help"}).out);
 }
 
 } // namespace
@@ -109,10 +98,10 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QString, outputHas);
         const BatchRun run = runInProcess(arguments);
-        QCOMPARE(QString::fromStdString(run.err), QString());
-        QCOMPARE(run.status, 0);
-        QVERIFY2(QString::fromStdString(run.out).contains(outputHas),
-                 qPrintable(QString::fromStdString(run.out)));
+        QCOMPARE(QString::fromUtf8(run.err), QString());
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(QString::fromUtf8(run.out).contains(outputHas),
+                 qPrintable(QString::fromUtf8(run.out)));
     }
 
     // The status the help gives for a situation is the one the executable
@@ -193,18 +182,17 @@ private slots:
 
         const QString words = dir_.filePath("words.txt");
         const BatchRun csvRun = runInProcess({"-f", "all", "--hashes", "--format", "csv", words});
-        QCOMPARE(csvRun.status, 0);
+        QCOMPARE(csvRun.exitCode, 0);
         const QStringList lines =
-            QString::fromStdString(csvRun.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            QString::fromUtf8(csvRun.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 1 + 9 * 3); // the header, then 9 functions times 3 words
         QCOMPARE(lines.front(), csv.captured(1));
         QCOMPARE(lines.count(csv.captured(1)), 1);
 
         const BatchRun jsonRun = runInProcess({"-f", "all", "--hashes", "--format", "json", words});
-        QCOMPARE(jsonRun.status, 0);
+        QCOMPARE(jsonRun.exitCode, 0);
         QJsonParseError error{};
-        const QJsonDocument doc =
-            QJsonDocument::fromJson(QByteArray::fromStdString(jsonRun.out), &error);
+        const QJsonDocument doc = QJsonDocument::fromJson(jsonRun.out, &error);
         QCOMPARE(error.error, QJsonParseError::NoError);
         QVERIFY(doc.isArray());
         QCOMPARE(doc.array().size(), 9 * 3);

@@ -9,8 +9,8 @@
 
 #include "cli/batch_command.h"
 #include "cli/terminal_text.h"
+#include "tests/support/batch_in_process.h"
 #include "tests/support/socket_file.h"
-#include "tests/support/status_lines.h"
 #include "tests/support/tool_process.h"
 
 #include <QDir>
