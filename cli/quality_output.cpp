@@ -38,16 +38,8 @@ std::string pText(double p) {
     return p == 0 ? std::string("0 (below a double)") : significant(p);
 }
 
-std::string field(const char* label, const std::string& text) {
-    return concat({label, ":  ", text, "\n"});
-}
-
 std::string quoted(std::string_view word) {
     return concat({"\"", shownText(word), "\""});
-}
-
-QJsonValue number(double v) {
-    return std::isfinite(v) ? QJsonValue(v) : QJsonValue(QJsonValue::Null);
 }
 
 QJsonValue integer(std::int64_t v) {
@@ -80,9 +72,9 @@ QJsonObject widthJson(const WidthRow& r) {
     o.insert("bits", r.bits);
     o.insert("side", sideName(r.side));
     o.insert("observed", integer(r.observed));
-    o.insert("expected", number(r.expected));
-    o.insert("p", number(r.p));
-    o.insert("log2_p", number(r.log2p));
+    o.insert("expected", jsonNumber(r.expected));
+    o.insert("p", jsonNumber(r.p));
+    o.insert("log2_p", jsonNumber(r.log2p));
     return o;
 }
 
@@ -90,10 +82,10 @@ QJsonObject bucketJson(const BucketRow& r) {
     QJsonObject o;
     o.insert("bits", r.bits);
     o.insert("side", sideName(r.side));
-    o.insert("chi2", number(r.chi2));
+    o.insert("chi2", jsonNumber(r.chi2));
     o.insert("df", integer(r.df));
-    o.insert("p", number(r.p));
-    o.insert("log2_p", number(r.log2p));
+    o.insert("p", jsonNumber(r.p));
+    o.insert("log2_p", jsonNumber(r.log2p));
     o.insert("largest", integer(r.largest));
     return o;
 }
@@ -145,7 +137,7 @@ QJsonObject rowsJson(const Result& r, QJsonObject (*toJson)(const Row&)) {
     o.insert("rows", rows);
     o.insert("worst_low", rowAt(r.rows, r.worstLow, toJson));
     o.insert("worst_high", rowAt(r.rows, r.worstHigh, toJson));
-    o.insert("log2_p_scaled", number(r.log2pScaled));
+    o.insert("log2_p_scaled", jsonNumber(r.log2pScaled));
     o.insert("verdict", verdictName(r.verdict));
     return o;
 }
@@ -247,9 +239,9 @@ QJsonObject qualityJson(const QualityResult& q) {
     const CollisionQuality& c = q.collisions;
     QJsonObject collisions;
     collisions.insert("observed", integer(c.observed));
-    collisions.insert("expected", number(c.expected));
-    collisions.insert("p", number(c.p));
-    collisions.insert("log2_p", number(c.log2p));
+    collisions.insert("expected", jsonNumber(c.expected));
+    collisions.insert("p", jsonNumber(c.p));
+    collisions.insert("log2_p", jsonNumber(c.log2p));
     collisions.insert("verdict", verdictName(c.verdict));
     QJsonArray groups;
     for (const std::vector<std::string>& group : c.groups) {
@@ -271,20 +263,20 @@ QJsonObject qualityJson(const QualityResult& q) {
     QJsonObject worst;
     worst.insert("input_bit", a.worst.inputBit);
     worst.insert("output_bit", a.worst.outputBit);
-    worst.insert("bias", number(a.worst.bias));
-    worst.insert("p", number(a.worst.p));
-    worst.insert("log2_p", number(a.worst.log2p));
+    worst.insert("bias", jsonNumber(a.worst.bias));
+    worst.insert("p", jsonNumber(a.worst.p));
+    worst.insert("log2_p", jsonNumber(a.worst.log2p));
     avalanche.insert("worst", worst);
-    avalanche.insert("mean_bias", number(a.meanBias));
-    avalanche.insert("rms_bias", number(a.rmsBias));
-    avalanche.insert("output_bits_per_flip", number(a.outputBitsPerFlip));
-    avalanche.insert("log2_p_scaled", number(a.log2pScaled));
+    avalanche.insert("mean_bias", jsonNumber(a.meanBias));
+    avalanche.insert("rms_bias", jsonNumber(a.rmsBias));
+    avalanche.insert("output_bits_per_flip", jsonNumber(a.outputBitsPerFlip));
+    avalanche.insert("log2_p_scaled", jsonNumber(a.log2pScaled));
     avalanche.insert("verdict", verdictName(a.verdict));
     QJsonArray matrix;
     for (int in = 0; in < a.inputRows; ++in) {
         QJsonArray row;
         for (int out = 0; out < kAvalancheOutputBits; ++out) {
-            row.append(number(a.bias(in, out)));
+            row.append(jsonNumber(a.bias(in, out)));
         }
         matrix.append(row);
     }
@@ -293,8 +285,8 @@ QJsonObject qualityJson(const QualityResult& q) {
 
     const ConsecutiveQuality& n = q.consecutive;
     QJsonObject consecutive;
-    consecutive.insert("average_input_bits", number(n.averageInputBits));
-    consecutive.insert("average_output_bits", number(n.averageOutputBits));
+    consecutive.insert("average_input_bits", jsonNumber(n.averageInputBits));
+    consecutive.insert("average_output_bits", jsonNumber(n.averageOutputBits));
     consecutive.insert("largest_input", pairJson(n.largestInput));
     consecutive.insert("smallest_input", pairJson(n.smallestInput));
     root.insert("consecutive", consecutive);
