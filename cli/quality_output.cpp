@@ -67,25 +67,27 @@ QJsonValue rowAt(const std::vector<Row>& rows, std::optional<std::size_t> i,
     return i ? QJsonValue(toJson(rows[*i])) : QJsonValue(QJsonValue::Null);
 }
 
-QJsonObject widthJson(const WidthRow& r) {
+// What every row of the widths and buckets has: its width, side and p.
+template <typename Row> QJsonObject rowJson(const Row& r) {
     QJsonObject o;
     o.insert("bits", r.bits);
     o.insert("side", sideName(r.side));
-    o.insert("observed", integer(r.observed));
-    o.insert("expected", jsonNumber(r.expected));
     o.insert("p", jsonNumber(r.p));
     o.insert("log2_p", jsonNumber(r.log2p));
     return o;
 }
 
+QJsonObject widthJson(const WidthRow& r) {
+    QJsonObject o = rowJson(r);
+    o.insert("observed", integer(r.observed));
+    o.insert("expected", jsonNumber(r.expected));
+    return o;
+}
+
 QJsonObject bucketJson(const BucketRow& r) {
-    QJsonObject o;
-    o.insert("bits", r.bits);
-    o.insert("side", sideName(r.side));
+    QJsonObject o = rowJson(r);
     o.insert("chi2", jsonNumber(r.chi2));
     o.insert("df", integer(r.df));
-    o.insert("p", jsonNumber(r.p));
-    o.insert("log2_p", jsonNumber(r.log2p));
     o.insert("largest", integer(r.largest));
     return o;
 }
