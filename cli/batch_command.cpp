@@ -197,9 +197,12 @@ int run(const QStringList& arguments, const BatchIo& io,
         QStringLiteral("FORMAT"), QStringLiteral("text"));
     const QCommandLineOption hashesOption(
         QStringLiteral("hashes"),
-        QStringLiteral("Instead of the tests, one line per word: index, signed hash and the "
-                       "microseconds of that call, separated by tabs; with all, a line "
-                       "\"# NAME (code N)\" before each function's lines."));
+        QStringLiteral("Instead of the tests, each word's signed hash and the microseconds of "
+                       "that call, in the --format. text: a line per word of index, hash and "
+                       "microseconds, separated by tabs; with all, a line \"# NAME (code N)\" "
+                       "before each function's lines. json: one array of objects with "
+                       "function, code, index, hash and microseconds. csv: the header "
+                       "function,code,index,hash,microseconds, then a row per word."));
     const QCommandLineOption qualityOption(
         QStringLiteral("quality"),
         QStringLiteral("Adds the hash quality tests over the distinct words to every format: "
@@ -214,8 +217,10 @@ int run(const QStringList& arguments, const BatchIo& io,
                        "function is all)."),
         QStringLiteral("OUT"));
     parser.addOptions({functionOption, formatOption, hashesOption, qualityOption, reportOption});
-    parser.addPositionalArgument(QStringLiteral("FILE"),
-                                 QStringLiteral("The word file, read as the window reads it."));
+    parser.addPositionalArgument(
+        QStringLiteral("FILE"),
+        QStringLiteral("The word file, read as the window reads it, or - for standard input. "
+                       "Named pipes are read too; devices, sockets and directories are refused."));
 
     if (!parser.parse(arguments)) {
         return usageError(io, parser.errorText());

@@ -107,10 +107,6 @@ std::string rawText(const Raw& v) {
     return {};
 }
 
-QJsonValue jsonNumber(double v) {
-    return std::isfinite(v) ? QJsonValue(v) : QJsonValue(QJsonValue::Null);
-}
-
 QJsonValue rawJson(const Raw& v) {
     switch (v.kind) {
     case Raw::Kind::Integer:
@@ -145,10 +141,6 @@ std::string significant(double v, int digits) {
         return std::isnan(v) ? "n/a" : nonFinite(v);
     }
     return QString::number(v, 'g', digits).toStdString();
-}
-
-std::string field(const char* label, const std::string& text) {
-    return concat({label, ":  ", text, "\n"});
 }
 
 template <std::size_t N>
@@ -196,6 +188,14 @@ std::string csvLine(const std::vector<std::string>& cells) {
 }
 
 } // namespace
+
+std::string field(const char* label, const std::string& text) {
+    return concat({label, ":  ", text, "\n"});
+}
+
+QJsonValue jsonNumber(double v) {
+    return std::isfinite(v) ? QJsonValue(v) : QJsonValue(QJsonValue::Null);
+}
 
 std::string fileText(const FileSummary& file) {
     // The name as a terminal may show it: a line feed in it must not split

@@ -6,6 +6,7 @@
 #include "cli/batch_run.h"
 
 #include <QByteArray>
+#include <QJsonValue>
 
 #include <functional>
 #include <initializer_list>
@@ -41,6 +42,12 @@ std::string comparisonTable(std::span<const FunctionResults> results);
 
 // The whole run as one JSON object (see the tool's --help).
 QByteArray jsonDocument(const FileSummary& file, std::span<const FunctionResults> results);
+
+// A field of the text format: "label:  text" and a line feed.
+std::string field(const char* label, const std::string& text);
+
+// A number for JSON; null where it is not finite.
+QJsonValue jsonNumber(double v);
 
 // Rows of cells as lines: the first column left-aligned, the others
 // right-aligned two spaces apart.

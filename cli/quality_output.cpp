@@ -38,16 +38,8 @@ std::string pText(double p) {
     return p == 0 ? std::string("0 (below a double)") : significant(p);
 }
 
-std::string field(const char* label, const std::string& text) {
-    return concat({label, ":  ", text, "\n"});
-}
-
 std::string quoted(std::string_view word) {
     return concat({"\"", shownText(word), "\""});
-}
-
-QJsonValue number(double v) {
-    return std::isfinite(v) ? QJsonValue(v) : QJsonValue(QJsonValue::Null);
 }
 
 QJsonValue integer(std::int64_t v) {
@@ -75,25 +67,27 @@ QJsonValue rowAt(const std::vector<Row>& rows, std::optional<std::size_t> i,
     return i ? QJsonValue(toJson(rows[*i])) : QJsonValue(QJsonValue::Null);
 }
 
-QJsonObject widthJson(const WidthRow& r) {
+// What every row of the widths and buckets has: its width, side and p.
+template <typename Row> QJsonObject rowJson(const Row& r) {
     QJsonObject o;
     o.insert("bits", r.bits);
     o.insert("side", sideName(r.side));
+    o.insert("p", jsonNumber(r.p));
+    o.insert("log2_p", jsonNumber(r.log2p));
+    return o;
+}
+
+QJsonObject widthJson(const WidthRow& r) {
+    QJsonObject o = rowJson(r);
     o.insert("observed", integer(r.observed));
-    o.insert("expected", number(r.expected));
-    o.insert("p", number(r.p));
-    o.insert("log2_p", number(r.log2p));
+    o.insert("expected", jsonNumber(r.expected));
     return o;
 }
 
 QJsonObject bucketJson(const BucketRow& r) {
-    QJsonObject o;
-    o.insert("bits", r.bits);
-    o.insert("side", sideName(r.side));
-    o.insert("chi2", number(r.chi2));
+    QJsonObject o = rowJson(r);
+    o.insert("chi2", jsonNumber(r.chi2));
     o.insert("df", integer(r.df));
-    o.insert("p", number(r.p));
-    o.insert("log2_p", number(r.log2p));
     o.insert("largest", integer(r.largest));
     return o;
 }
@@ -123,6 +117,31 @@ std::string scaledLines(double log2pScaled, std::size_t subTests, const char* wh
               fixed(log2pScaled, 2));
     s += field("Verdict", verdictName(verdict));
     return s;
+}
+
+// The lines under the table of a test made of rows (widths, buckets): the
+// worst row of each side, the scaled log2 p and the verdict.
+template <typename Result> std::string rowsSummary(const Result& r, const char* what) {
+    std::string s = worstLine("Worst low bits", r.rows, r.worstLow);
+    s += worstLine("Worst high bits", r.rows, r.worstHigh);
+    s += scaledLines(r.log2pScaled, r.rows.size(), what, r.verdict);
+    return s;
+}
+
+// The JSON object of a test made of rows.
+template <typename Result, typename Row>
+QJsonObject rowsJson(const Result& r, QJsonObject (*toJson)(const Row&)) {
+    QJsonArray rows;
+    for (const Row& row : r.rows) {
+        rows.append(toJson(row));
+    }
+    QJsonObject o;
+    o.insert("rows", rows);
+    o.insert("worst_low", rowAt(r.rows, r.worstLow, toJson));
+    o.insert("worst_high", rowAt(r.rows, r.worstHigh, toJson));
+    o.insert("log2_p_scaled", jsonNumber(r.log2pScaled));
+    o.insert("verdict", verdictName(r.verdict));
+    return o;
 }
 
 // The cells of a test's CSV columns: worst p, its log2, the verdict.
@@ -171,9 +190,7 @@ std::string qualityText(const QualityResult& q) {
                         significant(r.expected), significant(r.p), fixed(r.log2p, 2)});
     }
     s += alignedRows(rows);
-    s += worstLine("Worst low bits", q.widths.rows, q.widths.worstLow);
-    s += worstLine("Worst high bits", q.widths.rows, q.widths.worstHigh);
-    s += scaledLines(q.widths.log2pScaled, q.widths.rows.size(), "widths", q.widths.verdict);
+    s += rowsSummary(q.widths, "widths");
 
     s += "\nQUALITY: BUCKET UNIFORMITY\n";
     rows = {{"Side", "Bits", "Chi-squared", "df", "p", "log2 p", "Largest"}};
@@ -183,10 +200,7 @@ std::string qualityText(const QualityResult& q) {
                         std::to_string(r.largest)});
     }
     s += alignedRows(rows);
-    s += worstLine("Worst low bits", q.buckets.rows, q.buckets.worstLow);
-    s += worstLine("Worst high bits", q.buckets.rows, q.buckets.worstHigh);
-    s +=
-        scaledLines(q.buckets.log2pScaled, q.buckets.rows.size(), "bucket rows", q.buckets.verdict);
+    s += rowsSummary(q.buckets, "bucket rows");
 
     s += "\nQUALITY: AVALANCHE (EACH BIT OF THE FIRST 16 BYTES FLIPPED)\n";
     const AvalancheQuality& a = q.avalanche;
@@ -227,9 +241,9 @@ QJsonObject qualityJson(const QualityResult& q) {
     const CollisionQuality& c = q.collisions;
     QJsonObject collisions;
     collisions.insert("observed", integer(c.observed));
-    collisions.insert("expected", number(c.expected));
-    collisions.insert("p", number(c.p));
-    collisions.insert("log2_p", number(c.log2p));
+    collisions.insert("expected", jsonNumber(c.expected));
+    collisions.insert("p", jsonNumber(c.p));
+    collisions.insert("log2_p", jsonNumber(c.log2p));
     collisions.insert("verdict", verdictName(c.verdict));
     QJsonArray groups;
     for (const std::vector<std::string>& group : c.groups) {
@@ -242,29 +256,8 @@ QJsonObject qualityJson(const QualityResult& q) {
     collisions.insert("groups", groups);
     root.insert("collisions", collisions);
 
-    QJsonObject widths;
-    QJsonArray widthRows;
-    for (const WidthRow& r : q.widths.rows) {
-        widthRows.append(widthJson(r));
-    }
-    widths.insert("rows", widthRows);
-    widths.insert("worst_low", rowAt(q.widths.rows, q.widths.worstLow, widthJson));
-    widths.insert("worst_high", rowAt(q.widths.rows, q.widths.worstHigh, widthJson));
-    widths.insert("log2_p_scaled", number(q.widths.log2pScaled));
-    widths.insert("verdict", verdictName(q.widths.verdict));
-    root.insert("widths", widths);
-
-    QJsonObject buckets;
-    QJsonArray bucketRows;
-    for (const BucketRow& r : q.buckets.rows) {
-        bucketRows.append(bucketJson(r));
-    }
-    buckets.insert("rows", bucketRows);
-    buckets.insert("worst_low", rowAt(q.buckets.rows, q.buckets.worstLow, bucketJson));
-    buckets.insert("worst_high", rowAt(q.buckets.rows, q.buckets.worstHigh, bucketJson));
-    buckets.insert("log2_p_scaled", number(q.buckets.log2pScaled));
-    buckets.insert("verdict", verdictName(q.buckets.verdict));
-    root.insert("buckets", buckets);
+    root.insert("widths", rowsJson(q.widths, widthJson));
+    root.insert("buckets", rowsJson(q.buckets, bucketJson));
 
     const AvalancheQuality& a = q.avalanche;
     QJsonObject avalanche;
@@ -272,20 +265,20 @@ QJsonObject qualityJson(const QualityResult& q) {
     QJsonObject worst;
     worst.insert("input_bit", a.worst.inputBit);
     worst.insert("output_bit", a.worst.outputBit);
-    worst.insert("bias", number(a.worst.bias));
-    worst.insert("p", number(a.worst.p));
-    worst.insert("log2_p", number(a.worst.log2p));
+    worst.insert("bias", jsonNumber(a.worst.bias));
+    worst.insert("p", jsonNumber(a.worst.p));
+    worst.insert("log2_p", jsonNumber(a.worst.log2p));
     avalanche.insert("worst", worst);
-    avalanche.insert("mean_bias", number(a.meanBias));
-    avalanche.insert("rms_bias", number(a.rmsBias));
-    avalanche.insert("output_bits_per_flip", number(a.outputBitsPerFlip));
-    avalanche.insert("log2_p_scaled", number(a.log2pScaled));
+    avalanche.insert("mean_bias", jsonNumber(a.meanBias));
+    avalanche.insert("rms_bias", jsonNumber(a.rmsBias));
+    avalanche.insert("output_bits_per_flip", jsonNumber(a.outputBitsPerFlip));
+    avalanche.insert("log2_p_scaled", jsonNumber(a.log2pScaled));
     avalanche.insert("verdict", verdictName(a.verdict));
     QJsonArray matrix;
     for (int in = 0; in < a.inputRows; ++in) {
         QJsonArray row;
         for (int out = 0; out < kAvalancheOutputBits; ++out) {
-            row.append(number(a.bias(in, out)));
+            row.append(jsonNumber(a.bias(in, out)));
         }
         matrix.append(row);
     }
@@ -294,8 +287,8 @@ QJsonObject qualityJson(const QualityResult& q) {
 
     const ConsecutiveQuality& n = q.consecutive;
     QJsonObject consecutive;
-    consecutive.insert("average_input_bits", number(n.averageInputBits));
-    consecutive.insert("average_output_bits", number(n.averageOutputBits));
+    consecutive.insert("average_input_bits", jsonNumber(n.averageInputBits));
+    consecutive.insert("average_output_bits", jsonNumber(n.averageOutputBits));
     consecutive.insert("largest_input", pairJson(n.largestInput));
     consecutive.insert("smallest_input", pairJson(n.smallestInput));
     root.insert("consecutive", consecutive);

@@ -51,28 +51,20 @@ void showModalMessage(QWidget* parent, const QString& text) {
 } // namespace hashdemo
 
 wind_demo::Seams wind_demo::defaultSeams() {
-    Seams seams;
-    seams.makeGenerator = [] { return std::make_unique<mxc_hashGene>(); };
-    seams.showMessage = hashdemo::showModalMessage;
-    seams.chooseFile = hashdemo::chooseWordFile;
-    seams.beep = [] { QApplication::beep(); };
-    seams.requestQuit = [](int exitCode) { QCoreApplication::exit(exitCode); };
-    seams.testStarting = [](const char* /*test*/) {};
-    return seams;
+    return withDefaults({});
 }
 
 wind_demo::Seams wind_demo::withDefaults(Seams given) {
-    const Seams defaults = defaultSeams();
-    const auto fill = [](auto& seam, const auto& fallback) {
+    const auto fill = [](auto& seam, auto fallback) {
         if (!seam) {
-            seam = fallback;
+            seam = std::move(fallback);
         }
     };
-    fill(given.makeGenerator, defaults.makeGenerator);
-    fill(given.showMessage, defaults.showMessage);
-    fill(given.chooseFile, defaults.chooseFile);
-    fill(given.beep, defaults.beep);
-    fill(given.requestQuit, defaults.requestQuit);
-    fill(given.testStarting, defaults.testStarting);
+    fill(given.makeGenerator, [] { return std::make_unique<mxc_hashGene>(); });
+    fill(given.showMessage, hashdemo::showModalMessage);
+    fill(given.chooseFile, hashdemo::chooseWordFile);
+    fill(given.beep, [] { QApplication::beep(); });
+    fill(given.requestQuit, [](int exitCode) { QCoreApplication::exit(exitCode); });
+    fill(given.testStarting, [](const char* /*test*/) {});
     return given;
 }

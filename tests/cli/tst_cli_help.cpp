@@ -1,10 +1,15 @@
 // The batch tool's --help is its manual page: every example it shows must
 // run as shown, and every exit status it promises must be the one the tool
-// returns in that situation, including a full output device.
+// returns in that situation, including a full output device, and the
+// --hashes forms it describes must be the ones the tool writes.
 
 #include "cli/batch_command.h"
+#include "tests/support/batch_in_process.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -17,20 +22,8 @@ using namespace hashdemo::cli;
 
 namespace {
 
-struct BatchRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-BatchRun runInProcess(const QStringList& arguments) {
-    BatchRun run;
-    BatchIo io;
-    io.out = [&run](std::string_view text) { run.out.append(text); };
-    io.err = [&run](std::string_view text) { run.err.append(text); };
-    run.status = runBatch(QStringList{QString::fromLatin1(kProgramName)} + arguments, io);
-    return run;
-}
+using hashdemo::test::BatchRun;
+using hashdemo::test::runInProcess;
 
 // The indented lines under `heading` up to the next blank line.
 QStringList section(const QString& help, const QString& heading) {
@@ -49,7 +42,7 @@ QStringList section(const QString& help, const QString& heading) {
 }
 
 QString helpText() {
-    return QString::fromStdString(runInProcess({"--help"}).out);
+    return QString::fromUtf8(runInProcess({"--help"}).out);
 }
 
 } // namespace
@@ -105,10 +98,10 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QString, outputHas);
         const BatchRun run = runInProcess(arguments);
-        QCOMPARE(QString::fromStdString(run.err), QString());
-        QCOMPARE(run.status, 0);
-        QVERIFY2(QString::fromStdString(run.out).contains(outputHas),
-                 qPrintable(QString::fromStdString(run.out)));
+        QCOMPARE(QString::fromUtf8(run.err), QString());
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(QString::fromUtf8(run.out).contains(outputHas),
+                 qPrintable(QString::fromUtf8(run.out)));
     }
 
     // The status the help gives for a situation is the one the executable
@@ -169,6 +162,44 @@ private slots:
         } else {
             // The promised message: one line that names the tool.
             QVERIFY2(err.startsWith("hashdemo-cli: ") && err.count('\n') == 1, err.constData());
+        }
+    }
+
+    // The CSV header and the JSON names are read from the help, then the
+    // tool is run with every function on the three-word fixture: a header
+    // written once per function instead of once, or a renamed key, differ.
+    void hashesFormsAsDocumented() {
+        const QString help = helpText().simplified();
+        const QRegularExpressionMatch csv =
+            QRegularExpression("csv: the header (\\S+), then").match(help);
+        QVERIFY2(csv.hasMatch(), qPrintable(help));
+        const QRegularExpressionMatch json =
+            QRegularExpression("json: one array of objects with ([^.]+)\\.").match(help);
+        QVERIFY2(json.hasMatch(), qPrintable(help));
+        QStringList names = json.captured(1).split(QRegularExpression(", | and "));
+        names.sort();
+        QCOMPARE(names, (QStringList{"code", "function", "hash", "index", "microseconds"}));
+
+        const QString words = dir_.filePath("words.txt");
+        const BatchRun csvRun = runInProcess({"-f", "all", "--hashes", "--format", "csv", words});
+        QCOMPARE(csvRun.exitCode, 0);
+        const QStringList lines =
+            QString::fromUtf8(csvRun.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1 + 9 * 3); // the header, then 9 functions times 3 words
+        QCOMPARE(lines.front(), csv.captured(1));
+        QCOMPARE(lines.count(csv.captured(1)), 1);
+
+        const BatchRun jsonRun = runInProcess({"-f", "all", "--hashes", "--format", "json", words});
+        QCOMPARE(jsonRun.exitCode, 0);
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(jsonRun.out, &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QVERIFY(doc.isArray());
+        QCOMPARE(doc.array().size(), 9 * 3);
+        for (const QJsonValue& entry : doc.array()) {
+            QStringList keys = entry.toObject().keys();
+            keys.sort();
+            QCOMPARE(keys, names);
         }
     }
 

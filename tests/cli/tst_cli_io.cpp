@@ -9,6 +9,8 @@
 
 #include "cli/batch_command.h"
 #include "cli/terminal_text.h"
+#include "tests/support/batch_in_process.h"
+#include "tests/support/socket_file.h"
 #include "tests/support/tool_process.h"
 
 #include <QDir>
@@ -25,9 +27,7 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 using namespace hashdemo::cli;
@@ -74,14 +74,7 @@ ToolRun runTool(const Start& start) {
         process.write(start.input);
         process.closeWriteChannel();
     }
-    ToolRun run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
-        return run; // a crash or a hang: exit code -1 fails every check
-    }
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    return hashdemo::test::finishTool(process);
 }
 
 ToolRun runTool(const QStringList& arguments) {
@@ -184,13 +177,7 @@ private slots:
             start.inputFile = "/dev/zero";
         } else if (kind == "socket") {
             const QByteArray name = QFile::encodeName(here.filePath("sock"));
-            const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            QVERIFY(static_cast<std::size_t>(name.size()) < sizeof address.sun_path);
-            std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
-            QVERIFY(::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
-            ::close(s);
+            QVERIFY(hashdemo::test::makeSocketFile(name));
             start.arguments = {QString::fromLocal8Bit(name)};
         } else if (kind == "directory") {
             start.arguments = {here.path()};
@@ -592,14 +579,10 @@ private slots:
             words += QByteArray::number(i % 3000) + '\n';
         }
         write(path("progress.txt"), words);
-        BatchIo io;
-        io.out = [](std::string_view) {};
-        io.err = [](std::string_view) {};
-        QStringList lines;
-        io.status = [&](std::string_view t) { lines << QString::fromStdString(std::string(t)); };
-        io.statusDelay = std::chrono::milliseconds(0);
-        io.statusInterval = std::chrono::milliseconds(0);
-        QCOMPARE(runBatch({"hashdemo-cli", "-f", "murmur", path("progress.txt")}, io), 0);
+        const hashdemo::test::StatusRun run =
+            hashdemo::test::runForStatusLines({"-f", "murmur", path("progress.txt")});
+        QCOMPARE(run.exitCode, 0);
+        const QStringList& lines = run.lines;
 
         const QRegularExpression percent(QStringLiteral("^hashdemo-cli: (.*) (\\d+)%$"));
         QStringList phases;

@@ -9,6 +9,7 @@
 //   "FF 01"/"01 FF" 258 (neither valid UTF-8), "é"/"A9 C3" 366.
 
 #include "cli/batch_command.h"
+#include "tests/support/batch_in_process.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -18,7 +19,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <chrono>
 #include <cmath>
 #include <set>
 
@@ -30,21 +30,8 @@ namespace {
 const QByteArray kPairs("ab\nzz\na\x1b\n\xff\x01\n\xc3\xa9\nba\n{y\n\x1b"
                         "a\n\x01\xff\n\xa9\xc3\n");
 
-struct Output {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Output runTool(QStringList arguments) {
-    arguments.prepend(QStringLiteral("hashdemo-cli"));
-    Output o;
-    BatchIo io;
-    io.out = [&](std::string_view s) { o.out.append(s.data(), static_cast<qsizetype>(s.size())); };
-    io.err = [&](std::string_view s) { o.err.append(s.data(), static_cast<qsizetype>(s.size())); };
-    o.status = runBatch(arguments, io);
-    return o;
-}
+using test::BatchRun;
+using test::runInProcess;
 
 std::set<QString> keys(const QJsonObject& o) {
     const QStringList list = o.keys();
@@ -104,9 +91,9 @@ void TestCliQuality::initTestCase() {
 }
 
 void TestCliQuality::jsonNames() {
-    const Output o =
-        runTool({"-f", "additive", "--format", "json", "--quality", fixture("pairs.txt")});
-    QCOMPARE(o.status, 0);
+    const BatchRun o =
+        runInProcess({"-f", "additive", "--format", "json", "--quality", fixture("pairs.txt")});
+    QCOMPARE(o.exitCode, 0);
     const QJsonObject result =
         QJsonDocument::fromJson(o.out).object()["results"].toArray().at(0).toObject();
     const QJsonObject q = result["quality"].toObject();
@@ -162,8 +149,8 @@ void TestCliQuality::jsonNames() {
 }
 
 void TestCliQuality::jsonGroupsAreEscaped() {
-    const Output o =
-        runTool({"-f", "additive", "--format", "json", "--quality", fixture("pairs.txt")});
+    const BatchRun o =
+        runInProcess({"-f", "additive", "--format", "json", "--quality", fixture("pairs.txt")});
     const QJsonArray groups = QJsonDocument::fromJson(o.out)
                                   .object()["results"]
                                   .toArray()
@@ -185,8 +172,9 @@ void TestCliQuality::jsonGroupsAreEscaped() {
 }
 
 void TestCliQuality::jsonOfOneWord() {
-    const Output o = runTool({"-f", "murmur", "--format", "json", "--quality", fixture("one.txt")});
-    QCOMPARE(o.status, 0);
+    const BatchRun o =
+        runInProcess({"-f", "murmur", "--format", "json", "--quality", fixture("one.txt")});
+    QCOMPARE(o.exitCode, 0);
     const QJsonObject q = QJsonDocument::fromJson(o.out)
                               .object()["results"]
                               .toArray()
@@ -203,8 +191,8 @@ void TestCliQuality::jsonOfOneWord() {
 }
 
 void TestCliQuality::textSections() {
-    const Output o = runTool({"-f", "additive", "--quality", fixture("pairs.txt")});
-    QCOMPARE(o.status, 0);
+    const BatchRun o = runInProcess({"-f", "additive", "--quality", fixture("pairs.txt")});
+    QCOMPARE(o.exitCode, 0);
     QVERIFY2(isCleanUtf8Text(o.out), o.out.constData());
     const QString text = QString::fromUtf8(o.out);
     for (const char* heading :
@@ -232,9 +220,9 @@ void TestCliQuality::csvColumns_data() {
 void TestCliQuality::csvColumns() {
     QFETCH(QString, function);
     QFETCH(int, rows);
-    const Output o =
-        runTool({"-f", function, "--format", "csv", "--quality", fixture("pairs.txt")});
-    QCOMPARE(o.status, 0);
+    const BatchRun o =
+        runInProcess({"-f", function, "--format", "csv", "--quality", fixture("pairs.txt")});
+    QCOMPARE(o.exitCode, 0);
     QList<QByteArray> lines = o.out.split('\n');
     QCOMPARE(lines.takeLast(), QByteArray());
     QCOMPARE(lines.size(), 1 + rows);
@@ -270,8 +258,8 @@ void TestCliQuality::csvColumns() {
 }
 
 void TestCliQuality::comparisonVerdicts() {
-    const Output o = runTool({"-f", "all", "--quality", fixture("pairs.txt")});
-    QCOMPARE(o.status, 0);
+    const BatchRun o = runInProcess({"-f", "all", "--quality", fixture("pairs.txt")});
+    QCOMPARE(o.exitCode, 0);
     const QString text = QString::fromUtf8(o.out);
     const QStringList table = text.mid(text.indexOf("\nCOMPARISON\n") + 12).split('\n');
     QVERIFY(table.front().endsWith("Collisions  Widths  Buckets  Avalanche"));
@@ -283,8 +271,8 @@ void TestCliQuality::comparisonVerdicts() {
 
 void TestCliQuality::nothingWithoutTheOption() {
     for (const char* format : {"text", "json", "csv"}) {
-        const Output o = runTool({"-f", "all", "--format", format, fixture("pairs.txt")});
-        QCOMPARE(o.status, 0);
+        const BatchRun o = runInProcess({"-f", "all", "--format", format, fixture("pairs.txt")});
+        QCOMPARE(o.exitCode, 0);
         QVERIFY2(!o.out.contains("QUALITY") && !o.out.contains("quality") &&
                      !o.out.contains("Avalanche"),
                  format);
@@ -292,8 +280,8 @@ void TestCliQuality::nothingWithoutTheOption() {
 }
 
 void TestCliQuality::helpSaysDeterministic() {
-    const Output o = runTool({"--help"});
-    QCOMPARE(o.status, 0);
+    const BatchRun o = runInProcess({"--help"});
+    QCOMPARE(o.exitCode, 0);
     const QString help = QString::fromUtf8(o.out).simplified();
     QVERIFY(help.contains("--quality"));
     QVERIFY(help.contains("deterministic"));
@@ -301,14 +289,10 @@ void TestCliQuality::helpSaysDeterministic() {
 }
 
 void TestCliQuality::progressLine() {
-    BatchIo io;
-    io.out = [](std::string_view) {};
-    io.err = [](std::string_view) {};
-    QStringList lines;
-    io.status = [&](std::string_view t) { lines << QString::fromStdString(std::string(t)); };
-    io.statusDelay = std::chrono::milliseconds(0);
-    io.statusInterval = std::chrono::milliseconds(0);
-    QCOMPARE(runBatch({"hashdemo-cli", "-f", "murmur", "--quality", fixture("pairs.txt")}, io), 0);
+    const test::StatusRun run =
+        test::runForStatusLines({"-f", "murmur", "--quality", fixture("pairs.txt")});
+    QCOMPARE(run.exitCode, 0);
+    const QStringList& lines = run.lines;
     // The quality phase shows its percentages, rising, and ends at 100; the
     // line is cleared before the output.
     QStringList percents;

@@ -22,9 +22,8 @@ struct ToolRun {
     QByteArray err;
 };
 
-inline ToolRun runTool(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral(HASHDEMO_CLI_PATH), arguments);
+// Waits for a started tool and takes what it wrote.
+inline ToolRun finishTool(QProcess& process) {
     ToolRun run;
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
         return run; // a crash or a hang: exit code -1 fails every check
@@ -33,6 +32,12 @@ inline ToolRun runTool(const QStringList& arguments) {
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
     return run;
+}
+
+inline ToolRun runTool(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral(HASHDEMO_CLI_PATH), arguments);
+    return finishTool(process);
 }
 
 // Each command line runs once; the rows that read the same output share it.

@@ -6,7 +6,9 @@
 #include "ui/progress_pump.h"
 #include "ui/wind_demo.h"
 
+#include <QByteArray>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QList>
 #include <QListWidget>
@@ -14,7 +16,9 @@
 #include <QStackedWidget>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QtTest>
 
 #include <functional>
 #include <memory>
@@ -81,3 +85,28 @@ public:
         return texts;
     }
 };
+
+// The file report as the label shows it: the template's carriage returns
+// become line breaks.
+inline QString fileReport(const QString& name, const QString& count) {
+    return QStringLiteral("File name:  %1\nNumber of words read:  %2 words\n\n").arg(name, count);
+}
+
+// A word file in `dir`; a fixture that cannot be written ends the program.
+inline QString writeFixture(const QTemporaryDir& dir, const QString& name,
+                            const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        qFatal("cannot write fixture %s", qPrintable(path));
+    }
+    return path;
+}
+
+// Loads `path` through "Choose a file", then waits for the status timer.
+inline void loadThroughChooser(WindowProbe& w, Recorder& rec, const QString& path) {
+    rec.nextFile = path;
+    w.fileButton()->click();
+    QVERIFY(w.timer()->isActive());
+    QTRY_VERIFY(!w.timer()->isActive());
+}

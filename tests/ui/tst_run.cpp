@@ -22,12 +22,6 @@ using namespace hashdemo;
 
 namespace {
 
-// The file report as the label shows it: the template's carriage returns
-// become line breaks.
-QString report(const QString& name, const QString& count) {
-    return QStringLiteral("File name:  %1\nNumber of words read:  %2 words\n\n").arg(name, count);
-}
-
 QList<QByteArray> words(const WordList& list) {
     QList<QByteArray> out;
     for (std::string_view w : list) {
@@ -75,21 +69,9 @@ private:
     std::unique_ptr<QTemporaryDir> dir;
 
     QString fixture(const QString& name, const QByteArray& bytes) {
-        const QString path = dir->filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-            qFatal("cannot write fixture %s", qPrintable(path));
-        }
-        return path;
+        return writeFixture(*dir, name, bytes);
     }
-
-    // Loads through "Choose a file", then waits for the status timer.
-    void load(const QString& path) {
-        rec.nextFile = path;
-        w->fileButton()->click();
-        QVERIFY(w->timer()->isActive());
-        QTRY_VERIFY(!w->timer()->isActive());
-    }
+    void load(const QString& path) { loadThroughChooser(*w, rec, path); }
 
 private slots:
     void init() {
@@ -136,7 +118,7 @@ private slots:
         load(fixture(name, bytes));
         QCOMPARE(rec.chooserCalls, 1);
         QCOMPARE(words(w->pBuf), expectedWords);
-        QCOMPARE(w->fileInfo()->text(), report(name, count));
+        QCOMPARE(w->fileInfo()->text(), fileReport(name, count));
         QCOMPARE(w->runButton()->isEnabled(), !expectedWords.isEmpty());
         // Loading leaves the results alone.
         QVERIFY(w->pHsh.empty());
@@ -170,7 +152,7 @@ private slots:
         }
         load(path);
         QVERIFY(w->pBuf.empty());
-        QCOMPARE(w->fileInfo()->text(), report(QFileInfo(path).fileName(), QString()));
+        QCOMPARE(w->fileInfo()->text(), fileReport(QFileInfo(path).fileName(), QString()));
         QVERIFY(!w->runButton()->isEnabled());
     }
 

@@ -2,6 +2,7 @@
 // are refused without waiting, and a run whose test fails changes no page,
 // ends as any run ends and says why until the next action.
 
+#include "tests/support/socket_file.h"
 #include "tests/support/test_support.h"
 #include "tests/support/window_probe.h"
 
@@ -13,18 +14,12 @@
 #include <new>
 #include <stdexcept>
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 using namespace hashdemo;
 
 namespace {
-
-QString report(const QString& name, const QString& count) {
-    return QStringLiteral("File name:  %1\nNumber of words read:  %2 words\n\n").arg(name, count);
-}
 
 // Under Additive: 5, 7, 5, 9, 5, 7, 11.
 const QByteArray& kFirstFile = test::kAdditiveCollisions;
@@ -52,20 +47,9 @@ private:
     bool badAlloc = true;
 
     QString fixture(const QString& name, const QByteArray& bytes) {
-        const QString path = dir->filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-            qFatal("cannot write fixture %s", qPrintable(path));
-        }
-        return path;
+        return writeFixture(*dir, name, bytes);
     }
-
-    void load(const QString& path) {
-        rec.nextFile = path;
-        w->fileButton()->click();
-        QVERIFY(w->timer()->isActive());
-        QTRY_VERIFY(!w->timer()->isActive());
-    }
+    void load(const QString& path) { loadThroughChooser(*w, rec, path); }
 
 private slots:
     void init() {
@@ -114,17 +98,11 @@ private slots:
         } else if (kind == "link") {
             QVERIFY(::symlink("/dev/zero", name.constData()) == 0);
         } else {
-            const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            QVERIFY(static_cast<std::size_t>(name.size()) < sizeof address.sun_path);
-            std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
-            QVERIFY(::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
-            ::close(s);
+            QVERIFY(test::makeSocketFile(name));
         }
         load(path);
         QVERIFY(w->pBuf.empty());
-        QCOMPARE(w->fileInfo()->text(), report(QFileInfo(path).fileName(), QString()));
+        QCOMPARE(w->fileInfo()->text(), fileReport(QFileInfo(path).fileName(), QString()));
         QVERIFY(!w->runButton()->isEnabled());
         QVERIFY(w->fileButton()->isEnabled());
     }

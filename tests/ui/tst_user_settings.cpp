@@ -51,11 +51,7 @@ private slots:
 
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const QString path = dir.filePath(QStringLiteral("words.txt"));
-        QFile words(path);
-        QVERIFY(words.open(QIODevice::WriteOnly));
-        words.write("alpha\nbeta\n");
-        words.close();
+        const QString path = writeFixture(dir, QStringLiteral("words.txt"), "alpha\nbeta\n");
 
         Recorder rec;
         wind_demo::Seams seams = rec.seams();

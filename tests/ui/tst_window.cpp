@@ -241,11 +241,7 @@ private slots:
         }
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const QString path = dir.filePath(QStringLiteral("<img src=x>.txt"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("alpha\n");
-        file.close();
+        const QString path = writeFixture(dir, QStringLiteral("<img src=x>.txt"), "alpha\n");
         rec.nextFile = path;
         w->btn_file_Action();
         QVERIFY(w->fileInfo()->text().contains(QStringLiteral("File name:  <img src=x>.txt\n")));
