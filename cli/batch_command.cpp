@@ -3,6 +3,7 @@
 #include "cli/batch_help.h"
 #include "cli/hash_listing.h"
 #include "cli/report_command.h"
+#include "cli/speed_output.h"
 #include "cli/terminal_text.h"
 #include "quality/quality.h"
 
@@ -59,7 +60,8 @@ public:
         };
     }
 
-    // For a computation that reports each percentage once (the quality tests).
+    // For a computation that reports each percentage once (the quality tests,
+    // the speed by key length).
     Progress percent(const char* phase) {
         if (!status_) {
             return {};
@@ -216,7 +218,19 @@ int run(const QStringList& arguments, const BatchIo& io,
                        "charts and the quality tests of each function (with it the default "
                        "function is all)."),
         QStringLiteral("OUT"));
-    parser.addOptions({functionOption, formatOption, hashesOption, qualityOption, reportOption});
+    const QCommandLineOption speedOption(
+        QStringLiteral("speed"),
+        QStringLiteral("Instead of a word file, each function's speed by key length (1 to 64, "
+                       "256, 1024, 4096 and 65536 bytes of keys generated in memory): throughput "
+                       "(independent keys back to back) and latency (each key starts where the "
+                       "previous hash points), in nanoseconds per hash and GB/s of wall-clock "
+                       "time, not processor cycles. About 20 ms per function and length; -f "
+                       "defaults to all."));
+    const QCommandLineOption quickOption(
+        QStringLiteral("quick"),
+        QStringLiteral("With --speed: a tenth of the time per function and length."));
+    parser.addOptions({functionOption, formatOption, hashesOption, qualityOption, reportOption,
+                       speedOption, quickOption});
     parser.addPositionalArgument(
         QStringLiteral("FILE"),
         QStringLiteral("The word file, read as the window reads it, or - for standard input. "
@@ -234,14 +248,24 @@ int run(const QStringList& arguments, const BatchIo& io,
         return kExitOk;
     }
 
+    const bool speed = parser.isSet(speedOption);
     const QStringList files = parser.positionalArguments();
-    if (files.isEmpty()) {
+    if (speed && !files.isEmpty()) {
+        return usageError(io, QStringLiteral("--speed takes no word file"));
+    }
+    if (speed && (parser.isSet(hashesOption) || parser.isSet(qualityOption))) {
+        return usageError(io, QStringLiteral("--speed excludes --hashes and --quality"));
+    }
+    if (!speed && parser.isSet(quickOption)) {
+        return usageError(io, QStringLiteral("--quick goes with --speed"));
+    }
+    if (files.isEmpty() && !speed) {
         return usageError(io, QStringLiteral("no word file given"));
     }
     if (files.size() > 1) {
         return usageError(io, QStringLiteral("one word file expected, %1 given").arg(files.size()));
     }
-    if (files.front().isEmpty()) {
+    if (!speed && files.front().isEmpty()) {
         return usageError(io, QStringLiteral("the word file's name is empty"));
     }
     const QString formatName = parser.value(formatOption).toLower();
@@ -258,7 +282,7 @@ int run(const QStringList& arguments, const BatchIo& io,
     if (report && parser.isSet(hashesOption)) {
         return usageError(io, QStringLiteral("--report and --hashes exclude each other"));
     }
-    const QString functionName = report && !parser.isSet(functionOption)
+    const QString functionName = (report || speed) && !parser.isSet(functionOption)
                                      ? QStringLiteral("all")
                                      : parser.value(functionOption);
     const auto functions = chooseFunctions(functionName);
@@ -269,6 +293,20 @@ int run(const QStringList& arguments, const BatchIo& io,
     }
 
     ProgressLine progress(io);
+    if (speed) {
+        const KeySpeedResult result =
+            measureKeySpeed(speedFunctions(*functions),
+                            parser.isSet(quickOption) ? quickKeySpeedOptions() : KeySpeedOptions{},
+                            progress.percent("speed by key length"));
+        progress.clear();
+        if (format == OutputFormat::Json) {
+            const QByteArray json = speedJson(result);
+            io.out(std::string_view(json.constData(), static_cast<std::size_t>(json.size())));
+        } else {
+            io.out(format == OutputFormat::Csv ? speedCsv(result) : speedText(result));
+        }
+        return kExitOk;
+    }
     const std::string path = fileArgument(files.front(), rawArguments);
     WordList words;
     progress.begin("loading");

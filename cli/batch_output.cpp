@@ -391,3 +391,19 @@ void writeHashLines(const HashLists& lists, const Sink& out) {
 }
 
 } // namespace hashdemo::cli
+
+namespace hashdemo::cli {
+
+std::string shortestDecimal(double v) {
+    return shortest(v);
+}
+
+std::string fixedDecimal(double v, int decimals) {
+    return fixed(v, decimals);
+}
+
+std::string csvRecord(const std::vector<std::string>& cells) {
+    return csvLine(cells);
+}
+
+} // namespace hashdemo::cli

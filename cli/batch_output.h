@@ -66,3 +66,12 @@ std::string csvRow(const FileSummary& file, const FunctionResults& r);
 void writeHashLines(const HashLists& lists, const Sink& out);
 
 } // namespace hashdemo::cli
+
+namespace hashdemo::cli {
+
+// The number and CSV forms above, for the tool's other listings.
+std::string shortestDecimal(double v);            // shortest exact decimal; nan, inf, -inf
+std::string fixedDecimal(double v, int decimals); // as the text tables write figures
+std::string csvRecord(const std::vector<std::string>& cells); // one line, quoted where needed
+
+} // namespace hashdemo::cli

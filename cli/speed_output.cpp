@@ -1,0 +1,161 @@
+#include "cli/speed_output.h"
+
+#include "cli/batch_output.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace hashdemo::cli {
+
+namespace {
+
+// Both figures of one cell: a selector picks one of the four.
+using Pick = double (*)(const KeySpeedCell& cell);
+
+struct Figure {
+    const char* key;     // JSON and CSV name
+    const char* heading; // text table heading
+    Pick pick;
+};
+
+const Figure kFigures[] = {
+    {"throughput_ns_per_hash", "THROUGHPUT (independent keys back to back), ns per hash",
+     [](const KeySpeedCell& c) { return c.throughput.nsPerHash; }},
+    {"throughput_gb_s", "THROUGHPUT, GB/s",
+     [](const KeySpeedCell& c) { return c.throughput.gbPerSecond; }},
+    {"latency_ns_per_hash", "LATENCY (each key starts where the previous hash points), ns per hash",
+     [](const KeySpeedCell& c) { return c.latency.nsPerHash; }},
+    {"latency_gb_s", "LATENCY, GB/s", [](const KeySpeedCell& c) { return c.latency.gbPerSecond; }},
+};
+
+QJsonValue jsonFigure(double v) {
+    return std::isfinite(v) ? QJsonValue(v) : QJsonValue(QJsonValue::Null);
+}
+
+double budgetMs(const KeySpeedResult& result) {
+    return std::chrono::duration<double, std::milli>(result.budget).count();
+}
+
+std::string table(const KeySpeedResult& result, const Figure& figure) {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> header = {"Bytes"};
+    for (const FunctionSpeed& f : result.functions) {
+        header.push_back(f.name);
+    }
+    rows.push_back(std::move(header));
+    for (std::size_t i = 0; i < result.lengths.size(); ++i) {
+        std::vector<std::string> row = {std::to_string(result.lengths[i])};
+        for (const FunctionSpeed& f : result.functions) {
+            row.push_back(i < f.cells.size() ? fixedDecimal(figure.pick(f.cells[i]), 2) : "-");
+        }
+        rows.push_back(std::move(row));
+    }
+    std::vector<std::size_t> width(rows.front().size(), 0);
+    for (const auto& row : rows) {
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            width[c] = std::max(width[c], row[c].size());
+        }
+    }
+    std::string s = concat({"\n", figure.heading, "\n"});
+    for (const auto& row : rows) {
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            // Every column right-aligned: the numbers line up under their names.
+            s += concat({c ? "  " : "", std::string(width[c] - row[c].size(), ' '), row[c]});
+        }
+        s += '\n';
+    }
+    return s;
+}
+
+} // namespace
+
+std::vector<HashFunctionInfo> speedFunctions(std::span<const FunctionChoice> chosen) {
+    std::vector<HashFunctionInfo> rows;
+    for (const FunctionChoice& choice : chosen) {
+        for (const HashFunctionInfo& row : hashFunctions()) {
+            if (row.fn == choice.fn) {
+                rows.push_back({choice.code, row.name, row.fn});
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+std::string speedText(const KeySpeedResult& result) {
+    std::string s = "SPEED BY KEY LENGTH\n";
+    s += concat({"Wall-clock nanoseconds per hash (ns) and 10^9 bytes per second (GB/s), not "
+                 "processor cycles: the fastest of several runs within ",
+                 fixedDecimal(budgetMs(result), 1),
+                 " ms per function and length, less the loop's own cost.\n"});
+    for (const Figure& figure : kFigures) {
+        s += table(result, figure);
+    }
+    return s;
+}
+
+QByteArray speedJson(const KeySpeedResult& result) {
+    QJsonObject root;
+    root.insert("budget_ms_per_cell", budgetMs(result));
+    QJsonArray lengths;
+    for (const std::size_t n : result.lengths) {
+        lengths.append(static_cast<qint64>(n));
+    }
+    root.insert("key_lengths", lengths);
+    QJsonArray overhead;
+    for (const LoopOverhead& o : result.overhead) {
+        QJsonObject row;
+        row.insert("length", static_cast<qint64>(o.length));
+        row.insert("throughput_ns_per_call", jsonFigure(o.throughputNs));
+        row.insert("latency_ns_per_call", jsonFigure(o.latencyNs));
+        overhead.append(row);
+    }
+    root.insert("loop_overhead", overhead);
+    QJsonArray functions;
+    for (const FunctionSpeed& f : result.functions) {
+        QJsonObject o;
+        o.insert("function", QString::fromStdString(f.name));
+        o.insert("code", f.code);
+        QJsonArray cells;
+        for (const KeySpeedCell& cell : f.cells) {
+            QJsonObject c;
+            c.insert("length", static_cast<qint64>(cell.length));
+            for (const Figure& figure : kFigures) {
+                c.insert(QString::fromLatin1(figure.key), jsonFigure(figure.pick(cell)));
+            }
+            cells.append(c);
+        }
+        o.insert("lengths", cells);
+        functions.append(o);
+    }
+    root.insert("results", functions);
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+std::string speedCsv(const KeySpeedResult& result) {
+    std::vector<std::string> header = {"function", "code", "length"};
+    for (const Figure& figure : kFigures) {
+        header.emplace_back(figure.key);
+    }
+    std::string s = csvRecord(header);
+    for (const FunctionSpeed& f : result.functions) {
+        for (const KeySpeedCell& cell : f.cells) {
+            std::vector<std::string> row = {f.name, std::to_string(f.code),
+                                            std::to_string(cell.length)};
+            for (const Figure& figure : kFigures) {
+                row.push_back(shortestDecimal(figure.pick(cell)));
+            }
+            s += csvRecord(row);
+        }
+    }
+    return s;
+}
+
+} // namespace hashdemo::cli

@@ -1,0 +1,166 @@
+#include "run/key_speed.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace hashdemo {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint64_t kKeySeed = 0x243F6A8885A308D3ull;
+constexpr std::size_t kOffsetMask = kKeyOffsets - 1;
+static_assert((kKeyOffsets & kOffsetMask) == 0, "offsets are masked, so their count is 2^k");
+
+// Every run's result ends here, so that no loop's work can be dropped.
+volatile std::uint32_t speedSink = 0;
+
+// Makes the compiler forget what it knows about v: a function pointer passed
+// through here is never inlined into the loop, nor the loop specialised for it.
+template <typename T> inline void hideValue(T& v) {
+#if defined(__GNUC__) || defined(__clang__)
+    asm volatile("" : "+r"(v));
+#else
+    volatile T copy = v;
+    v = copy;
+#endif
+}
+
+// The function the overhead is measured with: a call through the same
+// pointer that reads no byte. Its result depends on the key's address, so the
+// chained loop stays a chain (a constant result would let the calls overlap).
+std::int32_t noHash(std::string_view key) {
+    return static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(key.data()));
+}
+
+using KeyLoop = std::uint32_t (*)(HashFn, const KeyPool&, std::uint64_t);
+
+double runNs(KeyLoop loop, HashFn fn, const KeyPool& keys, std::uint64_t count) {
+    hideValue(fn);
+    const Clock::time_point start = Clock::now();
+    const std::uint32_t result = loop(fn, keys, count);
+    const Clock::time_point stop = Clock::now();
+    speedSink = speedSink ^ result;
+    return std::chrono::duration<double, std::nano>(stop - start).count();
+}
+
+// Nanoseconds per call: the count doubles until one run takes an eighth of
+// the budget (the warm-up), then runs of that count repeat until the budget
+// is spent, at least three of them, and the fastest counts. Interruptions by
+// other processes only ever make a run slower.
+double fastestNsPerCall(KeyLoop loop, HashFn fn, const KeyPool& keys,
+                        std::chrono::nanoseconds budget) {
+    const double budgetNs = std::chrono::duration<double, std::nano>(budget).count();
+    const double runTarget = budgetNs / 8;
+    constexpr std::uint64_t kMaxCount = std::uint64_t{1} << 40;
+    std::uint64_t count = 1;
+    while (runNs(loop, fn, keys, count) < runTarget && count < kMaxCount)
+        count *= 2;
+    double best = std::numeric_limits<double>::infinity();
+    double spent = 0;
+    for (int runs = 0; runs < 3 || spent < budgetNs; ++runs) {
+        const double ns = runNs(loop, fn, keys, count);
+        best = std::min(best, ns / static_cast<double>(count));
+        spent += ns;
+    }
+    return best;
+}
+
+SpeedFigure figure(std::size_t length, double ns, double overheadNs) {
+    SpeedFigure f;
+    f.nsPerHash = std::max(0.0, ns - overheadNs);
+    f.gbPerSecond = f.nsPerHash > 0 ? static_cast<double>(length) / f.nsPerHash
+                                    : std::numeric_limits<double>::infinity();
+    return f;
+}
+
+} // namespace
+
+std::vector<std::size_t> keySpeedLengths() {
+    std::vector<std::size_t> lengths;
+    for (std::size_t n = 1; n <= 64; ++n)
+        lengths.push_back(n);
+    for (const std::size_t n : {256, 1024, 4096, 65536})
+        lengths.push_back(n);
+    return lengths;
+}
+
+KeyPool makeKeyPool(std::size_t length) {
+    KeyPool pool;
+    pool.length = length;
+    const std::size_t size = length + kKeyOffsets - 1;
+    pool.bytes.reserve(size + 8);
+    std::uint64_t state = kKeySeed;
+    while (pool.bytes.size() < size) {
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        z ^= z >> 31;
+        for (int b = 0; b < 8; ++b)
+            pool.bytes.push_back(static_cast<char>(static_cast<unsigned char>(z >> (8 * b))));
+    }
+    pool.bytes.resize(size);
+    return pool;
+}
+
+std::uint32_t hashKeysIndependent(HashFn fn, const KeyPool& keys, std::uint64_t count) {
+    const char* base = keys.bytes.data();
+    const std::size_t length = keys.length;
+    std::uint32_t acc = 0;
+    for (std::uint64_t i = 0; i < count; ++i)
+        acc ^= static_cast<std::uint32_t>(fn(std::string_view(base + (i & kOffsetMask), length)));
+    return acc;
+}
+
+std::uint32_t hashKeysChained(HashFn fn, const KeyPool& keys, std::uint64_t count) {
+    const char* base = keys.bytes.data();
+    const std::size_t length = keys.length;
+    std::uint32_t h = 0;
+    for (std::uint64_t i = 0; i < count; ++i)
+        h = static_cast<std::uint32_t>(fn(std::string_view(base + (h & kOffsetMask), length)));
+    return h;
+}
+
+KeySpeedOptions quickKeySpeedOptions() {
+    KeySpeedOptions options;
+    options.budget = std::chrono::milliseconds(2);
+    return options;
+}
+
+KeySpeedResult measureKeySpeed(std::span<const HashFunctionInfo> functions,
+                               const KeySpeedOptions& options, const Progress& progress) {
+    KeySpeedResult result;
+    result.budget = options.budget;
+    result.lengths = options.lengths;
+    for (const HashFunctionInfo& info : functions)
+        result.functions.push_back({info.code, info.name, {}});
+
+    const std::chrono::nanoseconds perFigure = options.budget / 2;
+    const auto steps = static_cast<std::int64_t>(options.lengths.size() * (functions.size() + 1));
+    ProgressSteps step(progress, steps);
+    for (const std::size_t length : options.lengths) {
+        const KeyPool keys = makeKeyPool(length);
+        LoopOverhead overhead;
+        overhead.length = length;
+        overhead.throughputNs = fastestNsPerCall(hashKeysIndependent, noHash, keys, perFigure);
+        overhead.latencyNs = fastestNsPerCall(hashKeysChained, noHash, keys, perFigure);
+        result.overhead.push_back(overhead);
+        step.step();
+        for (std::size_t f = 0; f < functions.size(); ++f) {
+            const HashFn fn = functions[f].fn;
+            KeySpeedCell cell;
+            cell.length = length;
+            cell.throughput =
+                figure(length, fastestNsPerCall(hashKeysIndependent, fn, keys, perFigure),
+                       overhead.throughputNs);
+            cell.latency = figure(length, fastestNsPerCall(hashKeysChained, fn, keys, perFigure),
+                                  overhead.latencyNs);
+            result.functions[f].cells.push_back(cell);
+            step.step();
+        }
+    }
+    return result;
+}
+
+} // namespace hashdemo

@@ -1,0 +1,102 @@
+#pragma once
+// Speed by key length, apart from any word file: each function hashes keys of
+// one length held in memory, for two figures per length.
+//
+// - Throughput: independent keys hashed back to back, so the processor may
+//   overlap one call with the next, as in a loop that fills a table.
+// - Latency: each key starts where the previous hash points, so no call can
+//   begin before the one before it has finished, as in a chain of look-ups.
+//
+// Figures are wall-clock nanoseconds (steady clock), not processor cycles:
+// the fastest of several timed runs after a warm-up, minus the same loop
+// around a function that hashes nothing.
+
+#include "analysis/progress.h"
+#include "hash/hash_functions.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hashdemo {
+
+// 1 to 64 bytes one by one, then 256, 1024, 4096 and 65536.
+std::vector<std::size_t> keySpeedLengths();
+
+// How many keys of one length there are: key i starts at byte i of the pool.
+inline constexpr std::size_t kKeyOffsets = 1024;
+
+// The keys of one length: the first length + kKeyOffsets - 1 bytes of a
+// splitmix64 stream with a fixed seed (each output word little-endian), so
+// every run and every machine hashes the same bytes.
+struct KeyPool {
+    std::size_t length = 0;
+    std::string bytes;
+
+    // offset < kKeyOffsets
+    std::string_view key(std::size_t offset) const { return {bytes.data() + offset, length}; }
+};
+
+KeyPool makeKeyPool(std::size_t length);
+
+// Hashes `count` keys back to back, the i-th at offset i mod kKeyOffsets, so
+// no call needs the result of another. Returns the XOR of the hashes.
+std::uint32_t hashKeysIndependent(HashFn fn, const KeyPool& keys, std::uint64_t count);
+
+// Hashes `count` keys in a chain: the first at offset 0, each next one at the
+// previous hash (as unsigned) & (kKeyOffsets - 1). Returns the last hash.
+std::uint32_t hashKeysChained(HashFn fn, const KeyPool& keys, std::uint64_t count);
+
+struct KeySpeedOptions {
+    // Per function and length, both figures together (each gets half),
+    // after a warm-up that also sizes the runs.
+    std::chrono::nanoseconds budget = std::chrono::milliseconds(20);
+    std::vector<std::size_t> lengths = keySpeedLengths();
+};
+
+// A tenth of the budget, for a first look.
+KeySpeedOptions quickKeySpeedOptions();
+
+struct SpeedFigure {
+    double nsPerHash = 0;   // loop overhead subtracted, never below 0
+    double gbPerSecond = 0; // length / nsPerHash: 10^9 bytes per second; inf when 0 ns
+};
+
+struct KeySpeedCell {
+    std::size_t length = 0;
+    SpeedFigure throughput;
+    SpeedFigure latency;
+};
+
+struct FunctionSpeed {
+    std::int32_t code = 0;
+    std::string name;
+    std::vector<KeySpeedCell> cells; // in the order of the lengths
+};
+
+// The loop's own cost per call at one length: the same loops around a
+// function that reads no byte.
+struct LoopOverhead {
+    std::size_t length = 0;
+    double throughputNs = 0;
+    double latencyNs = 0;
+};
+
+struct KeySpeedResult {
+    std::chrono::nanoseconds budget{};
+    std::vector<std::size_t> lengths;
+    std::vector<LoopOverhead> overhead; // one per length
+    std::vector<FunctionSpeed> functions;
+};
+
+// Measures every function (rows of the registry, hashFunctions(), or a part
+// of it) at every length of the options. Progress: one step per function and
+// length and one per length for the overhead, as a percentage.
+KeySpeedResult measureKeySpeed(std::span<const HashFunctionInfo> functions,
+                               const KeySpeedOptions& options = {}, const Progress& progress = {});
+
+} // namespace hashdemo
