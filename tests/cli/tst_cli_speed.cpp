@@ -1,0 +1,308 @@
+// The batch tool's speed by key length: the three formats put each figure
+// under its own function, length and kind (a hand-made result whose every
+// figure differs, so a swapped column or row shows), and the tool itself
+// lists every function at every length in each format, takes -f, needs no
+// file and refuses what does not go with --speed. No figure is compared with
+// a time.
+
+#include "cli/speed_output.h"
+#include "tests/support/tool_process.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <tuple>
+
+using namespace hashdemo;
+using namespace hashdemo::cli;
+using hashdemo::test::runTool;
+using hashdemo::test::ToolRun;
+
+namespace {
+
+// (function, length, figure) -> value, whatever the format.
+using Key = std::tuple<QString, int, QString>;
+using Figures = std::map<Key, double>;
+
+const QStringList kFigureKeys = {"throughput_ns_per_hash", "throughput_gb_s", "latency_ns_per_hash",
+                                 "latency_gb_s"};
+
+double number(const QString& text) {
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    if (ok) {
+        return v;
+    }
+    if (text == QLatin1String("inf")) {
+        return std::numeric_limits<double>::infinity();
+    }
+    return std::numeric_limits<double>::quiet_NaN(); // never equal: the check fails
+}
+
+// Four tables, each headed by a line naming its kind and unit, then a row of
+// function names and one row per length.
+Figures parseText(const QByteArray& out) {
+    Figures figures;
+    const QList<QByteArray> lines = out.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString heading = QString::fromUtf8(lines[i]);
+        const bool throughput = heading.startsWith(QLatin1String("THROUGHPUT"));
+        if (!throughput && !heading.startsWith(QLatin1String("LATENCY"))) {
+            continue;
+        }
+        const bool ns = heading.endsWith(QLatin1String("ns per hash"));
+        const QString key = kFigureKeys[(throughput ? 0 : 2) + (ns ? 0 : 1)];
+        if (++i >= lines.size()) {
+            break;
+        }
+        const QStringList names =
+            QString::fromUtf8(lines[i]).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (++i; i < lines.size() && !lines[i].isEmpty(); ++i) {
+            const QStringList cells =
+                QString::fromUtf8(lines[i]).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            for (qsizetype c = 1; c < cells.size() && c < names.size(); ++c) {
+                figures[{names[c], cells[0].toInt(), key}] = number(cells[c]);
+            }
+        }
+        --i;
+    }
+    return figures;
+}
+
+Figures parseJson(const QByteArray& out) {
+    Figures figures;
+    const QJsonArray results = QJsonDocument::fromJson(out).object()["results"].toArray();
+    for (const QJsonValue& f : results) {
+        const QString name = f["function"].toString();
+        for (const QJsonValue& cell : f["lengths"].toArray()) {
+            for (const QString& key : kFigureKeys) {
+                const QJsonValue v = cell[key];
+                // null stands for a rate without a time.
+                figures[{name, cell["length"].toInt(), key}] =
+                    v.isNull() ? std::numeric_limits<double>::infinity() : v.toDouble(-1);
+            }
+        }
+    }
+    return figures;
+}
+
+Figures parseCsv(const QByteArray& out) {
+    Figures figures;
+    QList<QByteArray> lines = out.split('\n');
+    if (lines.isEmpty()) {
+        return figures;
+    }
+    const QList<QByteArray> header = lines.takeFirst().split(',');
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> cells = line.split(',');
+        if (cells.size() != header.size()) {
+            continue;
+        }
+        for (qsizetype c = 3; c < cells.size(); ++c) {
+            figures[{QString::fromUtf8(cells[0]), cells[2].toInt(), QString::fromUtf8(header[c])}] =
+                number(QString::fromUtf8(cells[c]));
+        }
+    }
+    return figures;
+}
+
+using Parser = Figures (*)(const QByteArray&);
+
+Parser parserFor(const QString& format) {
+    if (format == QLatin1String("json")) {
+        return parseJson;
+    }
+    return format == QLatin1String("csv") ? parseCsv : parseText;
+}
+
+QByteArray render(const KeySpeedResult& r, const QString& format) {
+    if (format == QLatin1String("json")) {
+        return speedJson(r);
+    }
+    return QByteArray::fromStdString(format == QLatin1String("csv") ? speedCsv(r) : speedText(r));
+}
+
+// Two functions at two lengths; every figure its own value, chosen so that
+// text's two decimals show it exactly. B at 8 bytes took no time: its rate
+// is infinite.
+KeySpeedResult handMadeResult() {
+    KeySpeedResult r;
+    r.budget = std::chrono::milliseconds(20);
+    r.lengths = {3, 8};
+    r.overhead = {{3, 0.5, 1.0}, {8, 0.5, 1.0}};
+    r.functions = {
+        {1, "A", {{3, {1.5, 2.0}, {3.75, 0.8}}, {8, {2.5, 3.2}, {6.25, 1.28}}}},
+        {10,
+         "B",
+         {{3, {0.75, 4.0}, {12.5, 0.24}},
+          {8, {0.0, std::numeric_limits<double>::infinity()}, {16.0, 0.5}}}},
+    };
+    return r;
+}
+
+const QStringList kNames = {"Additive",      "Rotating",       "One-at-a-Time", "Bernstein", "SDBM",
+                            "Shift-add-XOR", "Fowler-Noll-Vo", "Murmur",        "Orvane"};
+
+QList<int> allLengths() {
+    QList<int> lengths;
+    for (int n = 1; n <= 64; ++n) {
+        lengths << n;
+    }
+    lengths << 256 << 1024 << 4096 << 65536;
+    return lengths;
+}
+
+} // namespace
+
+class TestCliSpeed : public QObject {
+    Q_OBJECT
+
+private slots:
+    void figuresSitUnderTheirFunctionAndLength_data() {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("text") << "text";
+        QTest::newRow("json") << "json";
+        QTest::newRow("csv") << "csv";
+    }
+    void figuresSitUnderTheirFunctionAndLength() {
+        QFETCH(QString, format);
+        const double inf = std::numeric_limits<double>::infinity();
+        const Figures expected = {
+            {{"A", 3, "throughput_ns_per_hash"}, 1.5},  {{"A", 3, "throughput_gb_s"}, 2.0},
+            {{"A", 3, "latency_ns_per_hash"}, 3.75},    {{"A", 3, "latency_gb_s"}, 0.8},
+            {{"A", 8, "throughput_ns_per_hash"}, 2.5},  {{"A", 8, "throughput_gb_s"}, 3.2},
+            {{"A", 8, "latency_ns_per_hash"}, 6.25},    {{"A", 8, "latency_gb_s"}, 1.28},
+            {{"B", 3, "throughput_ns_per_hash"}, 0.75}, {{"B", 3, "throughput_gb_s"}, 4.0},
+            {{"B", 3, "latency_ns_per_hash"}, 12.5},    {{"B", 3, "latency_gb_s"}, 0.24},
+            {{"B", 8, "throughput_ns_per_hash"}, 0.0},  {{"B", 8, "throughput_gb_s"}, inf},
+            {{"B", 8, "latency_ns_per_hash"}, 16.0},    {{"B", 8, "latency_gb_s"}, 0.5},
+        };
+        const Figures got = parserFor(format)(render(handMadeResult(), format));
+        QCOMPARE(got.size(), expected.size());
+        for (const auto& [key, value] : expected) {
+            const auto it = got.find(key);
+            QVERIFY2(it != got.end(),
+                     qPrintable(std::get<0>(key) + " " + QString::number(std::get<1>(key)) + " " +
+                                std::get<2>(key)));
+            QCOMPARE(it->second, value);
+        }
+    }
+
+    // JSON also carries the code and the loop overhead it subtracted.
+    void jsonCarriesCodesAndOverhead() {
+        const QJsonObject root = QJsonDocument::fromJson(speedJson(handMadeResult())).object();
+        QCOMPARE(root["results"].toArray()[1].toObject()["code"].toInt(), 10);
+        QCOMPARE(root["key_lengths"].toArray(), QJsonArray({3, 8}));
+        QCOMPARE(root["budget_ms_per_cell"].toDouble(), 20.0);
+        const QJsonObject overhead = root["loop_overhead"].toArray()[1].toObject();
+        QCOMPARE(overhead["length"].toInt(), 8);
+        QCOMPARE(overhead["throughput_ns_per_call"].toDouble(), 0.5);
+        QCOMPARE(overhead["latency_ns_per_call"].toDouble(), 1.0);
+    }
+
+    // The function given as a code keeps that code; its row is the
+    // registry's.
+    void chosenFunctionsAreRegistryRows() {
+        const std::vector<FunctionChoice> chosen = {{8, "Murmur", hashMurmur},
+                                                    {42, "Orvane", hashBuiltin}};
+        const std::vector<HashFunctionInfo> rows = speedFunctions(chosen);
+        QCOMPARE(rows.size(), std::size_t{2});
+        QCOMPARE(rows[0].code, 8);
+        QCOMPARE(QString::fromLatin1(rows[0].name), QStringLiteral("Murmur"));
+        QVERIFY(rows[0].fn == hashMurmur);
+        QCOMPARE(rows[1].code, 42);
+        QCOMPARE(QString::fromLatin1(rows[1].name), QStringLiteral("Orvane"));
+        QVERIFY(rows[1].fn == hashBuiltin);
+    }
+
+    void toolListsEveryFunctionAndLength_data() {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("text") << "text";
+        QTest::newRow("json") << "json";
+        QTest::newRow("csv") << "csv";
+    }
+    // With no -f, all nine; no file needed. Every figure a time of at least
+    // 0 or the rate that goes with it.
+    void toolListsEveryFunctionAndLength() {
+        QFETCH(QString, format);
+        const ToolRun run = runTool({"--speed", "--quick", "--format", format});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QByteArray());
+        const Figures got = parserFor(format)(run.out);
+        const QList<int> lengths = allLengths();
+        QCOMPARE(got.size(), static_cast<std::size_t>(kNames.size() * lengths.size() * 4));
+        for (const QString& name : kNames) {
+            for (const int n : lengths) {
+                const Key ns = {name, n, "throughput_ns_per_hash"};
+                const Key lat = {name, n, "latency_ns_per_hash"};
+                QVERIFY2(got.count(ns) && got.count(lat),
+                         qPrintable(name + " " + QString::number(n)));
+                QVERIFY(got.at(ns) >= 0);
+                QVERIFY(got.at(lat) >= 0);
+                QVERIFY(got.at({name, n, "throughput_gb_s"}) > 0);
+                QVERIFY(got.at({name, n, "latency_gb_s"}) > 0);
+            }
+        }
+    }
+
+    void functionChoice_data() {
+        QTest::addColumn<QString>("function");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("code");
+        QTest::newRow("a name in any letter case") << "mURMUR"
+                                                   << "Murmur" << 8;
+        QTest::newRow("a code outside 1-8 is the built-in") << "42"
+                                                            << "Orvane" << 42;
+    }
+    void functionChoice() {
+        QFETCH(QString, function);
+        QFETCH(QString, name);
+        QFETCH(int, code);
+        const ToolRun run = runTool({"--speed", "--quick", "-f", function, "--format", "json"});
+        QCOMPARE(run.exitCode, 0);
+        const QJsonArray results = QJsonDocument::fromJson(run.out).object()["results"].toArray();
+        QCOMPARE(results.size(), 1);
+        QCOMPARE(results[0].toObject()["function"].toString(), name);
+        QCOMPARE(results[0].toObject()["code"].toInt(), code);
+        QCOMPARE(results[0].toObject()["lengths"].toArray().size(), allLengths().size());
+    }
+
+    void refusesWhatDoesNotGoWithSpeed_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a word file") << QStringList{"--speed", "words.txt"} << "no word file";
+        QTest::newRow("--hashes") << QStringList{"--speed", "--hashes"} << "--hashes";
+        QTest::newRow("--quick alone") << QStringList{"--quick", "words.txt"} << "--speed";
+        QTest::newRow("unknown format")
+            << QStringList{"--speed", "--format", "xml"} << "unknown format";
+        QTest::newRow("unknown function")
+            << QStringList{"--speed", "-f", "md5"} << "unknown function";
+    }
+    void refusesWhatDoesNotGoWithSpeed() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        const ToolRun run = runTool(arguments);
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY2(run.err.contains(message.toUtf8()), run.err.constData());
+    }
+
+    // The help says what the figures are: wall-clock time, not cycles.
+    void helpNamesTheUnits() {
+        const ToolRun run = runTool({"--help"});
+        QCOMPARE(run.exitCode, 0);
+        const QString help = QString::fromUtf8(run.out).simplified();
+        QVERIFY(help.contains(QLatin1String("--speed")));
+        QVERIFY(help.contains(QLatin1String("--quick")));
+        QVERIFY(help.contains(QLatin1String("nanoseconds per hash and GB/s")));
+        QVERIFY(help.contains(QLatin1String("not processor cycles")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliSpeed)
+#include "tst_cli_speed.moc"

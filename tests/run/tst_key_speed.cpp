@@ -1,0 +1,222 @@
+// Speed by key length: the lengths, the generated keys, the two loops and
+// the shape of a measurement. No figure here is checked against a time: the
+// fake functions record which keys they were given, so the tests see what a
+// loop did, not how fast.
+//
+// The key bytes: a splitmix64 stream from seed 0x243F6A8885A308D3, each
+// output little-endian. Its first 20 bytes, from Python:
+//   M=(1<<64)-1; s=seed; s=(s+0x9E3779B97F4A7C15)&M; z=s;
+//   z=((z^(z>>30))*0xBF58476D1CE4E5B9)&M; z=((z^(z>>27))*0x94D049BB133111EB)&M;
+//   z^=z>>31; z.to_bytes(8,'little') ...
+// give 21a2be4a9ff6b02c 8989142347031794 03fe9d60.
+
+#include "run/key_speed.h"
+
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using namespace hashdemo;
+
+namespace {
+
+// What the fake functions saw: the offset of every key into the pool and its
+// length, in call order, and the results they gave back.
+struct Recorder {
+    const char* base = nullptr;
+    std::vector<std::ptrdiff_t> offsets;
+    std::vector<std::size_t> lengths;
+    std::vector<std::int32_t> script; // results, repeated in turn
+    std::vector<std::int32_t> returned;
+};
+Recorder recorder;
+
+std::int32_t recordingHash(std::string_view key) {
+    recorder.offsets.push_back(key.data() - recorder.base);
+    recorder.lengths.push_back(key.size());
+    const std::int32_t h = recorder.script[recorder.returned.size() % recorder.script.size()];
+    recorder.returned.push_back(h);
+    return h;
+}
+
+void startRecording(const KeyPool& keys, std::vector<std::int32_t> script) {
+    recorder = Recorder{};
+    recorder.base = keys.bytes.data();
+    recorder.script = std::move(script);
+}
+
+// Calls per key length, for the whole measurement.
+std::vector<std::uint64_t> callsByLength(65537, 0);
+std::int32_t countingHash(std::string_view key) {
+    ++callsByLength[std::min<std::size_t>(key.size(), callsByLength.size() - 1)];
+    return static_cast<std::int32_t>(key.size() * 2654435761u);
+}
+
+std::string hex(const std::string& bytes) {
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toHex().toStdString();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::vector<std::int32_t>)
+Q_DECLARE_METATYPE(std::vector<std::ptrdiff_t>)
+
+class TestKeySpeed : public QObject {
+    Q_OBJECT
+
+private slots:
+    // 1 to 64 one by one (not 0 to 63), then the four long keys.
+    void lengthsAreOneToSixtyFourThenFourLongOnes() {
+        std::vector<std::size_t> expected;
+        for (std::size_t n = 1; n <= 64; ++n) {
+            expected.push_back(n);
+        }
+        expected.insert(expected.end(), {256, 1024, 4096, 65536});
+        QCOMPARE(keySpeedLengths(), expected);
+    }
+
+    void poolHoldsEveryOffsetsKey_data() {
+        QTest::addColumn<int>("length");
+        QTest::newRow("1 byte") << 1;
+        QTest::newRow("7 bytes") << 7;
+        QTest::newRow("8 bytes, one whole output") << 8;
+        QTest::newRow("64 bytes") << 64;
+        QTest::newRow("65536 bytes") << 65536;
+    }
+    // Key 1023, the last, ends at the pool's last byte: a pool one byte short
+    // reads past its end (ASan), one too long leaves bytes no key covers.
+    void poolHoldsEveryOffsetsKey() {
+        QFETCH(int, length);
+        const auto n = static_cast<std::size_t>(length);
+        const KeyPool keys = makeKeyPool(n);
+        QCOMPARE(keys.length, n);
+        QCOMPARE(keys.bytes.size(), n + 1023);
+        QCOMPARE(keys.key(0).size(), n);
+        QCOMPARE(keys.key(kKeyOffsets - 1).size(), n);
+        QCOMPARE(keys.key(kKeyOffsets - 1).data() + n, keys.bytes.data() + keys.bytes.size());
+    }
+
+    // The same bytes on every call and at every length: each pool is the
+    // start of one stream, whose first bytes are the independent ones above.
+    void keysComeFromTheFixedStream() {
+        const std::string first = "21a2be4a9ff6b02c898914234703179403fe9d60";
+        const KeyPool shortest = makeKeyPool(1);
+        const KeyPool longest = makeKeyPool(65536);
+        QCOMPARE(hex(shortest.bytes.substr(0, 20)), first);
+        QCOMPARE(hex(longest.bytes.substr(0, 20)), first);
+        QCOMPARE(longest.bytes.substr(0, shortest.bytes.size()), shortest.bytes);
+        QCOMPARE(makeKeyPool(65536).bytes, longest.bytes);
+        // Not a stream stuck on one value: the bytes differ along the pool.
+        QVERIFY(longest.bytes.substr(0, 8) != longest.bytes.substr(60000, 8));
+    }
+
+    void independentKeysFollowTheirIndex_data() {
+        QTest::addColumn<int>("count");
+        QTest::newRow("none") << 0;
+        QTest::newRow("one") << 1;
+        QTest::newRow("every offset once") << 1024;
+        QTest::newRow("past the last offset") << 2051;
+    }
+    // The i-th call hashes the key at i mod 1024, whatever the hashes were,
+    // exactly `count` times; the result is the XOR of them all.
+    void independentKeysFollowTheirIndex() {
+        QFETCH(int, count);
+        const KeyPool keys = makeKeyPool(5);
+        startRecording(keys, {1023, -1, 7, 0x40000000, 12345});
+        const std::uint32_t result =
+            hashKeysIndependent(recordingHash, keys, static_cast<std::uint64_t>(count));
+        QCOMPARE(recorder.offsets.size(), static_cast<std::size_t>(count));
+        std::uint32_t xorOfAll = 0;
+        for (int i = 0; i < count; ++i) {
+            QCOMPARE(recorder.offsets[i], static_cast<std::ptrdiff_t>(i % 1024));
+            QCOMPARE(recorder.lengths[i], std::size_t{5});
+            xorOfAll ^= static_cast<std::uint32_t>(recorder.returned[i]);
+        }
+        QCOMPARE(result, xorOfAll);
+    }
+
+    void chainedKeysFollowThePreviousHash_data() {
+        QTest::addColumn<std::vector<std::int32_t>>("script");
+        QTest::addColumn<std::vector<std::ptrdiff_t>>("offsets");
+        // The offsets worked by hand: (hash as unsigned) & 1023.
+        QTest::newRow("small hashes are the offsets")
+            << std::vector<std::int32_t>{5, 900, 3} << std::vector<std::ptrdiff_t>{0, 5, 900, 3};
+        // 0x12345 & 1023 = 0x345 = 837; 1024 & 1023 = 0.
+        QTest::newRow("only the low ten bits count")
+            << std::vector<std::int32_t>{0x12345, 1024, 1023}
+            << std::vector<std::ptrdiff_t>{0, 837, 0, 1023};
+        // -1 is 0xFFFFFFFF: 1023; -1024 is 0xFFFFFC00: 0; -2 gives 1022. A
+        // signed remainder would give -1 and read before the pool.
+        QTest::newRow("negative hashes as unsigned")
+            << std::vector<std::int32_t>{-1, -1024, -2}
+            << std::vector<std::ptrdiff_t>{0, 1023, 0, 1022};
+    }
+    // Each call waits for the one before: its key starts where the previous
+    // hash points, the first at 0. The loop returns the last hash.
+    void chainedKeysFollowThePreviousHash() {
+        QFETCH(std::vector<std::int32_t>, script);
+        QFETCH(std::vector<std::ptrdiff_t>, offsets);
+        const KeyPool keys = makeKeyPool(3);
+        startRecording(keys, script);
+        const auto count = offsets.size();
+        const std::uint32_t result = hashKeysChained(recordingHash, keys, count);
+        QCOMPARE(recorder.offsets, offsets);
+        QCOMPARE(recorder.lengths, std::vector<std::size_t>(count, 3));
+        QCOMPARE(result, static_cast<std::uint32_t>(recorder.returned.back()));
+    }
+
+    // Every function gets a row per asked length, in order, with its code and
+    // name; the function itself is called with keys of each length; the
+    // rate is the length over the time; progress ends at 100.
+    void measurementCoversEveryFunctionAndLength() {
+        const HashFunctionInfo functions[] = {
+            {3, "counting", countingHash},
+            {42, "registry's Murmur", hashMurmur},
+        };
+        KeySpeedOptions options;
+        options.budget = std::chrono::microseconds(200);
+        options.lengths = {1, 2, 64, 4096};
+        std::fill(callsByLength.begin(), callsByLength.end(), 0);
+        std::vector<std::int32_t> progress;
+        const KeySpeedResult r =
+            measureKeySpeed(functions, options, [&](std::int32_t v) { progress.push_back(v); });
+
+        QCOMPARE(r.lengths, options.lengths);
+        QCOMPARE(r.budget, options.budget);
+        QCOMPARE(r.overhead.size(), options.lengths.size());
+        QCOMPARE(r.functions.size(), std::size_t{2});
+        QCOMPARE(r.functions[0].code, 3);
+        QCOMPARE(r.functions[0].name, std::string("counting"));
+        QCOMPARE(r.functions[1].code, 42);
+        QCOMPARE(r.functions[1].name, std::string("registry's Murmur"));
+        for (std::size_t i = 0; i < options.lengths.size(); ++i) {
+            const std::size_t n = options.lengths[i];
+            QCOMPARE(r.overhead[i].length, n);
+            QVERIFY2(callsByLength[n] > 0, qPrintable(QString::number(n)));
+            for (const FunctionSpeed& f : r.functions) {
+                QCOMPARE(f.cells.size(), options.lengths.size());
+                const KeySpeedCell& c = f.cells[i];
+                QCOMPARE(c.length, n);
+                for (const SpeedFigure& fig : {c.throughput, c.latency}) {
+                    QVERIFY(fig.nsPerHash >= 0);
+                    if (fig.nsPerHash > 0) {
+                        QCOMPARE(fig.gbPerSecond, static_cast<double>(n) / fig.nsPerHash);
+                    } else {
+                        QVERIFY(std::isinf(fig.gbPerSecond));
+                    }
+                }
+            }
+        }
+        // One step for the overhead and one per function, at each length.
+        QCOMPARE(progress.size(), std::size_t{12});
+        QCOMPARE(progress.back(), 100);
+        QVERIFY(std::is_sorted(progress.begin(), progress.end()));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestKeySpeed)
+#include "tst_key_speed.moc"
