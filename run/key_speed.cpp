@@ -27,13 +27,6 @@ template <typename T> inline void hideValue(T& v) {
 #endif
 }
 
-// The function the overhead is measured with: a call through the same
-// pointer that reads no byte. Its result depends on the key's address, so the
-// chained loop stays a chain (a constant result would let the calls overlap).
-std::int32_t noHash(std::string_view key) {
-    return static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(key.data()));
-}
-
 using KeyLoop = std::uint32_t (*)(HashFn, const KeyPool&, std::uint64_t);
 
 double runNs(KeyLoop loop, HashFn fn, const KeyPool& keys, std::uint64_t count) {
@@ -76,6 +69,10 @@ SpeedFigure figure(std::size_t length, double ns, double overheadNs) {
 }
 
 } // namespace
+
+std::int32_t hashNoBytes(std::string_view key) {
+    return static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(key.data()));
+}
 
 std::vector<std::size_t> keySpeedLengths() {
     std::vector<std::size_t> lengths;
@@ -143,8 +140,8 @@ KeySpeedResult measureKeySpeed(std::span<const HashFunctionInfo> functions,
         const KeyPool keys = makeKeyPool(length);
         LoopOverhead overhead;
         overhead.length = length;
-        overhead.throughputNs = fastestNsPerCall(hashKeysIndependent, noHash, keys, perFigure);
-        overhead.latencyNs = fastestNsPerCall(hashKeysChained, noHash, keys, perFigure);
+        overhead.throughputNs = fastestNsPerCall(hashKeysIndependent, hashNoBytes, keys, perFigure);
+        overhead.latencyNs = fastestNsPerCall(hashKeysChained, hashNoBytes, keys, perFigure);
         result.overhead.push_back(overhead);
         step.step();
         for (std::size_t f = 0; f < functions.size(); ++f) {

@@ -51,6 +51,11 @@ std::uint32_t hashKeysIndependent(HashFn fn, const KeyPool& keys, std::uint64_t 
 // previous hash (as unsigned) & (kKeyOffsets - 1). Returns the last hash.
 std::uint32_t hashKeysChained(HashFn fn, const KeyPool& keys, std::uint64_t count);
 
+// The function the loop's own cost is measured with: a call through the same
+// pointer that reads no byte. Its result depends on the key's address, so
+// that the chained loop stays a chain (a constant would let calls overlap).
+std::int32_t hashNoBytes(std::string_view key);
+
 struct KeySpeedOptions {
     // Per function and length, both figures together (each gets half),
     // after a warm-up that also sizes the runs.

@@ -1,0 +1,222 @@
+// bench_key_speed: Google Benchmark's view of what `hashdemo-cli --speed`
+// measures, at 4, 16 and 1024 bytes, to check the tool's figures.
+//
+//   taskset -c 7 bench_key_speed --benchmark_repetitions=5
+//       --benchmark_enable_random_interleaving=true
+//
+// Per function and length, on the tool's own keys (makeKeyPool):
+// - loop: the registry function over the 1024 keys, one after another
+//   (throughput), and in a chain where each key starts at the previous hash
+//   & 1023 (latency), with the result of every call kept from the optimiser;
+// - empty: the same loops around a function that reads no byte;
+// - plain: the algorithm written out again, inlined into the loop
+//   (throughput only; bench_hash's plain loops at one length).
+// After the table a summary sets loop - empty (the tool subtracts the same
+// overhead) beside the figures measureKeySpeed() gives in this process, with
+// their ratio; with repetitions it takes the medians.
+
+#include "hash/hash_functions.h"
+#include "plain_hashes.h"
+#include "run/key_speed.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kLengths[] = {4, 16, 1024};
+
+// "function/length/kind". (Built by appending: GCC 12 at -O3 warns wrongly
+// about "literal" + std::string.)
+std::string caseName(std::string_view function, std::size_t length, std::string_view kind) {
+    std::string name(function);
+    name += '/';
+    name += std::to_string(length);
+    name += '/';
+    name += kind;
+    return name;
+}
+
+// "case/counter", for the figures a case reports in its counters.
+std::string counterName(std::string_view caseName, std::string_view counter) {
+    std::string name(caseName);
+    name += '/';
+    name += counter;
+    return name;
+}
+
+const hashdemo::KeyPool& pool(std::size_t length) {
+    static std::map<std::size_t, hashdemo::KeyPool> pools;
+    auto it = pools.find(length);
+    if (it == pools.end())
+        it = pools.emplace(length, hashdemo::makeKeyPool(length)).first;
+    return it->second;
+}
+
+void BM_Throughput(benchmark::State& state, hashdemo::HashFn fn, std::size_t length) {
+    const hashdemo::KeyPool& keys = pool(length);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(fn);
+        for (std::size_t i = 0; i < hashdemo::kKeyOffsets; ++i)
+            benchmark::DoNotOptimize(fn(keys.key(i)));
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t{hashdemo::kKeyOffsets});
+}
+
+void BM_Latency(benchmark::State& state, hashdemo::HashFn fn, std::size_t length) {
+    const hashdemo::KeyPool& keys = pool(length);
+    std::uint32_t h = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(fn);
+        for (std::size_t i = 0; i < hashdemo::kKeyOffsets; ++i)
+            h = static_cast<std::uint32_t>(fn(keys.key(h & (hashdemo::kKeyOffsets - 1))));
+        benchmark::DoNotOptimize(h);
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t{hashdemo::kKeyOffsets});
+}
+
+// The tool's own measurement of one function at one length, as a case of
+// its own, so that it takes turns with the loops above.
+void BM_Speed(benchmark::State& state, hashdemo::HashFunctionInfo info, std::size_t length) {
+    hashdemo::KeySpeedOptions options;
+    options.lengths = {length};
+    double throughput = 0;
+    double latency = 0;
+    for (auto _ : state) {
+        const hashdemo::KeySpeedResult r = hashdemo::measureKeySpeed({&info, 1}, options);
+        throughput += r.functions.front().cells.front().throughput.nsPerHash;
+        latency += r.functions.front().cells.front().latency.nsPerHash;
+    }
+    state.counters["throughput_ns"] =
+        benchmark::Counter(throughput, benchmark::Counter::kAvgIterations);
+    state.counters["latency_ns"] = benchmark::Counter(latency, benchmark::Counter::kAvgIterations);
+}
+
+// ------------------------------------------------------- the plain loops
+
+using namespace plain;
+
+template <class Algo> void BM_Plain(benchmark::State& state, std::size_t length) {
+    const hashdemo::KeyPool& keys = pool(length);
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < hashdemo::kKeyOffsets; ++i) {
+            const std::string_view k = keys.key(i);
+            benchmark::DoNotOptimize(
+                Algo::hash(reinterpret_cast<const unsigned char*>(k.data()), k.size()));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t{hashdemo::kKeyOffsets});
+}
+
+struct PlainRow {
+    std::int32_t code;
+    void (*bench)(benchmark::State&, std::size_t);
+};
+constexpr PlainRow kPlain[] = {
+    {1, BM_Plain<PlainAdditive>},  {2, BM_Plain<PlainRotating>}, {3, BM_Plain<PlainOneAtATime>},
+    {4, BM_Plain<PlainBernstein>}, {5, BM_Plain<PlainSdbm>},     {6, BM_Plain<PlainShiftAddXor>},
+    {7, BM_Plain<PlainFnv>},       {8, BM_Plain<PlainMurmur>},
+};
+
+// ------------------------------------------------------------ the summary
+
+// Keeps the console table; remembers ns per hash of every case (medians when
+// there are repetitions) for the comparison at the end.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& reports) override {
+        ConsoleReporter::ReportRuns(reports);
+        for (const Run& run : reports) {
+            if (run.error_occurred)
+                continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            if (!median && !single)
+                continue;
+            const std::string& name = run.run_name.function_name;
+            const auto rate = run.counters.find("items_per_second");
+            if (rate != run.counters.end() && rate->second.value > 0)
+                nsPerHash_[name] = 1e9 / rate->second.value;
+            for (const char* kind : {"throughput_ns", "latency_ns"}) {
+                const auto it = run.counters.find(kind);
+                if (it != run.counters.end())
+                    nsPerHash_[counterName(name, kind)] = it->second.value;
+            }
+        }
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\nns per hash; net = loop - empty; ratio = --speed / net\n");
+        std::printf("%-15s %5s | %7s %7s %7s %7s %6s | %7s %7s %7s %6s\n", "function", "bytes",
+                    "plain", "loop", "net", "speed", "ratio", "chain", "net", "speed", "ratio");
+        for (const std::size_t length : kLengths) {
+            for (const hashdemo::HashFunctionInfo& info : hashdemo::hashFunctions()) {
+                const std::string_view f = info.name;
+                const double speed =
+                    find(counterName(caseName(f, length, "speed"), "throughput_ns"));
+                const double speedChain =
+                    find(counterName(caseName(f, length, "speed"), "latency_ns"));
+                const double loop = find(caseName(f, length, "throughput"));
+                if (std::isnan(loop) && std::isnan(speed))
+                    continue; // filtered out
+                const double net = loop - find(caseName("empty", length, "throughput"));
+                const double chain = find(caseName(f, length, "latency"));
+                const double chainNet = chain - find(caseName("empty", length, "latency"));
+                std::printf(
+                    "%-15s %5zu | %7.2f %7.2f %7.2f %7.2f %6.3f | %7.2f %7.2f %7.2f %6.3f\n",
+                    info.name, length, find(caseName(f, length, "plain")), loop, net, speed,
+                    speed / net, chain, chainNet, speedChain, speedChain / chainNet);
+            }
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    double find(const std::string& name) const {
+        const auto it = nsPerHash_.find(name);
+        return it == nsPerHash_.end() ? 0.0 / 0.0 : it->second;
+    }
+
+    std::map<std::string, double> nsPerHash_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    for (const std::size_t length : kLengths) {
+        benchmark::RegisterBenchmark(caseName("empty", length, "throughput").c_str(), BM_Throughput,
+                                     hashdemo::hashNoBytes, length);
+        benchmark::RegisterBenchmark(caseName("empty", length, "latency").c_str(), BM_Latency,
+                                     hashdemo::hashNoBytes, length);
+        for (const hashdemo::HashFunctionInfo& info : hashdemo::hashFunctions()) {
+            benchmark::RegisterBenchmark(caseName(info.name, length, "throughput").c_str(),
+                                         BM_Throughput, info.fn, length);
+            benchmark::RegisterBenchmark(caseName(info.name, length, "latency").c_str(), BM_Latency,
+                                         info.fn, length);
+            benchmark::RegisterBenchmark(caseName(info.name, length, "speed").c_str(), BM_Speed,
+                                         info, length)
+                ->Iterations(3);
+            for (const PlainRow& row : kPlain)
+                if (row.code == info.code)
+                    benchmark::RegisterBenchmark(caseName(info.name, length, "plain").c_str(),
+                                                 row.bench, length);
+        }
+    }
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
