@@ -21,7 +21,7 @@ using Pick = double (*)(const KeySpeedCell& cell);
 
 struct Figure {
     const char* key;     // JSON and CSV name
-    const char* heading; // text table heading
+    const char* heading; // text table heading; none: not in the text
     Pick pick;
 };
 
@@ -33,6 +33,9 @@ const Figure kFigures[] = {
     {"latency_ns_per_hash", "LATENCY (each key starts where the previous hash points), ns per hash",
      [](const KeySpeedCell& c) { return c.latency.nsPerHash; }},
     {"latency_gb_s", "LATENCY, GB/s", [](const KeySpeedCell& c) { return c.latency.gbPerSecond; }},
+    {"throughput_overhead_ns", nullptr,
+     [](const KeySpeedCell& c) { return c.throughput.overheadNs; }},
+    {"latency_overhead_ns", nullptr, [](const KeySpeedCell& c) { return c.latency.overheadNs; }},
 };
 
 QJsonValue jsonFigure(double v) {
@@ -94,9 +97,12 @@ std::string speedText(const KeySpeedResult& result) {
     s += concat({"Wall-clock nanoseconds per hash (ns) and 10^9 bytes per second (GB/s), not "
                  "processor cycles: the fastest of several runs within ",
                  fixedDecimal(budgetMs(result), 1),
-                 " ms per function and length, less the loop's own cost.\n"});
+                 " ms per function and length, less the fastest run of the same loop "
+                 "around a call that reads no byte.\n"});
     for (const Figure& figure : kFigures) {
-        s += table(result, figure);
+        if (figure.heading != nullptr) {
+            s += table(result, figure);
+        }
     }
     return s;
 }
@@ -109,15 +115,6 @@ QByteArray speedJson(const KeySpeedResult& result) {
         lengths.append(static_cast<qint64>(n));
     }
     root.insert("key_lengths", lengths);
-    QJsonArray overhead;
-    for (const LoopOverhead& o : result.overhead) {
-        QJsonObject row;
-        row.insert("length", static_cast<qint64>(o.length));
-        row.insert("throughput_ns_per_call", jsonFigure(o.throughputNs));
-        row.insert("latency_ns_per_call", jsonFigure(o.latencyNs));
-        overhead.append(row);
-    }
-    root.insert("loop_overhead", overhead);
     QJsonArray functions;
     for (const FunctionSpeed& f : result.functions) {
         QJsonObject o;

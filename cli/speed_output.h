@@ -20,11 +20,11 @@ std::vector<HashFunctionInfo> speedFunctions(std::span<const FunctionChoice> cho
 // ns per hash and in GB/s, then latency in both.
 std::string speedText(const KeySpeedResult& result);
 
-// One object: the lengths, the loop overhead per length, and per function
-// one entry per length with the four figures.
+// One object: the lengths, and per function one entry per length with the
+// four figures and the loop overhead subtracted from each kind.
 QByteArray speedJson(const KeySpeedResult& result);
 
-// A header, then one row per function and length.
+// A header, then one row per function and length, overheads included.
 std::string speedCsv(const KeySpeedResult& result);
 
 } // namespace hashdemo::cli

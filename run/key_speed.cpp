@@ -38,32 +38,40 @@ double runNs(KeyLoop loop, HashFn fn, const KeyPool& keys, std::uint64_t count) 
     return std::chrono::duration<double, std::nano>(stop - start).count();
 }
 
-// Nanoseconds per call: the count doubles until one run takes an eighth of
-// the budget (the warm-up), then runs of that count repeat until the budget
-// is spent, at least three of them, and the fastest counts. Interruptions by
-// other processes only ever make a run slower.
-double fastestNsPerCall(KeyLoop loop, HashFn fn, const KeyPool& keys,
-                        std::chrono::nanoseconds budget) {
-    const double budgetNs = std::chrono::duration<double, std::nano>(budget).count();
-    const double runTarget = budgetNs / 8;
+// The warm-up, which also sizes the runs: the count doubles until one run
+// takes the target.
+std::uint64_t runCount(KeyLoop loop, HashFn fn, const KeyPool& keys, double targetNs) {
     constexpr std::uint64_t kMaxCount = std::uint64_t{1} << 40;
     std::uint64_t count = 1;
-    while (runNs(loop, fn, keys, count) < runTarget && count < kMaxCount)
+    while (runNs(loop, fn, keys, count) < targetNs && count < kMaxCount)
         count *= 2;
+    return count;
+}
+
+// Runs of the function and of hashNoBytes take turns, each sized to a
+// sixteenth of the budget, until the budget is spent (at least three of
+// each); the fastest of each counts. Interruptions by other processes only
+// ever make a run slower, and a slow spell of the machine hits both alike.
+SpeedFigure measureFigure(KeyLoop loop, HashFn fn, const KeyPool& keys,
+                          std::chrono::nanoseconds budget) {
+    const double budgetNs = std::chrono::duration<double, std::nano>(budget).count();
+    const double runTarget = budgetNs / 16;
+    const std::uint64_t count = runCount(loop, fn, keys, runTarget);
+    const std::uint64_t emptyCount = runCount(loop, hashNoBytes, keys, runTarget);
     double best = std::numeric_limits<double>::infinity();
+    double bestEmpty = best;
     double spent = 0;
     for (int runs = 0; runs < 3 || spent < budgetNs; ++runs) {
         const double ns = runNs(loop, fn, keys, count);
+        const double emptyNs = runNs(loop, hashNoBytes, keys, emptyCount);
         best = std::min(best, ns / static_cast<double>(count));
-        spent += ns;
+        bestEmpty = std::min(bestEmpty, emptyNs / static_cast<double>(emptyCount));
+        spent += ns + emptyNs;
     }
-    return best;
-}
-
-SpeedFigure figure(std::size_t length, double ns, double overheadNs) {
     SpeedFigure f;
-    f.nsPerHash = std::max(0.0, ns - overheadNs);
-    f.gbPerSecond = f.nsPerHash > 0 ? static_cast<double>(length) / f.nsPerHash
+    f.overheadNs = bestEmpty;
+    f.nsPerHash = std::max(0.0, best - bestEmpty);
+    f.gbPerSecond = f.nsPerHash > 0 ? static_cast<double>(keys.length) / f.nsPerHash
                                     : std::numeric_limits<double>::infinity();
     return f;
 }
@@ -134,25 +142,16 @@ KeySpeedResult measureKeySpeed(std::span<const HashFunctionInfo> functions,
         result.functions.push_back({info.code, info.name, {}});
 
     const std::chrono::nanoseconds perFigure = options.budget / 2;
-    const auto steps = static_cast<std::int64_t>(options.lengths.size() * (functions.size() + 1));
-    ProgressSteps step(progress, steps);
+    ProgressSteps step(progress,
+                       static_cast<std::int64_t>(options.lengths.size() * functions.size()));
     for (const std::size_t length : options.lengths) {
         const KeyPool keys = makeKeyPool(length);
-        LoopOverhead overhead;
-        overhead.length = length;
-        overhead.throughputNs = fastestNsPerCall(hashKeysIndependent, hashNoBytes, keys, perFigure);
-        overhead.latencyNs = fastestNsPerCall(hashKeysChained, hashNoBytes, keys, perFigure);
-        result.overhead.push_back(overhead);
-        step.step();
         for (std::size_t f = 0; f < functions.size(); ++f) {
             const HashFn fn = functions[f].fn;
             KeySpeedCell cell;
             cell.length = length;
-            cell.throughput =
-                figure(length, fastestNsPerCall(hashKeysIndependent, fn, keys, perFigure),
-                       overhead.throughputNs);
-            cell.latency = figure(length, fastestNsPerCall(hashKeysChained, fn, keys, perFigure),
-                                  overhead.latencyNs);
+            cell.throughput = measureFigure(hashKeysIndependent, fn, keys, perFigure);
+            cell.latency = measureFigure(hashKeysChained, fn, keys, perFigure);
             result.functions[f].cells.push_back(cell);
             step.step();
         }

@@ -8,8 +8,8 @@
 //   begin before the one before it has finished, as in a chain of look-ups.
 //
 // Figures are wall-clock nanoseconds (steady clock), not processor cycles:
-// the fastest of several timed runs after a warm-up, minus the same loop
-// around a function that hashes nothing.
+// the fastest of several timed runs after a warm-up, minus the fastest run of
+// the same loop around a function that hashes nothing.
 
 #include "analysis/progress.h"
 #include "hash/hash_functions.h"
@@ -69,6 +69,7 @@ KeySpeedOptions quickKeySpeedOptions();
 struct SpeedFigure {
     double nsPerHash = 0;   // loop overhead subtracted, never below 0
     double gbPerSecond = 0; // length / nsPerHash: 10^9 bytes per second; inf when 0 ns
+    double overheadNs = 0;  // the same loop around hashNoBytes, per call
 };
 
 struct KeySpeedCell {
@@ -83,24 +84,17 @@ struct FunctionSpeed {
     std::vector<KeySpeedCell> cells; // in the order of the lengths
 };
 
-// The loop's own cost per call at one length: the same loops around a
-// function that reads no byte.
-struct LoopOverhead {
-    std::size_t length = 0;
-    double throughputNs = 0;
-    double latencyNs = 0;
-};
-
 struct KeySpeedResult {
     std::chrono::nanoseconds budget{};
     std::vector<std::size_t> lengths;
-    std::vector<LoopOverhead> overhead; // one per length
     std::vector<FunctionSpeed> functions;
 };
 
 // Measures every function (rows of the registry, hashFunctions(), or a part
-// of it) at every length of the options. Progress: one step per function and
-// length and one per length for the overhead, as a percentage.
+// of it) at every length of the options. Each figure's runs take turns with
+// runs of the same loop around hashNoBytes, so that both see the machine in
+// the same state, and the fastest of each is kept. Progress: one step per
+// function and length, as a percentage.
 KeySpeedResult measureKeySpeed(std::span<const HashFunctionInfo> functions,
                                const KeySpeedOptions& options = {}, const Progress& progress = {});
 

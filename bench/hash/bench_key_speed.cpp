@@ -1,19 +1,22 @@
 // bench_key_speed: Google Benchmark's view of what `hashdemo-cli --speed`
 // measures, at 4, 16 and 1024 bytes, to check the tool's figures.
 //
-//   taskset -c 7 bench_key_speed --benchmark_repetitions=5
-//       --benchmark_enable_random_interleaving=true
+//   taskset -c 11 bench_key_speed --benchmark_repetitions=10 --benchmark_min_time=0.1
+//       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 //
 // Per function and length, on the tool's own keys (makeKeyPool):
 // - loop: the registry function over the 1024 keys, one after another
 //   (throughput), and in a chain where each key starts at the previous hash
-//   & 1023 (latency), with the result of every call kept from the optimiser;
+//   & 1023 (latency), the results summed or chained into a value kept from
+//   the optimiser;
 // - empty: the same loops around a function that reads no byte;
 // - plain: the algorithm written out again, inlined into the loop
 //   (throughput only; bench_hash's plain loops at one length).
 // After the table a summary sets loop - empty (the tool subtracts the same
 // overhead) beside the figures measureKeySpeed() gives in this process, with
-// their ratio; with repetitions it takes the medians.
+// their ratio. With repetitions it takes the fastest of them on both sides
+// (the tool, too, keeps its fastest run): on a shared machine the median
+// mixes in other processes' load, the fastest run much less.
 
 #include "hash/hash_functions.h"
 #include "plain_hashes.h"
@@ -21,10 +24,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <string>
 #include <string_view>
@@ -62,22 +67,26 @@ const hashdemo::KeyPool& pool(std::size_t length) {
 }
 
 void BM_Throughput(benchmark::State& state, hashdemo::HashFn fn, std::size_t length) {
-    const hashdemo::KeyPool& keys = pool(length);
+    // The pool's address and the length in locals: the call may not change them.
+    const char* base = pool(length).bytes.data();
     for (auto _ : state) {
         benchmark::DoNotOptimize(fn);
+        std::uint32_t sum = 0;
         for (std::size_t i = 0; i < hashdemo::kKeyOffsets; ++i)
-            benchmark::DoNotOptimize(fn(keys.key(i)));
+            sum += static_cast<std::uint32_t>(fn(std::string_view(base + i, length)));
+        benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * std::int64_t{hashdemo::kKeyOffsets});
 }
 
 void BM_Latency(benchmark::State& state, hashdemo::HashFn fn, std::size_t length) {
-    const hashdemo::KeyPool& keys = pool(length);
+    const char* base = pool(length).bytes.data();
     std::uint32_t h = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(fn);
         for (std::size_t i = 0; i < hashdemo::kKeyOffsets; ++i)
-            h = static_cast<std::uint32_t>(fn(keys.key(h & (hashdemo::kKeyOffsets - 1))));
+            h = static_cast<std::uint32_t>(
+                fn(std::string_view(base + (h & (hashdemo::kKeyOffsets - 1)), length)));
         benchmark::DoNotOptimize(h);
     }
     state.SetItemsProcessed(state.iterations() * std::int64_t{hashdemo::kKeyOffsets});
@@ -88,16 +97,16 @@ void BM_Latency(benchmark::State& state, hashdemo::HashFn fn, std::size_t length
 void BM_Speed(benchmark::State& state, hashdemo::HashFunctionInfo info, std::size_t length) {
     hashdemo::KeySpeedOptions options;
     options.lengths = {length};
-    double throughput = 0;
-    double latency = 0;
+    // The fastest of the iterations, as the tool keeps the fastest run.
+    double throughput = std::numeric_limits<double>::infinity();
+    double latency = throughput;
     for (auto _ : state) {
         const hashdemo::KeySpeedResult r = hashdemo::measureKeySpeed({&info, 1}, options);
-        throughput += r.functions.front().cells.front().throughput.nsPerHash;
-        latency += r.functions.front().cells.front().latency.nsPerHash;
+        throughput = std::min(throughput, r.functions.front().cells.front().throughput.nsPerHash);
+        latency = std::min(latency, r.functions.front().cells.front().latency.nsPerHash);
     }
-    state.counters["throughput_ns"] =
-        benchmark::Counter(throughput, benchmark::Counter::kAvgIterations);
-    state.counters["latency_ns"] = benchmark::Counter(latency, benchmark::Counter::kAvgIterations);
+    state.counters["throughput_ns"] = throughput;
+    state.counters["latency_ns"] = latency;
 }
 
 // ------------------------------------------------------- the plain loops
@@ -128,8 +137,8 @@ constexpr PlainRow kPlain[] = {
 
 // ------------------------------------------------------------ the summary
 
-// Keeps the console table; remembers ns per hash of every case (medians when
-// there are repetitions) for the comparison at the end.
+// Keeps the console table; remembers ns per hash of every case, the fastest
+// repetition when there are several, for the comparison at the end.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& reports) override {
@@ -137,17 +146,18 @@ public:
         for (const Run& run : reports) {
             if (run.error_occurred)
                 continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            if (!median && !single)
-                continue;
+            const bool aggregate = run.run_type == Run::RT_Aggregate;
             const std::string& name = run.run_name.function_name;
+            // Rates: the highest is the fastest; times: the lowest.
             const auto rate = run.counters.find("items_per_second");
-            if (rate != run.counters.end() && rate->second.value > 0)
+            if (rate != run.counters.end() && rate->second.value > 0 &&
+                (single || (aggregate && run.aggregate_name == "max")))
                 nsPerHash_[name] = 1e9 / rate->second.value;
             for (const char* kind : {"throughput_ns", "latency_ns"}) {
                 const auto it = run.counters.find(kind);
-                if (it != run.counters.end())
+                if (it != run.counters.end() &&
+                    (single || (aggregate && run.aggregate_name == "min")))
                     nsPerHash_[counterName(name, kind)] = it->second.value;
             }
         }
@@ -191,26 +201,35 @@ private:
 
 } // namespace
 
+double lowest(const std::vector<double>& v) {
+    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
+double highest(const std::vector<double>& v) {
+    return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
+}
+
 int main(int argc, char** argv) {
+    std::vector<benchmark::internal::Benchmark*> cases;
+    const auto add = [&](std::string_view function, std::size_t length, std::string_view kind,
+                         auto&&... args) {
+        cases.push_back(
+            benchmark::RegisterBenchmark(caseName(function, length, kind).c_str(), args...));
+        return cases.back();
+    };
     for (const std::size_t length : kLengths) {
-        benchmark::RegisterBenchmark(caseName("empty", length, "throughput").c_str(), BM_Throughput,
-                                     hashdemo::hashNoBytes, length);
-        benchmark::RegisterBenchmark(caseName("empty", length, "latency").c_str(), BM_Latency,
-                                     hashdemo::hashNoBytes, length);
+        add("empty", length, "throughput", BM_Throughput, hashdemo::hashNoBytes, length);
+        add("empty", length, "latency", BM_Latency, hashdemo::hashNoBytes, length);
         for (const hashdemo::HashFunctionInfo& info : hashdemo::hashFunctions()) {
-            benchmark::RegisterBenchmark(caseName(info.name, length, "throughput").c_str(),
-                                         BM_Throughput, info.fn, length);
-            benchmark::RegisterBenchmark(caseName(info.name, length, "latency").c_str(), BM_Latency,
-                                         info.fn, length);
-            benchmark::RegisterBenchmark(caseName(info.name, length, "speed").c_str(), BM_Speed,
-                                         info, length)
-                ->Iterations(3);
+            add(info.name, length, "throughput", BM_Throughput, info.fn, length);
+            add(info.name, length, "latency", BM_Latency, info.fn, length);
+            add(info.name, length, "speed", BM_Speed, info, length)->Iterations(3);
             for (const PlainRow& row : kPlain)
                 if (row.code == info.code)
-                    benchmark::RegisterBenchmark(caseName(info.name, length, "plain").c_str(),
-                                                 row.bench, length);
+                    add(info.name, length, "plain", row.bench, length);
         }
     }
+    for (benchmark::internal::Benchmark* c : cases)
+        c->ComputeStatistics("min", lowest)->ComputeStatistics("max", highest);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

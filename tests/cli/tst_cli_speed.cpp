@@ -29,8 +29,10 @@ namespace {
 using Key = std::tuple<QString, int, QString>;
 using Figures = std::map<Key, double>;
 
-const QStringList kFigureKeys = {"throughput_ns_per_hash", "throughput_gb_s", "latency_ns_per_hash",
-                                 "latency_gb_s"};
+// The four figures, then the two overheads (not in the text).
+const QStringList kFigureKeys = {"throughput_ns_per_hash", "throughput_gb_s",
+                                 "latency_ns_per_hash",    "latency_gb_s",
+                                 "throughput_overhead_ns", "latency_overhead_ns"};
 
 double number(const QString& text) {
     bool ok = false;
@@ -131,16 +133,17 @@ QByteArray render(const KeySpeedResult& r, const QString& format) {
 // text's two decimals show it exactly. B at 8 bytes took no time: its rate
 // is infinite.
 KeySpeedResult handMadeResult() {
+    const double inf = std::numeric_limits<double>::infinity();
     KeySpeedResult r;
     r.budget = std::chrono::milliseconds(20);
     r.lengths = {3, 8};
-    r.overhead = {{3, 0.5, 1.0}, {8, 0.5, 1.0}};
     r.functions = {
-        {1, "A", {{3, {1.5, 2.0}, {3.75, 0.8}}, {8, {2.5, 3.2}, {6.25, 1.28}}}},
+        {1,
+         "A",
+         {{3, {1.5, 2.0, 0.5}, {3.75, 0.8, 1.0}}, {8, {2.5, 3.2, 0.25}, {6.25, 1.28, 1.5}}}},
         {10,
          "B",
-         {{3, {0.75, 4.0}, {12.5, 0.24}},
-          {8, {0.0, std::numeric_limits<double>::infinity()}, {16.0, 0.5}}}},
+         {{3, {0.75, 4.0, 0.125}, {12.5, 0.24, 2.0}}, {8, {0.0, inf, 0.375}, {16.0, 0.5, 3.0}}}},
     };
     return r;
 }
@@ -165,14 +168,17 @@ class TestCliSpeed : public QObject {
 private slots:
     void figuresSitUnderTheirFunctionAndLength_data() {
         QTest::addColumn<QString>("format");
-        QTest::newRow("text") << "text";
-        QTest::newRow("json") << "json";
-        QTest::newRow("csv") << "csv";
+        QTest::addColumn<bool>("overheads");
+        // The text leaves out the overheads, the raw formats keep them.
+        QTest::newRow("text") << "text" << false;
+        QTest::newRow("json") << "json" << true;
+        QTest::newRow("csv") << "csv" << true;
     }
     void figuresSitUnderTheirFunctionAndLength() {
         QFETCH(QString, format);
+        QFETCH(bool, overheads);
         const double inf = std::numeric_limits<double>::infinity();
-        const Figures expected = {
+        Figures expected = {
             {{"A", 3, "throughput_ns_per_hash"}, 1.5},  {{"A", 3, "throughput_gb_s"}, 2.0},
             {{"A", 3, "latency_ns_per_hash"}, 3.75},    {{"A", 3, "latency_gb_s"}, 0.8},
             {{"A", 8, "throughput_ns_per_hash"}, 2.5},  {{"A", 8, "throughput_gb_s"}, 3.2},
@@ -182,6 +188,18 @@ private slots:
             {{"B", 8, "throughput_ns_per_hash"}, 0.0},  {{"B", 8, "throughput_gb_s"}, inf},
             {{"B", 8, "latency_ns_per_hash"}, 16.0},    {{"B", 8, "latency_gb_s"}, 0.5},
         };
+        if (overheads) {
+            expected.insert({
+                {{"A", 3, "throughput_overhead_ns"}, 0.5},
+                {{"A", 3, "latency_overhead_ns"}, 1.0},
+                {{"A", 8, "throughput_overhead_ns"}, 0.25},
+                {{"A", 8, "latency_overhead_ns"}, 1.5},
+                {{"B", 3, "throughput_overhead_ns"}, 0.125},
+                {{"B", 3, "latency_overhead_ns"}, 2.0},
+                {{"B", 8, "throughput_overhead_ns"}, 0.375},
+                {{"B", 8, "latency_overhead_ns"}, 3.0},
+            });
+        }
         const Figures got = parserFor(format)(render(handMadeResult(), format));
         QCOMPARE(got.size(), expected.size());
         for (const auto& [key, value] : expected) {
@@ -193,16 +211,12 @@ private slots:
         }
     }
 
-    // JSON also carries the code and the loop overhead it subtracted.
-    void jsonCarriesCodesAndOverhead() {
+    // JSON also carries the code, the lengths and the budget.
+    void jsonCarriesCodesAndLengths() {
         const QJsonObject root = QJsonDocument::fromJson(speedJson(handMadeResult())).object();
         QCOMPARE(root["results"].toArray()[1].toObject()["code"].toInt(), 10);
         QCOMPARE(root["key_lengths"].toArray(), QJsonArray({3, 8}));
         QCOMPARE(root["budget_ms_per_cell"].toDouble(), 20.0);
-        const QJsonObject overhead = root["loop_overhead"].toArray()[1].toObject();
-        QCOMPARE(overhead["length"].toInt(), 8);
-        QCOMPARE(overhead["throughput_ns_per_call"].toDouble(), 0.5);
-        QCOMPARE(overhead["latency_ns_per_call"].toDouble(), 1.0);
     }
 
     // The function given as a code keeps that code; its row is the
@@ -222,20 +236,23 @@ private slots:
 
     void toolListsEveryFunctionAndLength_data() {
         QTest::addColumn<QString>("format");
-        QTest::newRow("text") << "text";
-        QTest::newRow("json") << "json";
-        QTest::newRow("csv") << "csv";
+        QTest::addColumn<int>("figuresPerCell");
+        QTest::newRow("text") << "text" << 4;
+        QTest::newRow("json") << "json" << 6;
+        QTest::newRow("csv") << "csv" << 6;
     }
     // With no -f, all nine; no file needed. Every figure a time of at least
     // 0 or the rate that goes with it.
     void toolListsEveryFunctionAndLength() {
         QFETCH(QString, format);
+        QFETCH(int, figuresPerCell);
         const ToolRun run = runTool({"--speed", "--quick", "--format", format});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.err, QByteArray());
         const Figures got = parserFor(format)(run.out);
         const QList<int> lengths = allLengths();
-        QCOMPARE(got.size(), static_cast<std::size_t>(kNames.size() * lengths.size() * 4));
+        QCOMPARE(got.size(),
+                 static_cast<std::size_t>(kNames.size() * lengths.size() * figuresPerCell));
         for (const QString& name : kNames) {
             for (const int n : lengths) {
                 const Key ns = {name, n, "throughput_ns_per_hash"};

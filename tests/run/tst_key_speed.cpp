@@ -187,7 +187,6 @@ private slots:
 
         QCOMPARE(r.lengths, options.lengths);
         QCOMPARE(r.budget, options.budget);
-        QCOMPARE(r.overhead.size(), options.lengths.size());
         QCOMPARE(r.functions.size(), std::size_t{2});
         QCOMPARE(r.functions[0].code, 3);
         QCOMPARE(r.functions[0].name, std::string("counting"));
@@ -195,7 +194,6 @@ private slots:
         QCOMPARE(r.functions[1].name, std::string("registry's Murmur"));
         for (std::size_t i = 0; i < options.lengths.size(); ++i) {
             const std::size_t n = options.lengths[i];
-            QCOMPARE(r.overhead[i].length, n);
             QVERIFY2(callsByLength[n] > 0, qPrintable(QString::number(n)));
             for (const FunctionSpeed& f : r.functions) {
                 QCOMPARE(f.cells.size(), options.lengths.size());
@@ -203,6 +201,7 @@ private slots:
                 QCOMPARE(c.length, n);
                 for (const SpeedFigure& fig : {c.throughput, c.latency}) {
                     QVERIFY(fig.nsPerHash >= 0);
+                    QVERIFY(fig.overheadNs > 0 && std::isfinite(fig.overheadNs));
                     if (fig.nsPerHash > 0) {
                         QCOMPARE(fig.gbPerSecond, static_cast<double>(n) / fig.nsPerHash);
                     } else {
@@ -211,8 +210,8 @@ private slots:
                 }
             }
         }
-        // One step for the overhead and one per function, at each length.
-        QCOMPARE(progress.size(), std::size_t{12});
+        // One step per function and length.
+        QCOMPARE(progress.size(), std::size_t{8});
         QCOMPARE(progress.back(), 100);
         QVERIFY(std::is_sorted(progress.begin(), progress.end()));
     }
