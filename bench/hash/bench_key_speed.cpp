@@ -50,6 +50,9 @@ std::string caseName(std::string_view function, std::size_t length, std::string_
     return name;
 }
 
+const char* const kSpeedCounters[4] = {"throughput_ns", "throughput_raw_ns", "latency_ns",
+                                       "latency_raw_ns"};
+
 // "case/counter", for the figures a case reports in its counters.
 std::string counterName(std::string_view caseName, std::string_view counter) {
     std::string name(caseName);
@@ -97,16 +100,21 @@ void BM_Latency(benchmark::State& state, hashdemo::HashFn fn, std::size_t length
 void BM_Speed(benchmark::State& state, hashdemo::HashFunctionInfo info, std::size_t length) {
     hashdemo::KeySpeedOptions options;
     options.lengths = {length};
-    // The fastest of the iterations, as the tool keeps the fastest run.
-    double throughput = std::numeric_limits<double>::infinity();
-    double latency = throughput;
+    // The fastest of the iterations, as the tool keeps the fastest run; raw
+    // is before the overhead is subtracted.
+    double best[4];
+    std::fill(std::begin(best), std::end(best), std::numeric_limits<double>::infinity());
     for (auto _ : state) {
         const hashdemo::KeySpeedResult r = hashdemo::measureKeySpeed({&info, 1}, options);
-        throughput = std::min(throughput, r.functions.front().cells.front().throughput.nsPerHash);
-        latency = std::min(latency, r.functions.front().cells.front().latency.nsPerHash);
+        const hashdemo::KeySpeedCell& c = r.functions.front().cells.front();
+        const double figures[4] = {c.throughput.nsPerHash,
+                                   c.throughput.nsPerHash + c.throughput.overheadNs,
+                                   c.latency.nsPerHash, c.latency.nsPerHash + c.latency.overheadNs};
+        for (int i = 0; i < 4; ++i)
+            best[i] = std::min(best[i], figures[i]);
     }
-    state.counters["throughput_ns"] = throughput;
-    state.counters["latency_ns"] = latency;
+    for (int i = 0; i < 4; ++i)
+        state.counters[kSpeedCounters[i]] = best[i];
 }
 
 // ------------------------------------------------------- the plain loops
@@ -154,7 +162,7 @@ public:
             if (rate != run.counters.end() && rate->second.value > 0 &&
                 (single || (aggregate && run.aggregate_name == "max")))
                 nsPerHash_[name] = 1e9 / rate->second.value;
-            for (const char* kind : {"throughput_ns", "latency_ns"}) {
+            for (const char* kind : kSpeedCounters) {
                 const auto it = run.counters.find(kind);
                 if (it != run.counters.end() &&
                     (single || (aggregate && run.aggregate_name == "min")))
@@ -165,26 +173,34 @@ public:
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nns per hash; net = loop - empty; ratio = --speed / net\n");
-        std::printf("%-15s %5s | %7s %7s %7s %7s %6s | %7s %7s %7s %6s\n", "function", "bytes",
-                    "plain", "loop", "net", "speed", "ratio", "chain", "net", "speed", "ratio");
+        std::printf("\nns per hash. loop: Google Benchmark; speed: measureKeySpeed() before the "
+                    "overhead is subtracted;\nnet: loop - empty loop, and speed after the "
+                    "subtraction; ratio: speed / Google Benchmark\n");
+        std::printf("%-15s %5s %7s | %-39s | %-39s\n", "", "", "", "throughput", "latency");
+        std::printf("%-15s %5s %7s |", "function", "bytes", "plain");
+        for (int kind = 0; kind < 2; ++kind)
+            std::printf(" %7s %7s %6s %7s %7s %6s |", "loop", "speed", "ratio", "net", "speed",
+                        "ratio");
+        std::printf("\n");
         for (const std::size_t length : kLengths) {
             for (const hashdemo::HashFunctionInfo& info : hashdemo::hashFunctions()) {
                 const std::string_view f = info.name;
-                const double speed =
-                    find(counterName(caseName(f, length, "speed"), "throughput_ns"));
-                const double speedChain =
-                    find(counterName(caseName(f, length, "speed"), "latency_ns"));
-                const double loop = find(caseName(f, length, "throughput"));
-                if (std::isnan(loop) && std::isnan(speed))
+                const std::string speed = caseName(f, length, "speed");
+                if (std::isnan(find(caseName(f, length, "throughput"))) &&
+                    std::isnan(find(counterName(speed, "throughput_ns"))))
                     continue; // filtered out
-                const double net = loop - find(caseName("empty", length, "throughput"));
-                const double chain = find(caseName(f, length, "latency"));
-                const double chainNet = chain - find(caseName("empty", length, "latency"));
-                std::printf(
-                    "%-15s %5zu | %7.2f %7.2f %7.2f %7.2f %6.3f | %7.2f %7.2f %7.2f %6.3f\n",
-                    info.name, length, find(caseName(f, length, "plain")), loop, net, speed,
-                    speed / net, chain, chainNet, speedChain, speedChain / chainNet);
+                std::printf("%-15s %5zu %7.2f |", info.name, length,
+                            find(caseName(f, length, "plain")));
+                for (const char* kind : {"throughput", "latency"}) {
+                    const double loop = find(caseName(f, length, kind));
+                    const double net = loop - find(caseName("empty", length, kind));
+                    const std::string k(kind);
+                    const double raw = find(counterName(speed, k + "_raw_ns"));
+                    const double tool = find(counterName(speed, k + "_ns"));
+                    std::printf(" %7.2f %7.2f %6.3f %7.2f %7.2f %6.3f |", loop, raw, raw / loop,
+                                net, tool, tool / net);
+                }
+                std::printf("\n");
             }
         }
         std::fflush(stdout);
