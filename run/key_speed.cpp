@@ -48,25 +48,30 @@ std::uint64_t runCount(KeyLoop loop, HashFn fn, const KeyPool& keys, double targ
     return count;
 }
 
-// Runs of the function and of hashNoBytes take turns, each sized to a
-// sixteenth of the budget, until the budget is spent (at least three of
-// each); the fastest of each counts. Interruptions by other processes only
-// ever make a run slower, and a slow spell of the machine hits both alike.
+// Rounds of one run of the function (a 24th of the budget) and one run of
+// each empty function (half as long) repeat until the budget is spent, some
+// eight rounds, at least three; the fastest run of the function and the
+// fastest of all empty runs count. Interruptions by other processes only ever make a run slower,
+// and a slow spell of the machine hits both alike.
 SpeedFigure measureFigure(KeyLoop loop, HashFn fn, const KeyPool& keys,
                           std::chrono::nanoseconds budget) {
     const double budgetNs = std::chrono::duration<double, std::nano>(budget).count();
-    const double runTarget = budgetNs / 16;
+    const std::span<const HashFn> empties = noByteHashes();
+    const double runTarget = budgetNs / 24;
     const std::uint64_t count = runCount(loop, fn, keys, runTarget);
-    const std::uint64_t emptyCount = runCount(loop, hashNoBytes, keys, runTarget);
+    const std::uint64_t emptyCount = runCount(loop, empties.front(), keys, runTarget / 2);
     double best = std::numeric_limits<double>::infinity();
     double bestEmpty = best;
     double spent = 0;
-    for (int runs = 0; runs < 3 || spent < budgetNs; ++runs) {
+    for (int rounds = 0; rounds < 3 || spent < budgetNs; ++rounds) {
         const double ns = runNs(loop, fn, keys, count);
-        const double emptyNs = runNs(loop, hashNoBytes, keys, emptyCount);
         best = std::min(best, ns / static_cast<double>(count));
-        bestEmpty = std::min(bestEmpty, emptyNs / static_cast<double>(emptyCount));
-        spent += ns + emptyNs;
+        spent += ns;
+        for (const HashFn empty : empties) {
+            const double emptyNs = runNs(loop, empty, keys, emptyCount);
+            bestEmpty = std::min(bestEmpty, emptyNs / static_cast<double>(emptyCount));
+            spent += emptyNs;
+        }
     }
     SpeedFigure f;
     f.overheadNs = bestEmpty;
@@ -78,8 +83,20 @@ SpeedFigure measureFigure(KeyLoop loop, HashFn fn, const KeyPool& keys,
 
 } // namespace
 
-std::int32_t hashNoBytes(std::string_view key) {
-    return static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(key.data()));
+namespace {
+
+// Each returns a different function of the address, so that no two are
+// folded into one.
+template <std::uintptr_t N> std::int32_t noBytes(std::string_view key) {
+    return static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(key.data()) ^ N);
+}
+
+constexpr HashFn kNoByteHashes[] = {noBytes<0>, noBytes<1>, noBytes<2>, noBytes<3>};
+
+} // namespace
+
+std::span<const HashFn> noByteHashes() {
+    return kNoByteHashes;
 }
 
 std::vector<std::size_t> keySpeedLengths() {

@@ -51,10 +51,13 @@ std::uint32_t hashKeysIndependent(HashFn fn, const KeyPool& keys, std::uint64_t 
 // previous hash (as unsigned) & (kKeyOffsets - 1). Returns the last hash.
 std::uint32_t hashKeysChained(HashFn fn, const KeyPool& keys, std::uint64_t count);
 
-// The function the loop's own cost is measured with: a call through the same
-// pointer that reads no byte. Its result depends on the key's address, so
+// The functions the loop's own cost is measured with: calls through the same
+// pointer that read no byte. Their results depend on the key's address, so
 // that the chained loop stays a chain (a constant would let calls overlap).
-std::int32_t hashNoBytes(std::string_view key);
+// Several, at different addresses, because where a function sits can add
+// about a nanosecond to a call to it (branch target aliasing, seen on AMD
+// EPYC) that belongs to no hash: the cheapest of them is the loop's cost.
+std::span<const HashFn> noByteHashes();
 
 struct KeySpeedOptions {
     // Per function and length, both figures together (each gets half),
@@ -69,7 +72,7 @@ KeySpeedOptions quickKeySpeedOptions();
 struct SpeedFigure {
     double nsPerHash = 0;   // loop overhead subtracted, never below 0
     double gbPerSecond = 0; // length / nsPerHash: 10^9 bytes per second; inf when 0 ns
-    double overheadNs = 0;  // the same loop around hashNoBytes, per call
+    double overheadNs = 0;  // the same loop around noByteHashes(), per call
 };
 
 struct KeySpeedCell {
@@ -92,7 +95,7 @@ struct KeySpeedResult {
 
 // Measures every function (rows of the registry, hashFunctions(), or a part
 // of it) at every length of the options. Each figure's runs take turns with
-// runs of the same loop around hashNoBytes, so that both see the machine in
+// runs of the same loop around noByteHashes(), so that both see the machine in
 // the same state, and the fastest of each is kept. Progress: one step per
 // function and length, as a percentage.
 KeySpeedResult measureKeySpeed(std::span<const HashFunctionInfo> functions,

@@ -9,7 +9,8 @@
 //   (throughput), and in a chain where each key starts at the previous hash
 //   & 1023 (latency), the results summed or chained into a value kept from
 //   the optimiser;
-// - empty: the same loops around a function that reads no byte;
+// - empty: the same loops around each of the tool's functions that read no
+//   byte, the cheapest of them counting;
 // - plain: the algorithm written out again, inlined into the loop
 //   (throughput only; bench_hash's plain loops at one length).
 // After the table a summary sets loop - empty (the tool subtracts the same
@@ -193,7 +194,7 @@ public:
                             find(caseName(f, length, "plain")));
                 for (const char* kind : {"throughput", "latency"}) {
                     const double loop = find(caseName(f, length, kind));
-                    const double net = loop - find(caseName("empty", length, kind));
+                    const double net = loop - emptyLoop(length, kind);
                     const std::string k(kind);
                     const double raw = find(counterName(speed, k + "_raw_ns"));
                     const double tool = find(counterName(speed, k + "_ns"));
@@ -207,6 +208,17 @@ public:
     }
 
 private:
+    // The cheapest of the empty functions, as the tool takes it.
+    double emptyLoop(std::size_t length, std::string_view kind) const {
+        double best = 0.0 / 0.0;
+        for (std::size_t e = 0; e < hashdemo::noByteHashes().size(); ++e) {
+            const double ns = find(caseName(counterName("empty", std::to_string(e)), length, kind));
+            if (!std::isnan(ns) && !(ns >= best))
+                best = ns;
+        }
+        return best;
+    }
+
     double find(const std::string& name) const {
         const auto it = nsPerHash_.find(name);
         return it == nsPerHash_.end() ? 0.0 / 0.0 : it->second;
@@ -233,8 +245,12 @@ int main(int argc, char** argv) {
         return cases.back();
     };
     for (const std::size_t length : kLengths) {
-        add("empty", length, "throughput", BM_Throughput, hashdemo::hashNoBytes, length);
-        add("empty", length, "latency", BM_Latency, hashdemo::hashNoBytes, length);
+        const auto empties = hashdemo::noByteHashes();
+        for (std::size_t e = 0; e < empties.size(); ++e) {
+            const std::string name = counterName("empty", std::to_string(e));
+            add(name, length, "throughput", BM_Throughput, empties[e], length);
+            add(name, length, "latency", BM_Latency, empties[e], length);
+        }
         for (const hashdemo::HashFunctionInfo& info : hashdemo::hashFunctions()) {
             add(info.name, length, "throughput", BM_Throughput, info.fn, length);
             add(info.name, length, "latency", BM_Latency, info.fn, length);
