@@ -294,6 +294,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("a word file") << QStringList{"--speed", "words.txt"} << "no word file";
         QTest::newRow("--hashes") << QStringList{"--speed", "--hashes"} << "--hashes";
+        QTest::newRow("--quality") << QStringList{"--speed", "--quality"} << "--quality";
         QTest::newRow("--quick alone") << QStringList{"--quick", "words.txt"} << "--speed";
         QTest::newRow("unknown format")
             << QStringList{"--speed", "--format", "xml"} << "unknown format";
