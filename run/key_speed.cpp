@@ -27,6 +27,14 @@ template <typename T> inline void hideValue(T& v) {
 #endif
 }
 
+// Each returns a different function of the address, so that no two are
+// folded into one.
+template <std::uintptr_t N> std::int32_t noBytes(std::string_view key) {
+    return static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(key.data()) ^ N);
+}
+
+constexpr HashFn kNoByteHashes[] = {noBytes<0>, noBytes<1>, noBytes<2>, noBytes<3>};
+
 using KeyLoop = std::uint32_t (*)(HashFn, const KeyPool&, std::uint64_t);
 
 double runNs(KeyLoop loop, HashFn fn, const KeyPool& keys, std::uint64_t count) {
@@ -80,18 +88,6 @@ SpeedFigure measureFigure(KeyLoop loop, HashFn fn, const KeyPool& keys,
                                     : std::numeric_limits<double>::infinity();
     return f;
 }
-
-} // namespace
-
-namespace {
-
-// Each returns a different function of the address, so that no two are
-// folded into one.
-template <std::uintptr_t N> std::int32_t noBytes(std::string_view key) {
-    return static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(key.data()) ^ N);
-}
-
-constexpr HashFn kNoByteHashes[] = {noBytes<0>, noBytes<1>, noBytes<2>, noBytes<3>};
 
 } // namespace
 
