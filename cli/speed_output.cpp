@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 namespace hashdemo::cli {
 
@@ -99,6 +100,22 @@ std::string speedText(const KeySpeedResult& result) {
                  fixedDecimal(budgetMs(result), 1),
                  " ms per function and length, less the fastest run of the same loop "
                  "around a call that reads no byte.\n"});
+    // Figures of that size or less are mostly the loop's cost and vary as
+    // much, so the text says how large it was.
+    double least = std::numeric_limits<double>::infinity();
+    double most = 0;
+    for (const FunctionSpeed& f : result.functions) {
+        for (const KeySpeedCell& c : f.cells) {
+            for (const double ns : {c.throughput.overheadNs, c.latency.overheadNs}) {
+                least = std::min(least, ns);
+                most = std::max(most, ns);
+            }
+        }
+    }
+    if (most > 0) {
+        s += concat({"The loop's own cost, subtracted: ", fixedDecimal(least, 2), " to ",
+                     fixedDecimal(most, 2), " ns per call (per figure in JSON and CSV).\n"});
+    }
     for (const Figure& figure : kFigures) {
         if (figure.heading != nullptr) {
             s += table(result, figure);

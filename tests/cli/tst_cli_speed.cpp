@@ -143,7 +143,7 @@ KeySpeedResult handMadeResult() {
          {{3, {1.5, 2.0, 0.5}, {3.75, 0.8, 1.0}}, {8, {2.5, 3.2, 0.25}, {6.25, 1.28, 1.5}}}},
         {10,
          "B",
-         {{3, {0.75, 4.0, 0.125}, {12.5, 0.24, 2.0}}, {8, {0.0, inf, 0.375}, {16.0, 0.5, 3.0}}}},
+         {{3, {0.75, 4.0, 0.2}, {12.5, 0.24, 2.0}}, {8, {0.0, inf, 0.375}, {16.0, 0.5, 3.0}}}},
     };
     return r;
 }
@@ -194,7 +194,7 @@ private slots:
                 {{"A", 3, "latency_overhead_ns"}, 1.0},
                 {{"A", 8, "throughput_overhead_ns"}, 0.25},
                 {{"A", 8, "latency_overhead_ns"}, 1.5},
-                {{"B", 3, "throughput_overhead_ns"}, 0.125},
+                {{"B", 3, "throughput_overhead_ns"}, 0.2},
                 {{"B", 3, "latency_overhead_ns"}, 2.0},
                 {{"B", 8, "throughput_overhead_ns"}, 0.375},
                 {{"B", 8, "latency_overhead_ns"}, 3.0},
@@ -209,6 +209,15 @@ private slots:
                                 std::get<2>(key)));
             QCOMPARE(it->second, value);
         }
+    }
+
+    // The text gives the range of the overheads subtracted, both kinds: the
+    // least is a throughput figure, the most a latency one.
+    void textNamesTheOverheadRange() {
+        const std::string text = speedText(handMadeResult());
+        QVERIFY2(text.find("The loop's own cost, subtracted: 0.20 to 3.00 ns per call") !=
+                     std::string::npos,
+                 text.c_str());
     }
 
     // JSON also carries the code, the lengths and the budget.
