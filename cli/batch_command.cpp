@@ -225,7 +225,7 @@ int run(const QStringList& arguments, const BatchIo& io,
                        "(independent keys back to back) and latency (each key starts where the "
                        "previous hash points), in nanoseconds per hash and GB/s of wall-clock "
                        "time, not processor cycles. About 20 ms per function and length; -f "
-                       "defaults to all."));
+                       "defaults to all. With --report, a section of the report of FILE."));
     const QCommandLineOption quickOption(
         QStringLiteral("quick"),
         QStringLiteral("With --speed: a tenth of the time per function and length."));
@@ -249,23 +249,25 @@ int run(const QStringList& arguments, const BatchIo& io,
     }
 
     const bool speed = parser.isSet(speedOption);
+    // A report is of a word file; with --speed it has the speed section too.
+    const bool speedAlone = speed && !parser.isSet(reportOption);
     const QStringList files = parser.positionalArguments();
-    if (speed && !files.isEmpty()) {
+    if (speedAlone && !files.isEmpty()) {
         return usageError(io, QStringLiteral("--speed takes no word file"));
     }
-    if (speed && (parser.isSet(hashesOption) || parser.isSet(qualityOption))) {
+    if (speedAlone && (parser.isSet(hashesOption) || parser.isSet(qualityOption))) {
         return usageError(io, QStringLiteral("--speed excludes --hashes and --quality"));
     }
     if (!speed && parser.isSet(quickOption)) {
         return usageError(io, QStringLiteral("--quick goes with --speed"));
     }
-    if (files.isEmpty() && !speed) {
+    if (files.isEmpty() && !speedAlone) {
         return usageError(io, QStringLiteral("no word file given"));
     }
     if (files.size() > 1) {
         return usageError(io, QStringLiteral("one word file expected, %1 given").arg(files.size()));
     }
-    if (!speed && files.front().isEmpty()) {
+    if (!speedAlone && files.front().isEmpty()) {
         return usageError(io, QStringLiteral("the word file's name is empty"));
     }
     const QString formatName = parser.value(formatOption).toLower();
@@ -292,12 +294,12 @@ int run(const QStringList& arguments, const BatchIo& io,
                                   .arg(shownValue(functionName), functionNames()));
     }
 
+    const KeySpeedOptions speedOptions =
+        parser.isSet(quickOption) ? quickKeySpeedOptions() : KeySpeedOptions{};
     ProgressLine progress(io);
-    if (speed) {
-        const KeySpeedResult result =
-            measureKeySpeed(speedFunctions(*functions),
-                            parser.isSet(quickOption) ? quickKeySpeedOptions() : KeySpeedOptions{},
-                            progress.percent("speed by key length"));
+    if (speedAlone) {
+        const KeySpeedResult result = measureKeySpeed(speedFunctions(*functions), speedOptions,
+                                                      progress.percent("speed by key length"));
         progress.clear();
         if (format == OutputFormat::Json) {
             const QByteArray json = speedJson(result);
@@ -330,7 +332,8 @@ int run(const QStringList& arguments, const BatchIo& io,
         return runReport({parser.value(reportOption), displayName(path), loaded.fields, &words,
                           *functions, [&](const QString& name) { progress.setFunction(name); },
                           phases, [&](const char* phase) { return progress.percent(phase); },
-                          [&] { progress.clear(); }},
+                          [&] { progress.clear(); },
+                          speed ? std::optional<KeySpeedOptions>(speedOptions) : std::nullopt},
                          io);
     }
 

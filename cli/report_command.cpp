@@ -1,5 +1,6 @@
 #include "cli/report_command.h"
 
+#include "cli/speed_output.h"
 #include "cli/terminal_text.h"
 
 #include "quality/quality.h"
@@ -187,6 +188,11 @@ int runReport(const ReportJob& job, const BatchIo& io) {
                                                 job.percent ? job.percent("quality") : Progress{});
             data.functions.push_back(functionReport(std::move(r), lists, lengths, distinct));
         }
+    }
+    if (job.speed) {
+        status(QString());
+        data.speed = measureKeySpeed(speedFunctions(job.functions), *job.speed,
+                                     job.percent ? job.percent("speed by key length") : Progress{});
     }
     data.file = {file.name,
                  file.fields,

@@ -4,6 +4,7 @@
 
 #include "cli/batch_command.h"
 #include "cli/batch_run.h"
+#include "run/key_speed.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace hashdemo::cli {
@@ -26,6 +28,9 @@ struct ReportJob {
     PhaseProgress phase;   // for loops that count steps
     PhaseProgress percent; // for loops that report 0 to 100
     std::function<void()> clearStatus;
+    // With --speed: the speed by key length of the same functions, as a
+    // section of its own.
+    std::optional<KeySpeedOptions> speed;
 };
 
 // Exit 0 when the page is written; 1, with a line naming the path on `err`,

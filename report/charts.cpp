@@ -453,4 +453,65 @@ QByteArray timeChart(const std::vector<LengthTime>& lengths, double throughputMB
     return renderSvg(std::move(chart), kChartSize);
 }
 
+// Below this a figure is the noise of subtracting the loop's own cost.
+constexpr double kLeastSpeedNs = 0.1;
+
+QByteArray keySpeedChart(const KeySpeedResult& speed, bool latency) {
+    auto chart = newChart(latency ? QStringLiteral("Latency: ns per hash against key length")
+                                  : QStringLiteral("Throughput: ns per hash against key length"));
+    double least = std::numeric_limits<double>::infinity();
+    double most = 0;
+    double longest = 1;
+    // Ten colours that stay apart (the theme has five), in turn.
+    static const QColor kColours[] = {
+        QColor(31, 119, 180),  QColor(255, 127, 14), QColor(44, 160, 44),   QColor(214, 39, 40),
+        QColor(148, 103, 189), QColor(140, 86, 75),  QColor(227, 119, 194), QColor(127, 127, 127),
+        QColor(188, 189, 34),  QColor(23, 190, 207)};
+    std::vector<QLineSeries*> lines;
+    for (const FunctionSpeed& f : speed.functions) {
+        auto* line = new QLineSeries;
+        line->setName(QString::fromStdString(f.name));
+        QPen pen(kColours[lines.size() % std::size(kColours)]);
+        pen.setWidthF(1.5);
+        line->setPen(pen);
+        for (const KeySpeedCell& c : f.cells) {
+            const double ns = latency ? c.latency.nsPerHash : c.throughput.nsPerHash;
+            if (ns >= kLeastSpeedNs && std::isfinite(ns)) {
+                line->append(static_cast<double>(c.length), ns);
+                least = std::min(least, ns);
+                most = std::max(most, ns);
+                longest = std::max(longest, static_cast<double>(c.length));
+            }
+        }
+        lines.push_back(line);
+    }
+    if (most <= 0) {
+        for (QLineSeries* line : lines) {
+            delete line;
+        }
+        markEmpty(*chart, QStringLiteral("no figure of 0.1 ns or more"));
+        return renderSvg(std::move(chart), kChartSize);
+    }
+    auto* x = new QLogValueAxis;
+    x->setTitleText(QStringLiteral("Key length (bytes)"));
+    x->setBase(16);
+    x->setLabelFormat(QStringLiteral("%.0f"));
+    x->setRange(1, longest);
+    chart->addAxis(x, Qt::AlignBottom);
+    auto* y = new QLogValueAxis;
+    y->setTitleText(QStringLiteral("ns per hash"));
+    y->setBase(10);
+    y->setLabelFormat(QStringLiteral("%g"));
+    // Whole decades, so that the labels are round numbers.
+    y->setRange(std::pow(10.0, std::floor(std::log10(least))),
+                std::pow(10.0, std::ceil(std::log10(most))));
+    chart->addAxis(y, Qt::AlignLeft);
+    // Nine names do not fit in one row below the plot.
+    chart->legend()->setAlignment(Qt::AlignRight);
+    for (QLineSeries* line : lines) {
+        attach(line, *chart, {x, y});
+    }
+    return renderSvg(std::move(chart), kChartSize);
+}
+
 } // namespace hashdemo::report

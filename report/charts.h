@@ -5,6 +5,7 @@
 
 #include "quality/quality.h"
 #include "report/figures.h"
+#include "run/key_speed.h"
 
 #include <QByteArray>
 
@@ -35,5 +36,11 @@ QByteArray avalancheChart(const quality::AvalancheQuality& avalanche);
 // Median per-call time per word length, and the time a word of each length
 // takes at the batch throughput.
 QByteArray timeChart(const std::vector<LengthTime>& lengths, double throughputMBs);
+
+// Nanoseconds per hash against key length for every function of the speed
+// test, both axes on a log scale: throughput (independent keys) or latency
+// (chained keys). Figures below 0.1 ns, the noise of subtracting the loop's
+// own cost (0 has no place on a log scale), are left out.
+QByteArray keySpeedChart(const KeySpeedResult& speed, bool latency);
 
 } // namespace hashdemo::report

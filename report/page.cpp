@@ -6,6 +6,7 @@
 #include <QXmlStreamWriter>
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <stdexcept>
 
@@ -307,6 +308,37 @@ void writeFunction(QXmlStreamWriter& xml, const FunctionReport& f) {
     xml.writeEndElement(); // section
 }
 
+// The speed by key length: one chart per kind, all functions in each.
+void writeSpeed(QXmlStreamWriter& xml, const KeySpeedResult& speed) {
+    xml.writeStartElement(QStringLiteral("section"));
+    xml.writeAttribute(QStringLiteral("class"), QStringLiteral("speed"));
+    xml.writeAttribute(QStringLiteral("id"), QStringLiteral("speed"));
+    writeText(xml, "h2", QStringLiteral("Speed by key length"));
+    xml.writeStartElement(QStringLiteral("p"));
+    xml.writeAttribute(QStringLiteral("class"), QStringLiteral("note"));
+    xml.writeCharacters(
+        QStringLiteral("Keys generated in memory, %1 lengths. Wall-clock nanoseconds per hash, "
+                       "not processor cycles: the fastest of several runs within %2 ms per "
+                       "function and length, less the same loop around a call that reads no "
+                       "byte. Throughput hashes independent keys back to back; latency starts "
+                       "each key where the previous hash points. Figures below 0.1 ns, the noise "
+                       "of subtracting the "
+                       "loop's cost, are not drawn.")
+            .arg(speed.lengths.size())
+            .arg(fixed(std::chrono::duration<double, std::milli>(speed.budget).count(), 1)));
+    xml.writeEndElement();
+    xml.writeStartElement(QStringLiteral("div"));
+    xml.writeAttribute(QStringLiteral("class"), QStringLiteral("charts"));
+    for (const bool latency : {false, true}) {
+        xml.writeStartElement(QStringLiteral("div"));
+        xml.writeAttribute(QStringLiteral("class"), QStringLiteral("chart"));
+        writeCompactSvg(xml, keySpeedChart(speed, latency));
+        xml.writeEndElement();
+    }
+    xml.writeEndElement(); // charts
+    xml.writeEndElement(); // section
+}
+
 bool appendUtf8(std::string& out, std::string_view s, std::size_t& i) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
     const unsigned char b0 = byte(i);
@@ -427,6 +459,9 @@ QByteArray reportPage(const ReportData& data) {
         for (const FunctionReport& f : data.functions) {
             writeFunction(xml, f);
         }
+    }
+    if (data.speed) {
+        writeSpeed(xml, *data.speed);
     }
     writeText(xml, "script", QLatin1String(kScript));
     xml.writeEndElement(); // body

@@ -5,12 +5,14 @@
 
 #include "quality/quality.h"
 #include "report/figures.h"
+#include "run/key_speed.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +54,7 @@ struct ReportData {
     FileFacts file;
     std::vector<std::string> figureHeadings; // the summary table's window columns
     std::vector<FunctionReport> functions;
+    std::optional<KeySpeedResult> speed; // with the tool's --speed
 };
 
 // The bucket row with the smallest p of either side; null when there is none.

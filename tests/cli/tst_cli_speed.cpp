@@ -8,6 +8,7 @@
 #include "cli/speed_output.h"
 #include "tests/support/tool_process.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -317,6 +318,28 @@ private slots:
         QCOMPARE(run.exitCode, 2);
         QCOMPARE(run.out, QByteArray());
         QVERIFY2(run.err.contains(message.toUtf8()), run.err.constData());
+    }
+
+    // With --report the speed is a section of the report of a word file.
+    void reportTakesTheSpeed() {
+        hashdemo::test::FixtureDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(dir.write("words.txt", "alpha\nbeta\n"));
+        const QString page = dir.path("report.html");
+        const ToolRun run = runTool(
+            {"--report", page, "--speed", "--quick", "-f", "Murmur", dir.path("words.txt")});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QByteArray());
+        QFile file(page);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray html = file.readAll();
+        QVERIFY(html.contains("<section class=\"speed\" id=\"speed\">"));
+        QVERIFY(html.contains("Throughput: ns per hash against key length"));
+        QVERIFY(html.contains("Latency: ns per hash against key length"));
+        // The report still needs its word file.
+        const ToolRun noFile = runTool({"--report", page, "--speed", "--quick"});
+        QCOMPARE(noFile.exitCode, 2);
+        QVERIFY2(noFile.err.contains("no word file"), noFile.err.constData());
     }
 
     // The help says what the figures are: wall-clock time, not cycles.
