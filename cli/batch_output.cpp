@@ -394,10 +394,6 @@ void writeHashLines(const HashLists& lists, const Sink& out) {
 
 namespace hashdemo::cli {
 
-std::string shortestDecimal(double v) {
-    return shortest(v);
-}
-
 std::string fixedDecimal(double v, int decimals) {
     return fixed(v, decimals);
 }

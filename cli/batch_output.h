@@ -69,9 +69,8 @@ void writeHashLines(const HashLists& lists, const Sink& out);
 
 namespace hashdemo::cli {
 
-// The number and CSV forms above, for the tool's other listings.
-std::string shortestDecimal(double v);            // shortest exact decimal; nan, inf, -inf
-std::string fixedDecimal(double v, int decimals); // as the text tables write figures
+// The text figure and CSV forms above, for the tool's other listings.
+std::string fixedDecimal(double v, int decimals);             // as the text tables write figures
 std::string csvRecord(const std::vector<std::string>& cells); // one line, quoted where needed
 
 } // namespace hashdemo::cli

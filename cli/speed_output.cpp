@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <limits>
 
 namespace hashdemo::cli {
@@ -39,10 +38,6 @@ const Figure kFigures[] = {
     {"latency_overhead_ns", nullptr, [](const KeySpeedCell& c) { return c.latency.overheadNs; }},
 };
 
-QJsonValue jsonFigure(double v) {
-    return std::isfinite(v) ? QJsonValue(v) : QJsonValue(QJsonValue::Null);
-}
-
 double budgetMs(const KeySpeedResult& result) {
     return std::chrono::duration<double, std::milli>(result.budget).count();
 }
@@ -61,21 +56,7 @@ std::string table(const KeySpeedResult& result, const Figure& figure) {
         }
         rows.push_back(std::move(row));
     }
-    std::vector<std::size_t> width(rows.front().size(), 0);
-    for (const auto& row : rows) {
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            width[c] = std::max(width[c], row[c].size());
-        }
-    }
-    std::string s = concat({"\n", figure.heading, "\n"});
-    for (const auto& row : rows) {
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            // Every column right-aligned: the numbers line up under their names.
-            s += concat({c ? "  " : "", std::string(width[c] - row[c].size(), ' '), row[c]});
-        }
-        s += '\n';
-    }
-    return s;
+    return concat({"\n", figure.heading, "\n"}) + alignedRows(rows);
 }
 
 } // namespace
@@ -142,7 +123,7 @@ QByteArray speedJson(const KeySpeedResult& result) {
             QJsonObject c;
             c.insert("length", static_cast<qint64>(cell.length));
             for (const Figure& figure : kFigures) {
-                c.insert(QString::fromLatin1(figure.key), jsonFigure(figure.pick(cell)));
+                c.insert(QString::fromLatin1(figure.key), jsonNumber(figure.pick(cell)));
             }
             cells.append(c);
         }
@@ -164,7 +145,7 @@ std::string speedCsv(const KeySpeedResult& result) {
             std::vector<std::string> row = {f.name, std::to_string(f.code),
                                             std::to_string(cell.length)};
             for (const Figure& figure : kFigures) {
-                row.push_back(shortestDecimal(figure.pick(cell)));
+                row.push_back(shortestText(figure.pick(cell)));
             }
             s += csvRecord(row);
         }
