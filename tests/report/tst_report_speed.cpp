@@ -133,6 +133,5 @@ private slots:
     }
 };
 
-
 QTEST_MAIN(TestReportSpeed)
 #include "tst_report_speed.moc"
