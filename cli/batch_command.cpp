@@ -1,3 +1,8 @@
+// oneTBB before any Qt header: Qt's `emit` macro breaks its headers.
+#include <tbb/parallel_invoke.h>
+#include <tbb/task_arena.h>
+#include <tbb/task_group.h>
+
 #include "cli/batch_command.h"
 
 #include "cli/batch_help.h"
@@ -358,11 +363,7 @@ int run(const QStringList& arguments, const BatchIo& io,
         io.out(csvHeader(withQuality));
     }
     FileSummary file;
-    // Distinct words are counted with the first function's hashes, so the
-    // file's report waits for them.
-    const auto summariseFile = [&](std::span<const std::int32_t> hashes) {
-        progress.begin("counting distinct words");
-        file = summarise(displayName(path), loaded.fields, words, hashes);
+    const auto writeFileText = [&] {
         if (format == OutputFormat::Text) {
             progress.clear();
             io.out(fileText(file));
@@ -372,31 +373,80 @@ int run(const QStringList& arguments, const BatchIo& io,
     // The window runs no test on an empty word list; neither does the tool.
     std::vector<FunctionResults> results;
     if (words.empty()) {
-        summariseFile({});
+        file = summarise(displayName(path), loaded.fields, words, std::size_t{0});
+        writeFileText();
         if (format == OutputFormat::Text) {
             io.out(noWordText());
         }
     } else {
-        const std::vector<std::string_view> views = wordViews(words);
-        std::vector<std::string_view> distinct;
+        const QString name = displayName(path);
+        const auto fileBytes = static_cast<std::int64_t>(words.byteSize());
+        DistinctWords distinct;
+        std::vector<std::string_view> distinctViews;
         if (withQuality) {
             progress.begin("finding distinct words");
-            distinct = quality::distinctWords(words);
+            distinctViews = quality::distinctWords(words);
         }
-        for (const FunctionChoice& f : *functions) {
+        for (std::size_t k = 0; k < functions->size(); ++k) {
+            const FunctionChoice& f = (*functions)[k];
+            const bool lastFunction = k + 1 == functions->size();
             progress.setFunction(f.name);
             FunctionResults r;
+            r.function = f;
+            HashLists lists;
+            std::int64_t shared = 0;
             {
-                const HashLists lists = hashWords(words, f.code, progress.phase("hashing"));
-                if (results.empty()) {
-                    summariseFile(lists.hashes);
+                // The timed loop runs alone on this thread; beside it, on two
+                // other cores, what reads no clock per call: the throughput
+                // rounds and the distinct words. More busy cores slow the
+                // loop's calls on a shared machine and show in their times.
+                tbb::task_arena twoCores(2, 0);
+                tbb::task_group aside;
+                twoCores.execute([&] {
+                    aside.run([&] { r.throughputMBs = measureThroughput(words, f.fn); });
+                    aside.run([&] {
+                        if (k == 0) {
+                            distinct = findDistinctWords(words);
+                            file = summarise(name, loaded.fields, words, distinct.count);
+                        }
+                        shared = sharedByDistinctWords(words, distinct, f.fn);
+                    });
+                });
+                try {
+                    lists = hashWords(words, f.code, progress.phase("hashing"));
+                } catch (...) {
+                    twoCores.execute([&] {
+                        aside.cancel();
+                        aside.wait();
+                    });
+                    throw;
                 }
-                r = analyse(f, words, file, lists, phases);
+                progress.begin("distinct words and throughput");
+                twoCores.execute([&] { aside.wait(); });
             }
-            progress.begin("throughput");
-            r.throughputMBs = measureThroughput(views, f.fn);
+            runTimingTest(r, words, lists.times, progress.phase("timing"));
+            if (k == 0) {
+                writeFileText();
+            }
+            std::vector<float>().swap(lists.times);
+            // The quality tests read the distinct words in the list itself.
+            const bool wordsDone = lastFunction && !withQuality;
+            if (wordsDone) {
+                // Nothing needs the words any more: their memory goes back
+                // before the two sorts of the hash tests take theirs.
+                words.clear();
+                distinct = DistinctWords{};
+            }
+            // The two tests at once need 24 bytes a word; beside the hashes
+            // that stays within what the words themselves held when those
+            // are gone, else the tests run one after the other.
+            const auto n = static_cast<std::int64_t>(lists.hashes.size());
+            const bool together = !wordsDone || fileBytes >= 9 * n;
+            runHashTests(r, lists.hashes, together, phases);
+            compareWithIdealHash(r, file.distinctWords, shared);
             if (withQuality) {
-                r.quality = quality::analyseQuality(distinct, f.fn, progress.percent("quality"));
+                r.quality =
+                    quality::analyseQuality(distinctViews, f.fn, progress.percent("quality"));
             }
             progress.clear();
             if (format == OutputFormat::Text) {

@@ -54,6 +54,38 @@ struct FileSummary {
 FileSummary summarise(const QString& displayName, std::int64_t fields, const WordList& words,
                       std::span<const std::int32_t> hashes);
 
+// The distinct words of a list, found by grouping the words by a key that
+// equal words always share (their hash under any function).
+struct DistinctWords {
+    std::size_t count = 0;       // distinct byte strings among the words
+    std::int64_t sharedKeys = 0; // key values given to two or more distinct words
+    // Bit i % 64 of firstBits[i / 64] is set when word i is the first of its
+    // bytes; empty when not asked for or when no word repeats.
+    std::vector<std::uint64_t> firstBits;
+    bool isFirst(std::size_t i) const {
+        return firstBits.empty() || ((firstBits[i / 64] >> (i % 64)) & 1u) != 0;
+    }
+};
+
+// Keyed by the given hashes, one per word; `markFirsts` fills `firstBits`.
+// Under a function's own hashes, `sharedKeys` counts the values that say
+// something about the function. The same on any number of threads.
+DistinctWords findDistinctWords(const WordList& words, std::span<const std::int32_t> hashes,
+                                bool markFirsts = false);
+
+// Keyed by a hash that spreads any words well, computed here with no clock:
+// it needs no hash list, so it can run beside the timed loop that fills one.
+// Marks the first occurrences; `sharedKeys` stays 0.
+DistinctWords findDistinctWords(const WordList& words);
+
+// Hash values that `fn` gives to two or more distinct words, `fn` called here
+// on every first occurrence: what the timed loop's hashes would give.
+std::int64_t sharedByDistinctWords(const WordList& words, const DistinctWords& distinct, HashFn fn);
+
+// The file's report with the distinct words already counted.
+FileSummary summarise(const QString& displayName, std::int64_t fields, const WordList& words,
+                      std::size_t distinctWords);
+
 // Values an ideal 32-bit hash would give to two or more of m distinct words:
 // N * (1 - (1 - 1/N)^m - (m/N) * (1 - 1/N)^(m - 1)), N = 2^32.
 double expectedSharedValues(std::size_t m);
@@ -91,6 +123,19 @@ FunctionResults analyse(const FunctionChoice& function, const WordList& words,
                         const FileSummary& file, const HashLists& lists,
                         const PhaseProgress& progress = {});
 
+// The pieces of analyse(), for a caller that orders them itself.
+// The Timing page and the mean time per call: the only ones that need the
+// words and the times.
+void runTimingTest(FunctionResults& r, const WordList& words, std::span<const float> times,
+                   const Progress& progress = {});
+// The Statistics and Collisions pages. With `together`, both tests run at
+// once on two cores (each is the same sequential computation as alone).
+void runHashTests(FunctionResults& r, std::span<const std::int32_t> hashes, bool together,
+                  const PhaseProgress& progress = {});
+// The comparison with an ideal hash on `distinctWords` words.
+void compareWithIdealHash(FunctionResults& r, std::size_t distinctWords,
+                          std::int64_t sharedByDistinct);
+
 // The words as views into the list's bytes, taken once so that the throughput
 // rounds time the hashing and not the look-up of each word.
 std::vector<std::string_view> wordViews(const WordList& words);
@@ -99,5 +144,10 @@ std::vector<std::string_view> wordViews(const WordList& words);
 // registry function in one batch, with no clock read per call: best of five
 // rounds after one warm-up round. 0 when the words hold no byte.
 double measureThroughput(std::span<const std::string_view> words, HashFn fn);
+
+// The same over the list itself, a block of words at a time: only one
+// block's views exist at once, each block is hashed in all six rounds while
+// it is at hand, and only the hashing is timed.
+double measureThroughput(const WordList& words, HashFn fn);
 
 } // namespace hashdemo::cli

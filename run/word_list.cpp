@@ -1,3 +1,6 @@
+// oneTBB before any Qt header: Qt's `emit` macro breaks its headers.
+#include <tbb/parallel_for.h>
+
 #include "run/word_list.h"
 
 #include "analysis/format.h"
@@ -20,18 +23,12 @@ constexpr char kLineFeed = '\n';
 
 // The window's yield redraws and runs the event loop; once every 64 Ki fields
 // keeps it responsive on a big file without paying for it on every word.
-constexpr std::int64_t kFieldsPerYield = std::int64_t{1} << 16;
+constexpr std::size_t kFieldsPerYield = std::size_t{1} << 16;
 
-std::size_t countLineFeeds(const char* first, std::size_t size) {
-    std::size_t count = 0;
-    const char* const last = first + size;
-    while (const void* hit =
-               std::memchr(first, kLineFeed, static_cast<std::size_t>(last - first))) {
-        ++count;
-        first = static_cast<const char*>(hit) + 1;
-    }
-    return count;
-}
+// Indexing reads the bytes a piece at a time on each core; counting yields
+// every 256 pieces (16 MiB), before the field counts are known.
+constexpr std::size_t kPieceBytes = std::size_t{1} << 16;
+constexpr std::size_t kPiecesPerCountYield = 256;
 
 QString systemMessage(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -43,18 +40,11 @@ std::size_t WordList::size() const {
     return ends32_.size() + ends64_.size();
 }
 
-std::string_view WordList::operator[](std::size_t i) const {
-    const auto endOf = [this](std::size_t word) {
-        return ends64_.empty() ? std::size_t{ends32_[word]}
-                               : static_cast<std::size_t>(ends64_[word]);
-    };
-    const std::size_t end = endOf(i);
-    // A word starts after the line feed that ends the word before it, once
-    // the empty fields between them are stepped over. Most files have none or
-    // a few; past a handful the start is found by looking back from the end
-    // instead, which costs the word's own length, never the length of a long
-    // run of empty lines.
-    std::size_t start = i == 0 ? 0 : endOf(i - 1) + 1;
+std::size_t WordList::startAfterEmptyFields(std::size_t start, std::size_t end) const {
+    // Most files have none or a few empty fields between two words; past a
+    // handful the start is found by looking back from the end instead, which
+    // costs the word's own length, never the length of a long run of empty
+    // lines.
     constexpr int kEmptyFieldsStepped = 8;
     for (int step = 0; step < kEmptyFieldsStepped && bytes_[start] == kLineFeed; ++step) {
         ++start;
@@ -62,7 +52,7 @@ std::string_view WordList::operator[](std::size_t i) const {
     if (bytes_[start] == kLineFeed) {
         start = std::string_view(bytes_.data(), end).rfind(kLineFeed) + 1;
     }
-    return std::string_view(bytes_.data() + start, end - start);
+    return start;
 }
 
 void WordList::clear() {
@@ -94,29 +84,66 @@ std::int64_t WordList::index(std::vector<Offset>& ends, const std::function<void
         return 0;
     }
     const char* const first = bytes_.data();
-    const char* const last = first + size;
 
-    // Counting first lets the index be allocated once at its final size: a
-    // growing vector would hold its old and new blocks at once, which on a
-    // big file is what sets the peak. A word takes at least two bytes with
-    // its line feed, hence the second bound.
-    ends.reserve(std::min(countLineFeeds(first, size) + 1, size / 2 + 1));
+    // The bytes are cut into pieces, which are read on every core: first to
+    // count each piece's words, so that the index is allocated once at its
+    // exact size (a growing vector would hold its old and new blocks at once,
+    // and one slot per line feed would waste the most on empty lines), then
+    // to write the words' ends. A word belongs to the piece that holds the
+    // line feed after it; the word the bytes end with, to the last piece.
+    const std::size_t pieces = (size + kPieceBytes - 1) / kPieceBytes;
+    const auto scan = [&](std::size_t piece, auto&& onWordEnd) {
+        const char* p = first + piece * kPieceBytes;
+        const char* const pieceEnd = first + std::min(size, (piece + 1) * kPieceBytes);
+        std::size_t lineFeeds = 0;
+        while (const void* hit =
+                   std::memchr(p, kLineFeed, static_cast<std::size_t>(pieceEnd - p))) {
+            const char* const lf = static_cast<const char*>(hit);
+            ++lineFeeds;
+            if (lf != first && lf[-1] != kLineFeed) {
+                onWordEnd(static_cast<std::size_t>(lf - first));
+            }
+            p = lf + 1;
+        }
+        if (piece + 1 == pieces && first[size - 1] != kLineFeed) {
+            onWordEnd(size);
+        }
+        return lineFeeds;
+    };
 
+    std::vector<std::size_t> words(pieces + 1, 0); // per piece, then where each piece's go
+    std::vector<std::size_t> lineFeeds(pieces, 0);
+    for (std::size_t group = 0; group < pieces; group += kPiecesPerCountYield) {
+        if (yield && group > 0) {
+            yield();
+        }
+        tbb::parallel_for(group, std::min(pieces, group + kPiecesPerCountYield),
+                          [&](std::size_t piece) {
+                              std::size_t count = 0;
+                              lineFeeds[piece] = scan(piece, [&count](std::size_t) { ++count; });
+                              words[piece + 1] = count;
+                          });
+    }
     std::int64_t fields = 1;
-    const char* fieldStart = first;
-    for (;;) {
-        const void* hit =
-            std::memchr(fieldStart, kLineFeed, static_cast<std::size_t>(last - fieldStart));
-        const char* const fieldEnd = hit != nullptr ? static_cast<const char*>(hit) : last;
-        if (fieldEnd != fieldStart) {
-            ends.push_back(static_cast<Offset>(fieldEnd - first));
+    for (std::size_t piece = 0; piece < pieces; ++piece) {
+        words[piece + 1] += words[piece];
+        fields += static_cast<std::int64_t>(lineFeeds[piece]);
+    }
+
+    ends.resize(words[pieces]);
+    // Between yields, pieces holding some 64 Ki fields, empty ones included.
+    for (std::size_t group = 0; group < pieces;) {
+        std::size_t groupEnd = group;
+        std::size_t groupFields = 0;
+        while (groupEnd < pieces && groupFields < kFieldsPerYield) {
+            groupFields += lineFeeds[groupEnd++];
         }
-        if (hit == nullptr) {
-            break;
-        }
-        fieldStart = fieldEnd + 1;
-        ++fields;
-        if (yield && fields % kFieldsPerYield == 0) {
+        tbb::parallel_for(group, groupEnd, [&](std::size_t piece) {
+            Offset* out = ends.data() + words[piece];
+            scan(piece, [&out](std::size_t end) { *out++ = static_cast<Offset>(end); });
+        });
+        group = groupEnd;
+        if (yield && group < pieces) {
             yield();
         }
     }

@@ -22,7 +22,26 @@ public:
     bool empty() const { return size() == 0; }
     // Last index, -1 when empty.
     std::int64_t upperBound() const { return static_cast<std::int64_t>(size()) - 1; }
-    std::string_view operator[](std::size_t i) const;
+    // Inline: every test and the throughput rounds look words up one by one.
+    std::string_view operator[](std::size_t i) const {
+        std::size_t end = 0;
+        std::size_t start = 0;
+        if (ends64_.empty()) {
+            end = ends32_[i];
+            start = i == 0 ? 0 : std::size_t{ends32_[i - 1]} + 1;
+        } else {
+            end = static_cast<std::size_t>(ends64_[i]);
+            start = i == 0 ? 0 : static_cast<std::size_t>(ends64_[i - 1]) + 1;
+        }
+        // A word starts right after the line feed that ends the one before
+        // it, unless empty fields lie between them.
+        if (bytes_[start] == '\n') {
+            start = startAfterEmptyFields(start, end);
+        }
+        return std::string_view(bytes_.data() + start, end - start);
+    }
+    // The bytes kept: the file's size, line feeds included.
+    std::size_t byteSize() const { return bytes_.size(); }
     void clear();
 
     // Takes the bytes, splits them at byte 10 only and indexes every
@@ -61,6 +80,9 @@ public:
     const_iterator end() const { return {this, size()}; }
 
 private:
+    // Where the word ending at `end` starts when empty fields precede it.
+    std::size_t startAfterEmptyFields(std::size_t start, std::size_t end) const;
+
     template <class Offset>
     std::int64_t index(std::vector<Offset>& ends, const std::function<void()>& yield);
 

@@ -110,17 +110,22 @@ void BM_ToolRun(benchmark::State& state) {
 
 void BM_DistinctWords(benchmark::State& state) {
     WordList words;
-    const LoadResult loaded = loadWordFile(QString::fromStdString(wordFile()), words);
+    loadWordFile(QString::fromStdString(wordFile()), words);
     const HashLists lists = hashWords(words, static_cast<std::int32_t>(state.range(0)));
     for (auto _ : state) {
-        const FileSummary file =
-            summarise(QStringLiteral("words.txt"), loaded.fields, words, lists.hashes);
-        std::vector<std::int32_t> distinct;
-        distinct.reserve(file.firstOccurrences.size());
-        for (const std::size_t i : file.firstOccurrences) {
-            distinct.push_back(lists.hashes[i]);
-        }
-        benchmark::DoNotOptimize(collTest(distinct.empty() ? lists.hashes : distinct).colliding);
+        benchmark::DoNotOptimize(findDistinctWords(words, lists.hashes).sharedKeys);
+    }
+}
+
+// Beside the timed loop: the distinct words under a hash of their own, then
+// the values the function gives to two or more of them.
+void BM_DistinctAside(benchmark::State& state) {
+    WordList words;
+    loadWordFile(QString::fromStdString(wordFile()), words);
+    const HashFn fn = hashFunctionFor(static_cast<std::int32_t>(state.range(0)));
+    for (auto _ : state) {
+        const DistinctWords distinct = findDistinctWords(words);
+        benchmark::DoNotOptimize(sharedByDistinctWords(words, distinct, fn));
     }
 }
 
@@ -143,6 +148,7 @@ HASHDEMO_BENCH(BM_BareLoop);
 HASHDEMO_BENCH(BM_ThreeTests);
 HASHDEMO_BENCH(BM_ToolRun);
 HASHDEMO_BENCH(BM_DistinctWords);
+HASHDEMO_BENCH(BM_DistinctAside);
 HASHDEMO_BENCH(BM_Throughput);
 
 } // namespace
