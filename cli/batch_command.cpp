@@ -1,5 +1,5 @@
 // oneTBB before any Qt header: Qt's `emit` macro breaks its headers.
-#include <tbb/parallel_invoke.h>
+#include <tbb/global_control.h>
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
@@ -165,6 +165,16 @@ QString displayName(const std::string& path) {
 // usageError() joins the lines of Qt's own messages.
 QString shownValue(const QString& value) {
     return QString::fromStdString(escapeControls(value.toStdString()));
+}
+
+// Up to two worker threads for the work beside the timed loop; with none to
+// be had, this thread does that work when it waits for it.
+tbb::task_arena asideArena() {
+    const std::size_t threads =
+        tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
+    const int workers = static_cast<int>(std::min<std::size_t>(
+        2, std::min<std::size_t>(threads, tbb::this_task_arena::max_concurrency()) - 1));
+    return workers > 0 ? tbb::task_arena(workers, 0) : tbb::task_arena(1, 1);
 }
 
 int usageError(const BatchIo& io, QString message) {
@@ -400,7 +410,7 @@ int run(const QStringList& arguments, const BatchIo& io,
                 // other cores, what reads no clock per call: the throughput
                 // rounds and the distinct words. More busy cores slow the
                 // loop's calls on a shared machine and show in their times.
-                tbb::task_arena twoCores(2, 0);
+                tbb::task_arena twoCores = asideArena();
                 tbb::task_group aside;
                 twoCores.execute([&] {
                     aside.run([&] { r.throughputMBs = measureThroughput(words, f.fn); });
