@@ -42,6 +42,9 @@ public:
     }
     // The bytes kept: the file's size, line feeds included.
     std::size_t byteSize() const { return bytes_.size(); }
+    // Words the index has room for: as many as it holds, never one per line
+    // feed.
+    std::size_t indexCapacity() const { return ends32_.capacity() + ends64_.capacity(); }
     void clear();
 
     // Takes the bytes, splits them at byte 10 only and indexes every
