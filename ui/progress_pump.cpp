@@ -1,3 +1,7 @@
+// oneTBB before any Qt header: Qt's `emit` macro breaks its headers.
+#include <tbb/global_control.h>
+#include <tbb/task_arena.h>
+
 #include "ui/progress_pump.h"
 
 #include <QCoreApplication>
@@ -29,6 +33,39 @@ void ProgressPump::flush() {
     }
     QCoreApplication::processEvents(flags_);
     due_ = std::chrono::steady_clock::now() + kFrame;
+}
+
+namespace {
+
+// One worker thread, reused from run to run.
+tbb::task_arena& asideArena() {
+    static tbb::task_arena arena(1, 0);
+    return arena;
+}
+
+} // namespace
+
+bool ProgressPump::startAside(std::packaged_task<void()>& task) {
+    // With no worker thread to be had, a task would only run once this
+    // thread waited for it, and waiting here is yielding until it is done.
+    const std::size_t threads =
+        std::min(tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism),
+                 static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()));
+    if (threads < 2) {
+        return false;
+    }
+    asideArena().enqueue([&task] { task(); });
+    return true;
+}
+
+void ProgressPump::waitAside(std::future<void>& done, const std::atomic<std::int32_t>& shared) {
+    // The task keeps to itself; everything shown is read here.
+    while (done.wait_until(due_) != std::future_status::ready) {
+        latest_ = shared.load(std::memory_order_relaxed);
+        flush();
+    }
+    latest_ = shared.load(std::memory_order_relaxed);
+    flush();
 }
 
 void ProgressPump::check() {

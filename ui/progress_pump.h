@@ -5,11 +5,16 @@
 // the latest value, and shows it and yields to the event loop at most about
 // every 16 ms, plus whenever flush() is called: at the end of every loop.
 
+#include "analysis/progress.h"
+
 #include <QEventLoop>
 #include <QProgressBar>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <future>
+#include <utility>
 
 namespace hashdemo {
 
@@ -49,6 +54,15 @@ public:
     // Shows the latest value now and yields.
     void flush();
 
+    // Runs `loop(progress)` to its end and returns what it returns. When
+    // another core is free, the loop runs there, handing each value to this
+    // thread through one atomic store, while this thread shows the latest
+    // value and yields every frame: the loop pays neither for the clock
+    // checks nor for the repaints. Else it runs here, through step(). Either
+    // way the bar ends on the loop's last value, and an exception the loop
+    // throws comes out here.
+    template <class Loop> auto run(Loop loop) -> decltype(loop(Progress{}));
+
     static constexpr int kStepsPerClockCheck = 256;
     static constexpr std::chrono::milliseconds kFrame{16};
 
@@ -57,9 +71,35 @@ private:
     QEventLoop::ProcessEventsFlags flags_;
     void check();
 
+    // Another core for run(), when there is one: starts `task` there and
+    // returns true, or returns false and leaves `task` alone.
+    static bool startAside(std::packaged_task<void()>& task);
+    // Waits for the task startAside() started, yielding every frame meanwhile
+    // and showing `shared`.
+    void waitAside(std::future<void>& done, const std::atomic<std::int32_t>& shared);
+
     std::int32_t latest_ = 0;
     int untilCheck_ = kStepsPerClockCheck;
     std::chrono::steady_clock::time_point due_;
 };
+
+template <class Loop> auto ProgressPump::run(Loop loop) -> decltype(loop(Progress{})) {
+    using Result = decltype(loop(Progress{}));
+    std::atomic<std::int32_t> shared{latest_};
+    const Progress handOver = [&shared](std::int32_t value) {
+        shared.store(value, std::memory_order_relaxed);
+    };
+    Result result{};
+    std::packaged_task<void()> task([&] { result = loop(handOver); });
+    std::future<void> done = task.get_future();
+    if (!startAside(task)) {
+        result = loop([this](std::int32_t value) { step(value); });
+        flush();
+        return result;
+    }
+    waitAside(done, shared);
+    done.get(); // the loop's exception, if it threw one
+    return result;
+}
 
 } // namespace hashdemo

@@ -486,8 +486,10 @@ void wind_demo::demo_hash(const WordList& words, std::vector<std::int32_t>& hash
     }
     progress->setLatest(0);
     ProgressPump pump(progress);
-    generateHashes(words, *generator, hashes, times, [&pump](std::int32_t v) { pump.step(v); });
-    pump.flush();
+    pump.run([&](const hashdemo::Progress& p) {
+        generateHashes(words, *generator, hashes, times, p);
+        return true;
+    });
 }
 
 template <std::size_t N>
@@ -500,27 +502,21 @@ void wind_demo::writeFields(std::string_view name, const std::array<std::string,
 StatResult wind_demo::statResult(std::span<const std::int32_t> hashes, ProgressBar* progress) {
     seams_.testStarting("statistics");
     ProgressPump pump(progress);
-    const StatResult result = statTest(hashes, [&pump](std::int32_t v) { pump.step(v); });
-    pump.flush();
-    return result;
+    return pump.run([&](const hashdemo::Progress& p) { return statTest(hashes, p); });
 }
 
 CollResult wind_demo::collResult(std::span<const std::int32_t> hashes, ProgressBar* progress) {
     seams_.testStarting("collisions");
     progress->setLatest(0);
     ProgressPump pump(progress);
-    const CollResult result = collTest(hashes, [&pump](std::int32_t v) { pump.step(v); });
-    pump.flush();
-    return result;
+    return pump.run([&](const hashdemo::Progress& p) { return collTest(hashes, p); });
 }
 
 TimeResult wind_demo::timeResult(const WordList& words, std::span<const float> times,
                                  ProgressBar* progress) {
     seams_.testStarting("timing");
     ProgressPump pump(progress);
-    const TimeResult result = timeTest(words, times, [&pump](std::int32_t v) { pump.step(v); });
-    pump.flush();
-    return result;
+    return pump.run([&](const hashdemo::Progress& p) { return timeTest(words, times, p); });
 }
 
 void wind_demo::demo_stat(std::span<const std::int32_t> hashes, ProgressBar* progress) {

@@ -1,0 +1,103 @@
+// The pump's run(): a loop on another core or, with none free, on the
+// window's own thread gives the same result and leaves the bar on its last
+// value; the window's events go on being handled while the loop runs, and
+// an exception thrown in the loop reaches the caller.
+
+// oneTBB before any Qt header: Qt's `emit` macro breaks its headers.
+#include <tbb/global_control.h>
+
+#include "ui/progress_pump.h"
+
+#include <QTimer>
+#include <QtTest>
+
+#include <atomic>
+#include <stdexcept>
+
+using namespace hashdemo;
+
+class TestProgressPump : public QObject {
+    Q_OBJECT
+
+private slots:
+    void lastValueAndResult_data() {
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<int>("last");
+        // The bar keeps values above its range, and shows them clamped.
+        QTest::newRow("on another core, 1000 steps") << 4 << 1000 << 150;
+        QTest::newRow("here, 1000 steps") << 1 << 1000 << 150;
+        QTest::newRow("on another core, one step") << 4 << 1 << 7;
+        QTest::newRow("here, one step") << 1 << 1 << 7;
+    }
+    void lastValueAndResult() {
+        QFETCH(int, threads);
+        QFETCH(int, steps);
+        QFETCH(int, last);
+        const tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
+                                        static_cast<std::size_t>(threads));
+        ProgressBar bar;
+        bar.setLatest(-1);
+        ProgressPump pump(&bar);
+        const int result = pump.run([&](const Progress& progress) {
+            int sum = 0;
+            for (int i = 1; i <= steps; ++i) {
+                // Ends on `last`: the values need not rise or stay in range.
+                progress(i == steps ? last : i % 100);
+                sum += i;
+            }
+            return sum;
+        });
+        QCOMPARE(result, steps * (steps + 1) / 2);
+        QCOMPARE(bar.latest(), last);
+        QCOMPARE(bar.value(), std::min(last, 100));
+    }
+
+    // A loop that ends only when a timer of the window's thread has fired:
+    // it never ends unless that thread handles events while the loop runs.
+    void eventsHandledMeanwhile_data() {
+        QTest::addColumn<int>("threads");
+        QTest::newRow("on another core") << 4;
+        QTest::newRow("here") << 1;
+    }
+    void eventsHandledMeanwhile() {
+        QFETCH(int, threads);
+        const tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
+                                        static_cast<std::size_t>(threads));
+        std::atomic<bool> fired{false};
+        QTimer::singleShot(20, [&fired] { fired = true; });
+        ProgressBar bar;
+        ProgressPump pump(&bar);
+        const long steps = pump.run([&](const Progress& progress) {
+            long n = 0;
+            while (!fired.load()) {
+                progress(1);
+                ++n;
+            }
+            return n;
+        });
+        QVERIFY(fired.load());
+        QVERIFY(steps > 0);
+    }
+
+    void exceptionReachesTheCaller_data() {
+        QTest::addColumn<int>("threads");
+        QTest::newRow("on another core") << 4;
+        QTest::newRow("here") << 1;
+    }
+    void exceptionReachesTheCaller() {
+        QFETCH(int, threads);
+        const tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
+                                        static_cast<std::size_t>(threads));
+        ProgressBar bar;
+        ProgressPump pump(&bar);
+        QVERIFY_THROWS_EXCEPTION(std::bad_alloc, pump.run([](const Progress& progress) {
+            progress(3);
+            throw std::bad_alloc();
+            return 0;
+        }));
+    }
+};
+
+QTEST_MAIN(TestProgressPump)
+#include "tst_progress_pump.moc"
