@@ -1,6 +1,6 @@
-// The batch tool on a 1,000,000-word file (about 10 MB, generated once),
-// against the least a tool could do with it: read the file, split it and hash
-// every word between two clock reads.
+// The batch tool on 1,000,000- and 10,000,000-word files (about 10 and 100
+// MB, generated once each), against the least a tool could do with them:
+// read the file, split it and hash every word between two clock reads.
 //
 //   build/release/bench/cli/bench_cli
 //
@@ -11,9 +11,12 @@
 // BM_ToolRun       the whole tool (text output, discarded): the above plus the
 //                  distinct words, their shared hash values and the
 //                  throughput rounds
-// BM_DistinctWords, BM_Throughput: those two extras alone
+// BM_ToolVsBareLoop the two taking turns, so that a busy machine slows both
+//                  alike: "ratio" is the median of the rounds' ratios
+// BM_DistinctWords, BM_DistinctAside, BM_Throughput: the extras alone
 //
-// Each benchmark takes the type code as its argument (1 Additive, 8 Murmur).
+// Each benchmark takes the type code (1 Additive, 8 Murmur) and the word
+// count as its arguments; ns_per_word gives the growth from 1 M to 10 M.
 
 #include "bench/run/word_file.h"
 
@@ -23,7 +26,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -33,53 +39,70 @@ namespace {
 using namespace hashdemo;
 using namespace hashdemo::cli;
 
-constexpr std::uint64_t kWords = 1'000'000;
-
-// The generated file, removed at exit.
+// The generated files, one per word count, removed at exit.
 struct Fixture {
     std::string dir = bench::makeTempDir();
-    std::string path = dir + "/words.txt";
-    Fixture() { bench::writeWordFile(path, kWords); }
+    std::map<std::int64_t, std::string> paths;
     ~Fixture() { bench::removeTree(dir); }
 };
 
-const std::string& wordFile() {
-    static const Fixture fixture;
-    return fixture.path;
+const std::string& wordFile(std::int64_t words) {
+    static Fixture fixture;
+    auto [at, added] = fixture.paths.try_emplace(words);
+    if (added) {
+        at->second = fixture.dir + "/words" + std::to_string(words) + ".txt";
+        bench::writeWordFile(at->second, static_cast<std::uint64_t>(words));
+    }
+    return at->second;
+}
+const std::string& wordFile(const benchmark::State& state) {
+    return wordFile(state.range(1));
+}
+
+// Seconds per word, shown with an SI prefix (85n is 85 ns a word).
+void setTimePerWord(benchmark::State& state) {
+    state.counters["per_word"] = benchmark::Counter(static_cast<double>(state.range(1)),
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
+}
+
+// Read, split and hash with two clock reads per word: the floor.
+void bareLoop(const std::string& path, HashFn fn) {
+    const std::string bytes = hashdemo::bench::readWhole(path);
+    std::vector<std::int32_t> hashes;
+    std::vector<float> times;
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while (p < end) {
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
+        if (lf == nullptr) {
+            lf = end;
+        }
+        if (lf != p) {
+            const double start = mxc_hashGene::clockMicroseconds();
+            const std::int32_t h = fn(std::string_view(p, lf - p));
+            const double stop = mxc_hashGene::clockMicroseconds();
+            hashes.push_back(h);
+            times.push_back(static_cast<float>(stop - start));
+        }
+        p = lf + 1;
+    }
+    benchmark::DoNotOptimize(hashes.data());
+    benchmark::DoNotOptimize(times.data());
 }
 
 void BM_BareLoop(benchmark::State& state) {
-    const auto code = static_cast<std::int32_t>(state.range(0));
-    const HashFn fn = hashFunctionFor(code);
-    const std::string& path = wordFile();
+    const HashFn fn = hashFunctionFor(static_cast<std::int32_t>(state.range(0)));
+    const std::string& path = wordFile(state);
     for (auto _ : state) {
-        const std::string bytes = hashdemo::bench::readWhole(path);
-        std::vector<std::int32_t> hashes;
-        std::vector<float> times;
-        const char* p = bytes.data();
-        const char* const end = p + bytes.size();
-        while (p < end) {
-            const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
-            if (lf == nullptr) {
-                lf = end;
-            }
-            if (lf != p) {
-                const double start = mxc_hashGene::clockMicroseconds();
-                const std::int32_t h = fn(std::string_view(p, lf - p));
-                const double stop = mxc_hashGene::clockMicroseconds();
-                hashes.push_back(h);
-                times.push_back(static_cast<float>(stop - start));
-            }
-            p = lf + 1;
-        }
-        benchmark::DoNotOptimize(hashes.data());
-        benchmark::DoNotOptimize(times.data());
+        bareLoop(path, fn);
     }
+    setTimePerWord(state);
 }
 
 void BM_ThreeTests(benchmark::State& state) {
     const auto code = static_cast<std::int32_t>(state.range(0));
-    const QString path = QString::fromStdString(wordFile());
+    const QString path = QString::fromStdString(wordFile(state));
     for (auto _ : state) {
         WordList words;
         loadWordFile(path, words);
@@ -90,12 +113,16 @@ void BM_ThreeTests(benchmark::State& state) {
         const auto texts = std::make_tuple(statTexts(stat), collTexts(coll), timeTexts(time));
         benchmark::DoNotOptimize(&texts);
     }
+    setTimePerWord(state);
+}
+
+QStringList toolArguments(const benchmark::State& state) {
+    return {QStringLiteral("hashdemo-cli"), QStringLiteral("-f"), QString::number(state.range(0)),
+            QString::fromStdString(wordFile(state))};
 }
 
 void BM_ToolRun(benchmark::State& state) {
-    const QStringList arguments{QStringLiteral("hashdemo-cli"), QStringLiteral("-f"),
-                                QString::number(state.range(0)),
-                                QString::fromStdString(wordFile())};
+    const QStringList arguments = toolArguments(state);
     std::size_t written = 0;
     BatchIo io;
     io.out = [&](std::string_view s) { written += s.size(); };
@@ -106,32 +133,75 @@ void BM_ToolRun(benchmark::State& state) {
         }
     }
     benchmark::DoNotOptimize(written);
+    setTimePerWord(state);
+}
+
+// One round runs both, in turns first; the time is that of both.
+void BM_ToolVsBareLoop(benchmark::State& state) {
+    const QStringList arguments = toolArguments(state);
+    const std::string& path = wordFile(state);
+    const HashFn fn = hashFunctionFor(static_cast<std::int32_t>(state.range(0)));
+    BatchIo io;
+    io.out = [](std::string_view) {};
+    io.err = [&](std::string_view s) { state.SkipWithError(std::string(s).c_str()); };
+    using Clock = std::chrono::steady_clock;
+    const auto timed = [](auto&& run) {
+        const auto start = Clock::now();
+        run();
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    std::vector<double> ratios;
+    double bareTotal = 0;
+    double toolTotal = 0;
+    bool toolFirst = false;
+    for (auto _ : state) {
+        double bare = 0;
+        double tool = 0;
+        if (toolFirst) {
+            tool = timed([&] { runBatch(arguments, io); });
+            bare = timed([&] { bareLoop(path, fn); });
+        } else {
+            bare = timed([&] { bareLoop(path, fn); });
+            tool = timed([&] { runBatch(arguments, io); });
+        }
+        toolFirst = !toolFirst;
+        bareTotal += bare;
+        toolTotal += tool;
+        ratios.push_back(tool / bare);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    const double rounds = static_cast<double>(ratios.size());
+    state.counters["bare_ms"] = bareTotal / rounds;
+    state.counters["tool_ms"] = toolTotal / rounds;
+    state.counters["ratio"] = ratios[ratios.size() / 2]; // target <= 1.5
 }
 
 void BM_DistinctWords(benchmark::State& state) {
     WordList words;
-    loadWordFile(QString::fromStdString(wordFile()), words);
+    loadWordFile(QString::fromStdString(wordFile(state)), words);
     const HashLists lists = hashWords(words, static_cast<std::int32_t>(state.range(0)));
     for (auto _ : state) {
         benchmark::DoNotOptimize(findDistinctWords(words, lists.hashes).sharedKeys);
     }
+    setTimePerWord(state);
 }
 
 // Beside the timed loop: the distinct words under a hash of their own, then
 // the values the function gives to two or more of them.
 void BM_DistinctAside(benchmark::State& state) {
     WordList words;
-    loadWordFile(QString::fromStdString(wordFile()), words);
+    loadWordFile(QString::fromStdString(wordFile(state)), words);
     const HashFn fn = hashFunctionFor(static_cast<std::int32_t>(state.range(0)));
     for (auto _ : state) {
         const DistinctWords distinct = findDistinctWords(words);
         benchmark::DoNotOptimize(sharedByDistinctWords(words, distinct, fn));
     }
+    setTimePerWord(state);
 }
 
 void BM_Throughput(benchmark::State& state) {
     WordList words;
-    loadWordFile(QString::fromStdString(wordFile()), words);
+    loadWordFile(QString::fromStdString(wordFile(state)), words);
     const std::vector<std::string_view> views = wordViews(words);
     const HashFn fn = hashFunctionFor(static_cast<std::int32_t>(state.range(0)));
     double mbs = 0;
@@ -141,12 +211,18 @@ void BM_Throughput(benchmark::State& state) {
     state.counters["MB/s"] = mbs;
 }
 
+// Type codes 1 (Additive) and 8 (Murmur), at 1 M and 10 M words.
 #define HASHDEMO_BENCH(name)                                                                       \
-    BENCHMARK(name)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)
+    BENCHMARK(name)                                                                                \
+        ->ArgsProduct({{1, 8}, {1'000'000, 10'000'000}})                                           \
+        ->Unit(benchmark::kMillisecond)                                                            \
+        ->UseRealTime()                                                                            \
+        ->MinTime(2.0)
 
 HASHDEMO_BENCH(BM_BareLoop);
 HASHDEMO_BENCH(BM_ThreeTests);
 HASHDEMO_BENCH(BM_ToolRun);
+HASHDEMO_BENCH(BM_ToolVsBareLoop);
 HASHDEMO_BENCH(BM_DistinctWords);
 HASHDEMO_BENCH(BM_DistinctAside);
 HASHDEMO_BENCH(BM_Throughput);
