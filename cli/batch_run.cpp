@@ -560,30 +560,34 @@ double measureThroughput(std::span<const std::string_view> words, HashFn fn) {
 }
 
 double measureThroughput(const WordList& words, HashFn fn) {
-    std::int64_t bytes = 0;
-    for (const std::string_view w : words) {
-        bytes += static_cast<std::int64_t>(w.size());
-    }
-    if (bytes == 0 || fn == nullptr) {
+    if (fn == nullptr) {
         return 0.0;
     }
     // A block's views are taken once and hashed in every round, its warm-up
     // first; round r's time is the sum of round r over all blocks, so the
-    // best round is still the best time to hash every word once.
+    // best round is still the best time to hash those words once. Blocks are
+    // taken until they hold 16 MiB of words: enough for a steady figure,
+    // and the cost stops growing with the list.
     constexpr std::size_t kViews = std::size_t{1} << 14; // 256 KiB of views
+    constexpr std::int64_t kEnoughBytes = std::int64_t{1} << 24;
     constexpr int kRounds = 5;
     std::vector<std::string_view> block;
     block.reserve(std::min(kViews, words.size()));
     std::array<double, kRounds> seconds{};
-    for (std::size_t first = 0; first < words.size(); first += kViews) {
+    std::int64_t bytes = 0;
+    for (std::size_t first = 0; first < words.size() && bytes < kEnoughBytes; first += kViews) {
         block.clear();
         for (std::size_t i = first, last = std::min(words.size(), first + kViews); i < last; ++i) {
             block.push_back(words[i]);
+            bytes += static_cast<std::int64_t>(block.back().size());
         }
         timedRound(block, fn);
         for (double& s : seconds) {
             s += timedRound(block, fn);
         }
+    }
+    if (bytes == 0) {
+        return 0.0;
     }
     const double best = *std::min_element(seconds.begin(), seconds.end());
     if (best <= 0.0) {
