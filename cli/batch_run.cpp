@@ -566,10 +566,10 @@ double measureThroughput(const WordList& words, HashFn fn) {
     // A block's views are taken once and hashed in every round, its warm-up
     // first; round r's time is the sum of round r over all blocks, so the
     // best round is still the best time to hash those words once. Blocks are
-    // taken until they hold 16 MiB of words: enough for a steady figure,
+    // taken until they hold 4 MiB of words: enough for a steady figure,
     // and the cost stops growing with the list.
     constexpr std::size_t kViews = std::size_t{1} << 14; // 256 KiB of views
-    constexpr std::int64_t kEnoughBytes = std::int64_t{1} << 24;
+    constexpr std::int64_t kEnoughBytes = std::int64_t{1} << 22;
     constexpr int kRounds = 5;
     std::vector<std::string_view> block;
     block.reserve(std::min(kViews, words.size()));

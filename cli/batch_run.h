@@ -148,7 +148,7 @@ double measureThroughput(std::span<const std::string_view> words, HashFn fn);
 // The same over the list itself, a block of words at a time: only one
 // block's views exist at once, each block is hashed in all six rounds while
 // it is at hand, and only the hashing is timed. The blocks from the start of
-// the list that hold the first 16 MiB of words are timed, all words of a
+// the list that hold the first 4 MiB of words are timed, all words of a
 // smaller list.
 double measureThroughput(const WordList& words, HashFn fn);
 
