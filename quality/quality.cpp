@@ -9,6 +9,7 @@
 
 #include "analysis/radix_sort.h"
 #include "quality/tails.h"
+#include "run/distinct_words.h"
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
@@ -532,93 +533,17 @@ double AvalancheQuality::bias(int inputBit, int outputBit) const {
 }
 
 std::vector<std::string_view> distinctWords(const WordList& words) {
-    const std::size_t n = words.size();
-    if (n > std::size_t{0xffffffffu}) {
-        // Word indices are kept in 32 bits, as the batch tool's own count does.
-        throw std::length_error("more than 2^32 words");
-    }
-    // Each word gets a 64-bit hash. Equal words have equal hashes, so the
-    // words fall into shards by the hash's top bits, each shard in list
-    // order, and every shard finds its own first occurrences with a set of
-    // its own: no shard waits for another. Work is split into fixed chunks
-    // of the list, so the result never depends on the threads.
-    std::vector<std::uint64_t> hashes(n);
-    constexpr std::size_t kChunk = std::size_t{1} << 14;
-    constexpr int kShardBits = 8;
-    constexpr std::size_t kShards = std::size_t{1} << kShardBits;
-    const std::size_t chunks = (n + kChunk - 1) / kChunk;
-    const auto chunkEnd = [&](std::size_t c) { return std::min(n, (c + 1) * kChunk); };
-    const auto shardOf = [&](std::size_t i) { return hashes[i] >> (64 - kShardBits); };
-    // Per chunk, how many of its words go to each shard, then where in the
-    // shard's part of `order` the chunk's first such word goes.
-    std::vector<std::array<std::uint32_t, kShards>> placement(chunks);
-    tbb::parallel_for(std::size_t{0}, chunks, [&](std::size_t c) {
-        std::array<std::uint32_t, kShards>& count = placement[c];
-        count.fill(0);
-        for (std::size_t i = c * kChunk; i < chunkEnd(c); ++i) {
-            hashes[i] = absl::HashOf(words[i]);
-            ++count[shardOf(i)];
-        }
-    });
-    std::array<std::uint32_t, kShards + 1> shardStart{};
-    std::uint32_t next = 0;
-    for (std::size_t s = 0; s < kShards; ++s) {
-        shardStart[s] = next;
-        for (std::size_t c = 0; c < chunks; ++c) {
-            next += std::exchange(placement[c][s], next);
+    // The same distinct words as the batch tool counts, from the one place
+    // that finds them; here as views, in list order.
+    const DistinctWords distinct = findDistinctWords(words);
+    std::vector<std::string_view> views;
+    views.reserve(distinct.count);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (distinct.isFirst(i)) {
+            views.push_back(words[i]);
         }
     }
-    shardStart[kShards] = next;
-    std::vector<std::uint32_t> order(n);
-    tbb::parallel_for(std::size_t{0}, chunks, [&](std::size_t c) {
-        std::array<std::uint32_t, kShards>& place = placement[c];
-        for (std::size_t i = c * kChunk; i < chunkEnd(c); ++i) {
-            order[place[shardOf(i)]++] = static_cast<std::uint32_t>(i);
-        }
-    });
-
-    struct ByHash {
-        const std::vector<std::uint64_t>* hashes;
-        std::size_t operator()(std::uint32_t i) const { return (*hashes)[i]; }
-    };
-    struct ByBytes {
-        const WordList* words;
-        bool operator()(std::uint32_t a, std::uint32_t b) const {
-            return (*words)[a] == (*words)[b];
-        }
-    };
-    std::vector<char> isFirst(n, 0);
-    tbb::parallel_for(std::size_t{0}, kShards, [&](std::size_t s) {
-        absl::flat_hash_set<std::uint32_t, ByHash, ByBytes> seen(shardStart[s + 1] - shardStart[s],
-                                                                 ByHash{&hashes}, ByBytes{&words});
-        for (std::size_t k = shardStart[s]; k < shardStart[s + 1]; ++k) {
-            if (seen.insert(order[k]).second) {
-                isFirst[order[k]] = 1;
-            }
-        }
-    });
-
-    // The first occurrences in list order: each chunk's count, then each
-    // chunk writes its own part.
-    std::vector<std::size_t> firstAt(chunks + 1, 0);
-    tbb::parallel_for(std::size_t{0}, chunks, [&](std::size_t c) {
-        firstAt[c + 1] = static_cast<std::size_t>(
-            std::count(isFirst.begin() + static_cast<std::ptrdiff_t>(c * kChunk),
-                       isFirst.begin() + static_cast<std::ptrdiff_t>(chunkEnd(c)), 1));
-    });
-    for (std::size_t c = 0; c < chunks; ++c) {
-        firstAt[c + 1] += firstAt[c];
-    }
-    std::vector<std::string_view> distinct(firstAt[chunks]);
-    tbb::parallel_for(std::size_t{0}, chunks, [&](std::size_t c) {
-        std::size_t out = firstAt[c];
-        for (std::size_t i = c * kChunk; i < chunkEnd(c); ++i) {
-            if (isFirst[i]) {
-                distinct[out++] = words[i];
-            }
-        }
-    });
-    return distinct;
+    return views;
 }
 
 QualityResult analyseQuality(std::span<const std::string_view> distinct, HashFn fn,

@@ -1,0 +1,46 @@
+#pragma once
+// The distinct words of a word list, exactly by their bytes, found on every
+// core: the words are grouped by a key that equal words always share (a
+// hash), and only words with equal keys are compared byte by byte. The batch
+// tool's distinct-word figures and the quality tests' distinct words come
+// from here.
+
+#include "hash/hash_functions.h"
+#include "run/word_list.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace hashdemo {
+
+// The distinct words of a list, found by grouping the words by a key that
+// equal words always share (their hash under any function).
+struct DistinctWords {
+    std::size_t count = 0;       // distinct byte strings among the words
+    std::int64_t sharedKeys = 0; // key values given to two or more distinct words
+    // Bit i % 64 of firstBits[i / 64] is set when word i is the first of its
+    // bytes; empty when not asked for or when no word repeats.
+    std::vector<std::uint64_t> firstBits;
+    bool isFirst(std::size_t i) const {
+        return firstBits.empty() || ((firstBits[i / 64] >> (i % 64)) & 1u) != 0;
+    }
+};
+
+// Keyed by the given hashes, one per word; `markFirsts` fills `firstBits`.
+// Under a function's own hashes, `sharedKeys` counts the values that say
+// something about the function. The same on any number of threads.
+DistinctWords findDistinctWords(const WordList& words, std::span<const std::int32_t> hashes,
+                                bool markFirsts = false);
+
+// Keyed by a hash that spreads any words well, computed here with no clock:
+// it needs no hash list, so it can run beside the timed loop that fills one.
+// Marks the first occurrences; `sharedKeys` stays 0.
+DistinctWords findDistinctWords(const WordList& words);
+
+// Hash values that `fn` gives to two or more distinct words, `fn` called here
+// on every first occurrence: what the timed loop's hashes would give.
+std::int64_t sharedByDistinctWords(const WordList& words, const DistinctWords& distinct, HashFn fn);
+
+} // namespace hashdemo
