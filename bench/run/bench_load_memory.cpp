@@ -2,7 +2,7 @@
 //
 //   build-run/bench/run/bench_load_memory [FILE]
 //
-// Without FILE it writes a 10,000,000-word file (about 100 MB) to a temporary
+// Without FILE it writes a 100,000,000-word file (about 1 GB) to a temporary
 // folder first, in small chunks, so that making it adds nothing to the peak.
 // Prints the file's size, the peak before and after loading, and the peak as
 // a multiple of the file size. The whole process counts, Qt and the C++
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
         } else {
             dir = hashdemo::bench::makeTempDir();
             path = dir + "/words.txt";
-            hashdemo::bench::writeWordFile(path, 10'000'000);
+            hashdemo::bench::writeWordFile(path, 100'000'000);
         }
         const double fileMegabytes = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
         const double before = peakMegabytes();
@@ -61,8 +61,8 @@ int main(int argc, char** argv) {
         std::printf("size: %.1f MB, %zu words, %lld fields\n", fileMegabytes, words.size(),
                     static_cast<long long>(result.fields));
         std::printf("peak resident memory: %.1f MB before loading, %.1f MB after\n", before, after);
-        std::printf("peak / file size: %.2f (target at most 2.00)\n", after / fileMegabytes);
-        return after <= 2.0 * fileMegabytes ? 0 : 2;
+        std::printf("peak / file size: %.2f (target at most 1.50)\n", after / fileMegabytes);
+        return after <= 1.5 * fileMegabytes ? 0 : 2;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_load_memory: %s\n", e.what());
         return 1;

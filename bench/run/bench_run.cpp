@@ -1,6 +1,7 @@
-// Loading a 1,000,000-word file (about 10 MB) against the least any loader
-// must do, reading the file whole and counting its line feeds; then hash
-// table generation over the same words, per hash function.
+// Loading word files of 1 M, 10 M and 100 M words (about 10 MB, 100 MB and
+// 1 GB) against the least any loader must do, reading the file whole and
+// counting its line feeds; then hash table generation over the 1 M words,
+// per hash function. Each file is written when first needed.
 //
 //   build-run/bench/run/bench_run
 //
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -27,8 +29,26 @@ namespace {
 
 constexpr std::uint64_t kWords = 1'000'000;
 
-std::string g_path;
+std::string g_dir;
+std::string g_path; // the 1 M-word file
 std::uint64_t g_bytes = 0;
+
+struct WordFile {
+    std::string path;
+    std::uint64_t bytes = 0;
+};
+
+// The file of `words` words, written on first use.
+const WordFile& wordFile(std::int64_t words) {
+    static std::map<std::int64_t, WordFile> files;
+    auto [at, added] = files.try_emplace(words);
+    if (added) {
+        at->second.path = g_dir + "/words" + std::to_string(words) + ".txt";
+        at->second.bytes =
+            hashdemo::bench::writeWordFile(at->second.path, static_cast<std::uint64_t>(words));
+    }
+    return at->second;
+}
 
 // The baseline: one buffer of the file's size, one read, one memchr scan.
 std::size_t readAndCountLineFeeds(const std::string& path) {
@@ -47,28 +67,41 @@ std::size_t readAndCountLineFeeds(const std::string& path) {
     return count;
 }
 
+// Argument: the word count.
 void BM_ReadAndCountLineFeeds(benchmark::State& state) {
+    const WordFile& file = wordFile(state.range(0));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(readAndCountLineFeeds(g_path));
+        benchmark::DoNotOptimize(readAndCountLineFeeds(file.path));
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * g_bytes));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.bytes));
 }
-BENCHMARK(BM_ReadAndCountLineFeeds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAndCountLineFeeds)
+    ->Arg(1'000'000)
+    ->Arg(10'000'000)
+    ->Arg(100'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_LoadWordFile(benchmark::State& state) {
-    const QString path = QString::fromStdString(g_path);
+    const WordFile& file = wordFile(state.range(0));
+    const QString path = QString::fromStdString(file.path);
     hashdemo::WordList words;
     for (auto _ : state) {
         const hashdemo::LoadResult result = hashdemo::loadWordFile(path, words);
-        if (!result.ok || words.size() != kWords) {
+        if (!result.ok || static_cast<std::int64_t>(words.size()) != state.range(0)) {
             state.SkipWithError("the word file did not load");
             break;
         }
         benchmark::DoNotOptimize(words.size());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * g_bytes));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.bytes));
 }
-BENCHMARK(BM_LoadWordFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadWordFile)
+    ->Arg(1'000'000)
+    ->Arg(10'000'000)
+    ->Arg(100'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 const hashdemo::WordList& loadedWords() {
     static const hashdemo::WordList words = [] {
@@ -133,13 +166,13 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    const std::string dir = hashdemo::bench::makeTempDir();
-    g_path = dir + "/words.txt";
-    g_bytes = hashdemo::bench::writeWordFile(g_path, kWords);
+    g_dir = hashdemo::bench::makeTempDir();
+    g_path = wordFile(kWords).path;
+    g_bytes = wordFile(kWords).bytes;
     std::printf("word file: %llu words, %llu bytes\n", static_cast<unsigned long long>(kWords),
                 static_cast<unsigned long long>(g_bytes));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    hashdemo::bench::removeTree(dir);
+    hashdemo::bench::removeTree(g_dir);
     return 0;
 }

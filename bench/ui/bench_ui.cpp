@@ -1,8 +1,8 @@
 // A whole test run in the window, from the click on "Run Test" to the beep,
 // against the same pipeline called without a window (the core's hash table,
 // statistics, collision and timing tests and their texts). The window shows
-// progress and repaints while it runs; the target is at most 1.2 times the
-// bare pipeline on 1,000,000 words.
+// progress and repaints while it runs; the target is at most 1.10 times the
+// bare pipeline, on 1,000,000 and on 10,000,000 words.
 //
 //   bench_ui [--benchmark_filter=...]
 //
@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -33,16 +34,15 @@
 
 namespace {
 
-constexpr std::size_t kWords = 1'000'000;
-
-// About 10 MB: lower-case words of 3 to 16 letters, the same on every run.
-std::string generatedWordFile() {
+// About 10 bytes a word: lower-case words of 3 to 16 letters, the same on
+// every run.
+std::string generatedWordFile(std::size_t count) {
     std::mt19937 random(20240611);
     std::uniform_int_distribution<int> length(3, 16);
     std::uniform_int_distribution<int> letter('a', 'z');
     std::string bytes;
-    bytes.reserve(kWords * 11);
-    for (std::size_t i = 0; i < kWords; ++i) {
+    bytes.reserve(count * 11);
+    for (std::size_t i = 0; i < count; ++i) {
         const int n = length(random);
         for (int j = 0; j < n; ++j) {
             bytes.push_back(static_cast<char>(letter(random)));
@@ -52,13 +52,14 @@ std::string generatedWordFile() {
     return bytes;
 }
 
-const hashdemo::WordList& words() {
-    static const hashdemo::WordList list = [] {
-        hashdemo::WordList l;
-        l.assign(generatedWordFile());
-        return l;
-    }();
-    return list;
+// Argument: the word count (1 M or 10 M); each list is made once.
+const hashdemo::WordList& words(std::size_t count) {
+    static std::map<std::size_t, hashdemo::WordList> lists;
+    auto [at, added] = lists.try_emplace(count);
+    if (added) {
+        at->second.assign(generatedWordFile(count));
+    }
+    return at->second;
 }
 
 class BenchWindow : public wind_demo {
@@ -72,23 +73,24 @@ public:
 // progress reporting costs by itself).
 class Pipeline {
 public:
-    explicit Pipeline(std::int32_t code, bool counting = false) {
+    Pipeline(std::int32_t code, std::size_t count, bool counting = false) : words_(words(count)) {
         generator_.setType(code);
         if (counting) {
             progress_ = [this](std::int32_t value) { sink_ += value; };
         }
     }
     void run() {
-        hashdemo::generateHashes(words(), generator_, hashes_, times_, progress_);
+        hashdemo::generateHashes(words_, generator_, hashes_, times_, progress_);
         const auto stat = hashdemo::statTexts(hashdemo::statTest(hashes_, progress_));
         const auto coll = hashdemo::collTexts(hashdemo::collTest(hashes_, progress_));
-        const auto time = hashdemo::timeTexts(hashdemo::timeTest(words(), times_, progress_));
+        const auto time = hashdemo::timeTexts(hashdemo::timeTest(words_, times_, progress_));
         benchmark::DoNotOptimize(stat);
         benchmark::DoNotOptimize(coll);
         benchmark::DoNotOptimize(time);
     }
 
 private:
+    const hashdemo::WordList& words_;
     hashdemo::Progress progress_;
     std::int64_t sink_ = 0;
     mxc_hashGene generator_;
@@ -100,8 +102,8 @@ private:
 // is a click on "Run Test", which returns after the beep.
 class WindowRun {
 public:
-    explicit WindowRun(std::int32_t code) : window_(seams()) {
-        window_.pBuf = words();
+    WindowRun(std::int32_t code, std::size_t count) : window_(seams()) {
+        window_.pBuf = words(count);
         window_.show();
         exposed_ = QTest::qWaitForWindowExposed(&window_);
         auto* popup = window_.find<QComboBox>("pop_hash");
@@ -132,24 +134,28 @@ private:
     QPushButton* run_ = nullptr;
 };
 
+std::size_t wordCount(const benchmark::State& state) {
+    return static_cast<std::size_t>(state.range(1));
+}
+
 void BM_Pipeline(benchmark::State& state) {
-    Pipeline pipeline(static_cast<std::int32_t>(state.range(0)));
+    Pipeline pipeline(static_cast<std::int32_t>(state.range(0)), wordCount(state));
     for (auto _ : state) {
         pipeline.run();
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * words().size()));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * wordCount(state)));
 }
 
 void BM_PipelineCountingProgress(benchmark::State& state) {
-    Pipeline pipeline(static_cast<std::int32_t>(state.range(0)), true);
+    Pipeline pipeline(static_cast<std::int32_t>(state.range(0)), wordCount(state), true);
     for (auto _ : state) {
         pipeline.run();
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * words().size()));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * wordCount(state)));
 }
 
 void BM_WindowRun(benchmark::State& state) {
-    WindowRun window(static_cast<std::int32_t>(state.range(0)));
+    WindowRun window(static_cast<std::int32_t>(state.range(0)), wordCount(state));
     if (!window.exposed()) {
         state.SkipWithError("the window was not exposed");
         return;
@@ -160,15 +166,15 @@ void BM_WindowRun(benchmark::State& state) {
     if (window.beeps() != static_cast<int>(state.iterations())) {
         state.SkipWithError("a run did not end with the beep");
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * words().size()));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * wordCount(state)));
 }
 
 // One round runs both, in turns first, so that neither always finds the
 // caches and the allocator as the other left them; the time is that of both.
 void BM_WindowVsPipeline(benchmark::State& state) {
     const auto code = static_cast<std::int32_t>(state.range(0));
-    Pipeline pipeline(code);
-    WindowRun window(code);
+    Pipeline pipeline(code, wordCount(state));
+    WindowRun window(code, wordCount(state));
     if (!window.exposed()) {
         state.SkipWithError("the window was not exposed");
         return;
@@ -202,22 +208,25 @@ void BM_WindowVsPipeline(benchmark::State& state) {
     const double rounds = static_cast<double>(ratios.size());
     state.counters["pipeline_ms"] = bareTotal / rounds;
     state.counters["window_ms"] = windowTotal / rounds;
-    state.counters["ratio"] = ratios[ratios.size() / 2]; // target <= 1.2
+    state.counters["ratio"] = ratios[ratios.size() / 2]; // target <= 1.10
 }
 
-// Hash function codes: Additive, Murmur, the built-in hash.
-BENCHMARK(BM_Pipeline)->Arg(1)->Arg(8)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PipelineCountingProgress)
-    ->Arg(1)
-    ->Arg(8)
-    ->Arg(10)
+// Hash function codes: Additive, Murmur, the built-in hash; 1 M words, and
+// for the run against the pipeline 10 M words too.
+BENCHMARK(BM_Pipeline)
+    ->ArgsProduct({{1, 8, 10}, {1'000'000}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_WindowRun)->Arg(1)->Arg(8)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PipelineCountingProgress)
+    ->ArgsProduct({{1, 8, 10}, {1'000'000}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_WindowRun)
+    ->ArgsProduct({{1, 8, 10}, {1'000'000}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_WindowVsPipeline)
-    ->Arg(1)
-    ->Arg(8)
-    ->Arg(10)
+    ->ArgsProduct({{1, 8, 10}, {1'000'000, 10'000'000}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(3.0);
