@@ -53,9 +53,18 @@ private:
 
 // read() that retries when a signal interrupts it, and waits when the
 // descriptor was left non-blocking (a standard input inherited that way).
+// With `pollFirst` it waits for data or for the end before every read: a
+// named pipe opened without blocking reads as ended until its writer comes,
+// and poll() only reports its end once a writer has come and gone.
 // Returns the byte count, 0 at the end of the file, or -1 with errno set.
-ssize_t readSome(int fd, char* into, std::size_t size) {
+ssize_t readSome(int fd, char* into, std::size_t size, bool pollFirst) {
     for (;;) {
+        if (pollFirst) {
+            pollfd wait{fd, POLLIN, 0};
+            if (::poll(&wait, 1, -1) < 0 && errno != EINTR) {
+                return -1;
+            }
+        }
         const ssize_t got = ::read(fd, into, size);
         if (got >= 0) {
             return got;
@@ -119,8 +128,8 @@ bool fits(std::uint64_t size, const ReadOptions& options) {
 // so a regular file is read without growing it; a file whose size is unknown
 // (a pipe, /proc) or changes while it is read is read on to its end, each
 // growth checked against the memory available first.
-ReadResult readAll(int fd, const struct stat& info, std::string& bytes,
-                   const ReadOptions& options) {
+ReadResult readAll(int fd, const struct stat& info, std::string& bytes, const ReadOptions& options,
+                   bool pollFirst) {
     std::size_t used = 0;
     const std::uint64_t expected =
         S_ISREG(info.st_mode) && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
@@ -134,7 +143,7 @@ ReadResult readAll(int fd, const struct stat& info, std::string& bytes,
             // so that a file of exactly the expected size is never copied
             // into a bigger one.
             char probe[64 * 1024];
-            const ssize_t got = readSome(fd, probe, sizeof probe);
+            const ssize_t got = readSome(fd, probe, sizeof probe, pollFirst);
             if (got < 0) {
                 return systemError(errno);
             }
@@ -158,7 +167,7 @@ ReadResult readAll(int fd, const struct stat& info, std::string& bytes,
             used += more;
             continue;
         }
-        const ssize_t got = readSome(fd, bytes.data() + used, bytes.size() - used);
+        const ssize_t got = readSome(fd, bytes.data() + used, bytes.size() - used, pollFirst);
         if (got < 0) {
             return systemError(errno);
         }
@@ -181,26 +190,20 @@ ReadResult readChecked(FileDescriptor& file, std::string& bytes, const ReadOptio
         return {S_ISDIR(info.st_mode) ? ReadStatus::SystemError : ReadStatus::WrongKind,
                 S_ISDIR(info.st_mode) ? EISDIR : 0, refused};
     }
-    if (S_ISFIFO(info.st_mode) && openedHere) {
-        // Opened without blocking, a named pipe reads as ended while no
-        // writer has come. The same pipe is opened again, now waiting for
-        // its writer as any reader of a pipe does; through /proc it is the
-        // very file just checked, whatever its name points at by now.
-        const std::string self = "/proc/self/fd/" + std::to_string(file.get());
-        const int again = ::open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-        if (again >= 0) {
-            file.reset(again);
-        }
-    }
-    // Reads wait for data from here on. A borrowed descriptor keeps its
+    // A named pipe opened here stays non-blocking and is polled before each
+    // read, so that a late writer is waited for and a writer that has
+    // already written and closed is not (opening it again to wait would then
+    // wait for a second writer that never comes).
+    const bool pollFirst = S_ISFIFO(info.st_mode) && openedHere;
+    // Other files read on waiting for data. A borrowed descriptor keeps its
     // flags, which it shares with other processes; readSome waits on it.
     if (const int flags = ::fcntl(file.get(), F_GETFL);
-        openedHere && flags >= 0 && (flags & O_NONBLOCK)) {
+        openedHere && !pollFirst && flags >= 0 && (flags & O_NONBLOCK)) {
         ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
     }
     ReadResult result;
     try {
-        result = readAll(file.get(), info, bytes, options);
+        result = readAll(file.get(), info, bytes, options, pollFirst);
     } catch (const std::bad_alloc&) {
         // Memory ran out below what the system said was available (a limit
         // on this process): the input does not fit all the same.

@@ -203,18 +203,25 @@ private slots:
 
     // A named pipe read by the tool: the writer may come after the reader
     // has opened it, and all it writes is read. A reader that keeps its
-    // non-blocking descriptor sees an empty file when the writer is late.
+    // non-blocking descriptor and reads it without waiting sees an empty
+    // file when the writer is late.
     void namedPipeWriterComesLate_data() {
         QTest::addColumn<int>("delayMs");
-        QTest::newRow("writer first") << 0;
-        QTest::newRow("writer 300 ms late") << 300;
+        QTest::addColumn<int>("size");
+        QTest::newRow("writer first") << 0 << 100000;
+        // Written and closed at once, while the reader has barely opened: a
+        // reader that opened the pipe again to wait then waited forever.
+        QTest::newRow("writer first, done at once") << 0 << 10;
+        QTest::newRow("writer 300 ms late") << 300 << 100000;
     }
     void namedPipeWriterComesLate() {
         QFETCH(int, delayMs);
+        QFETCH(int, size);
         QTemporaryDir here;
         const std::string fifo = bytesOf(here.filePath("fifo"));
         QVERIFY(::mkfifo(fifo.c_str(), 0600) == 0);
-        const std::string words(100000, 'w'); // more than a pipe holds at once
+        const std::string words(static_cast<std::size_t>(size),
+                                'w'); // 100000: more than a pipe holds
         std::thread writer([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
             const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
