@@ -17,22 +17,51 @@ inline std::int32_t progressPercent(std::int64_t step, std::int64_t divisor) {
 }
 
 // Counts the steps of one or more loops that share a counter and reports
-// progressPercent(steps, divisor) after each step.
+// progressPercent(steps, divisor) after each step. The value is kept as a
+// quotient and a remainder, so a step divides only when the value grows (a
+// hundred times or so on a long list): a division per step would cost the
+// window's loops several milliseconds on a million words.
 class ProgressSteps {
 public:
     ProgressSteps(const Progress& progress, std::int64_t divisor)
-        : progress_(progress), divisor_(divisor) {}
+        : progress_(progress), active_(static_cast<bool>(progress)), divisor_(divisor) {}
 
+    // One more step, then its value.
     void step() {
+        advance();
+        report();
+    }
+
+    // One more step, reporting nothing.
+    void advance() {
+        if (!active_)
+            return;
         ++steps_;
-        if (progress_)
-            progress_(progressPercent(steps_, divisor_));
+        if (divisor_ <= 0)
+            return; // reported through progressPercent
+        remainder_ += 100;
+        if (remainder_ >= divisor_) {
+            percent_ += remainder_ / divisor_;
+            remainder_ %= divisor_;
+        }
+    }
+
+    // The value of the steps so far.
+    void report() const {
+        if (!active_)
+            return;
+        progress_(divisor_ > 0 ? static_cast<std::int32_t>(percent_)
+                               : progressPercent(steps_, divisor_));
     }
 
 private:
     const Progress& progress_;
+    bool active_; // no function, no counting either
     std::int64_t divisor_;
     std::int64_t steps_ = 0;
+    // 100 * steps_ == percent_ * divisor_ + remainder_, for a positive divisor.
+    std::int64_t percent_ = 0;
+    std::int64_t remainder_ = 0;
 };
 
 } // namespace hashdemo
