@@ -16,20 +16,16 @@ void generateHashes(const WordList& words, mxc_hashGene& gen, std::vector<std::i
     hashes.reserve(count);
     times.reserve(count);
 
-    if (progress) {
-        progress(0);
-    }
-    std::int64_t i = 0;
+    // Divided by the last index, not the count, so the bar reaches 100
+    // exactly at the last word: word i shows progressPercent(i, last).
+    ProgressSteps steps(progress, last);
+    steps.report();
     for (const std::string_view word : words) {
         hashes.push_back(gen.hash(word));
         // Read right after its own call, so the duration belongs to this word.
         times.push_back(gen.time());
-        // Divided by the last index, not the count, so the bar reaches 100
-        // exactly at the last word.
-        if (progress) {
-            progress(progressPercent(i, last));
-        }
-        ++i;
+        steps.report();
+        steps.advance();
     }
 }
 
