@@ -398,8 +398,9 @@ void wind_demo::clearFailure() {
     find<QLabel>("lbl_demo", kStatusLabel)->setText(QString());
 }
 
+// What changed (the status text, the bar, the enabled states) is drawn now;
+// the rest of the window is as it was, so it is not redrawn.
 void wind_demo::redrawNow() {
-    repaint();
     QCoreApplication::processEvents();
 }
 
