@@ -4,6 +4,7 @@
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
 #include <tbb/parallel_reduce.h>
+#include <tbb/task_group.h>
 
 #include "quality/quality.h"
 
@@ -635,16 +636,27 @@ QualityResult analyseQuality(std::span<const std::string_view> distinct, HashFn 
         }
     });
     report(5);
+
+    // The avalanche test, the longest part, runs on this thread (which
+    // reports its progress) while the tests of the sorted hashes and of
+    // neighbouring words take the threads it leaves idle.
     const int bits = bucketBits(m);
     SideFigures low;
     SideFigures high;
-    tbb::parallel_invoke(
-        [&] {
-            high = sideFigures(highSorted, Side::High, bits);
-            r.collisions.groups = sharedGroups(distinct, hashes, highSorted);
-        },
-        [&] { low = sideFigures(lowSorted, Side::Low, bits); });
-    report(15);
+    tbb::task_group others;
+    others.run([&] {
+        tbb::parallel_invoke(
+            [&] {
+                high = sideFigures(highSorted, Side::High, bits);
+                r.collisions.groups = sharedGroups(distinct, hashes, highSorted);
+            },
+            [&] { low = sideFigures(lowSorted, Side::Low, bits); },
+            // 5.
+            [&] { r.consecutive = consecutiveQuality(distinct, hashes); });
+    });
+    // 4.
+    r.avalanche = avalancheQuality(distinct, fn, [&](double done) { report(5 + 90 * done); });
+    others.wait();
 
     // 1. Full 32 bits.
     CollisionQuality& c = r.collisions;
@@ -660,13 +672,6 @@ QualityResult analyseQuality(std::span<const std::string_view> distinct, HashFn 
     r.buckets.rows = std::move(low.buckets);
     r.buckets.rows.insert(r.buckets.rows.end(), high.buckets.begin(), high.buckets.end());
     scale(r.buckets);
-    report(20);
-
-    // 4. The longest part.
-    r.avalanche = avalancheQuality(distinct, fn, [&](double done) { report(20 + 75 * done); });
-
-    // 5.
-    r.consecutive = consecutiveQuality(distinct, hashes);
     report(100);
     return r;
 }
