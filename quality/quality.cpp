@@ -477,30 +477,26 @@ AvalancheQuality avalancheQuality(std::span<const std::string_view> distinct, Ha
     return q;
 }
 
+// The 8 bytes of a word from byte `at` on, zero bytes past its end.
+std::uint64_t wordBlock(std::string_view w, std::size_t at) {
+    std::uint64_t v = 0;
+    if (at + 8 <= w.size()) {
+        std::memcpy(&v, w.data() + at, 8);
+        return v;
+    }
+    // Byte by byte in a register: a short copy through memory stalls the load.
+    for (std::size_t i = w.size(); i > at; --i) {
+        v = (v << 8) | static_cast<unsigned char>(w[i - 1]);
+    }
+    return v;
+}
+
 // Differing bits of two words, the shorter one padded with zero bytes.
 std::int64_t bitDistance(std::string_view a, std::string_view b) {
-    if (a.size() > b.size()) {
-        std::swap(a, b);
-    }
+    const std::size_t longer = std::max(a.size(), b.size());
     std::int64_t bits = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= a.size(); i += 8) {
-        std::uint64_t x;
-        std::uint64_t y;
-        std::memcpy(&x, a.data() + i, 8);
-        std::memcpy(&y, b.data() + i, 8);
-        bits += bitCount(x ^ y);
-    }
-    for (; i < a.size(); ++i) {
-        bits += bitCount(static_cast<unsigned char>(a[i] ^ b[i]));
-    }
-    for (; i + 8 <= b.size(); i += 8) {
-        std::uint64_t y;
-        std::memcpy(&y, b.data() + i, 8);
-        bits += bitCount(y);
-    }
-    for (; i < b.size(); ++i) {
-        bits += bitCount(static_cast<unsigned char>(b[i]));
+    for (std::size_t i = 0; i < longer; i += 8) {
+        bits += bitCount(wordBlock(a, i) ^ wordBlock(b, i));
     }
     return bits;
 }

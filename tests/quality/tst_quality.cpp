@@ -756,6 +756,12 @@ void tst_Quality::consecutive_data() {
         << 1.0 << qint64(9) << 1 << qint64(2) << 0;
     QTest::newRow("two words") << QList<QByteArray>{"a", "bcd"} << 2.0 + 3 + 4 << 1.0 << qint64(9)
                                << 1 << qint64(9) << 1;
+    // Words past 8 bytes: 10/17 bytes differ in 35 bits (bytes 8 and 9 against
+    // "kl", bytes 10..16 against zero padding); 17/8 in 69;
+    // popcount(10 ^ 17) = 4, popcount(17 ^ 8) = 3.
+    QTest::newRow("longer than 8 bytes, padded across blocks")
+        << QList<QByteArray>{"abcdefghij", "abcdefghklmnopqrs", "zyxwvuts"} << 52.0 << 3.5
+        << qint64(69) << 3 << qint64(35) << 4;
     QTest::newRow("one word: no pair")
         << QList<QByteArray>{"a"} << 0.0 << 0.0 << qint64(0) << 0 << qint64(0) << 0;
 }
