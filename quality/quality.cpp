@@ -274,13 +274,16 @@ SideFigures sideFigures(std::vector<std::uint32_t>& values, Side side, int bucke
 
 // The first groups of words that share a hash value, in the order of their
 // first word. The shared values come from the sorted list; one pass over
-// the words in list order then opens a group at a shared value's first word.
+// the words in list order then opens a group at a shared value's first word,
+// until the last group is open; from there on the words of the open groups
+// are found on all threads and added in list order.
 std::vector<std::vector<std::string>> sharedGroups(std::span<const std::string_view> distinct,
                                                    std::span<const std::uint32_t> hashes,
                                                    std::span<const std::uint32_t> sorted) {
     absl::flat_hash_map<std::uint32_t, std::size_t> groupOf; // value -> group, or kMaxGroups
     for (std::size_t i = 1; i < sorted.size(); ++i) {
-        if (sorted[i] == sorted[i - 1]) {
+        // Once at the second word of each run of equal values.
+        if (sorted[i] == sorted[i - 1] && (i == 1 || sorted[i - 2] != sorted[i])) {
             groupOf.emplace(sorted[i], kMaxGroups);
         }
     }
@@ -295,18 +298,42 @@ std::vector<std::vector<std::string>> sharedGroups(std::span<const std::string_v
                               shared[i] = groupOf.contains(hashes[i]) ? 1 : 0;
                           }
                       });
-    std::size_t opened = 0;
-    for (std::size_t i = 0; i < hashes.size(); ++i) {
+    std::array<std::uint32_t, kMaxGroups> valueOf{};
+    std::size_t i = 0;
+    for (; i < hashes.size() && groups.size() < kMaxGroups; ++i) {
         if (!shared[i]) {
             continue;
         }
         std::size_t& group = groupOf[hashes[i]];
-        if (group == kMaxGroups && opened < kMaxGroups) {
-            group = opened++;
+        if (group == kMaxGroups) {
+            group = groups.size();
+            valueOf[group] = hashes[i];
             groups.emplace_back();
         }
-        if (group < kMaxGroups) {
-            groups[group].emplace_back(distinct[i]);
+        groups[group].emplace_back(distinct[i]);
+    }
+    if (i == hashes.size()) {
+        return groups;
+    }
+
+    // (word, group) of the rest of the list, chunk by chunk.
+    const std::size_t rest = hashes.size() - i;
+    const std::size_t chunks = std::clamp<std::size_t>(rest / (4 * kGrain), 1, 64);
+    const auto chunkStart = [&](std::size_t c) { return i + rest * c / chunks; };
+    std::vector<std::vector<std::pair<std::size_t, std::size_t>>> found(chunks);
+    tbb::parallel_for(std::size_t{0}, chunks, [&](std::size_t c) {
+        for (std::size_t w = chunkStart(c); w != chunkStart(c + 1); ++w) {
+            for (std::size_t g = 0; g < kMaxGroups; ++g) {
+                if (hashes[w] == valueOf[g]) {
+                    found[c].emplace_back(w, g);
+                    break;
+                }
+            }
+        }
+    });
+    for (const auto& chunk : found) {
+        for (const auto& [word, group] : chunk) {
+            groups[group].emplace_back(distinct[word]);
         }
     }
     return groups;

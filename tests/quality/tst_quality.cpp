@@ -181,6 +181,7 @@ private slots:
     void collisions_data();
     void collisions();
     void firstTenGroups();
+    void groupWordsFarDownTheList();
     void widthRows_data();
     void widthRows();
     void widthSummary();
@@ -464,6 +465,36 @@ void tst_Quality::firstTenGroups() {
     QCOMPARE(c.groups.size(), std::size_t{10});
     QCOMPARE(c.groups.front(), (std::vector<std::string>{"al", "la"}));
     QCOMPARE(c.groups.back(), (std::vector<std::string>{"ac", "ca"}));
+}
+
+void tst_Quality::groupWordsFarDownTheList() {
+    // The eleven anagram pairs as above, then 300,000 words of 8 bytes (sums
+    // of at least 'x' + 7 * '0' = 456, far from the pairs' 195..205), with
+    // more words of two kept groups among and after them: "bk" sums to 205
+    // as "al" does, "cj" too, "bb" to 196 as "ac". They join their groups in
+    // list order, however far down the list they come.
+    std::vector<std::string> words;
+    for (char c = 'l'; c >= 'b'; --c) {
+        words.push_back(std::string{'a', c});
+    }
+    for (char c = 'b'; c <= 'l'; ++c) {
+        words.push_back(std::string{c, 'a'});
+    }
+    char filler[16];
+    for (int i = 0; i < 300000; ++i) {
+        if (i == 150000) {
+            words.emplace_back("bk");
+        }
+        std::snprintf(filler, sizeof filler, "x%07d", i);
+        words.emplace_back(filler);
+    }
+    words.emplace_back("bb");
+    words.emplace_back("cj");
+    const Words list(std::move(words));
+    const CollisionQuality c = list.analyse(hashAdditive).collisions;
+    QCOMPARE(c.groups.size(), std::size_t{10});
+    QCOMPARE(c.groups.front(), (std::vector<std::string>{"al", "la", "bk", "cj"}));
+    QCOMPARE(c.groups.back(), (std::vector<std::string>{"ac", "ca", "bb"}));
 }
 
 void tst_Quality::widthRows_data() {
