@@ -4,6 +4,7 @@
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
 #include <tbb/parallel_reduce.h>
+#include <tbb/task_group.h>
 
 #include "quality/quality.h"
 
@@ -22,6 +23,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -181,14 +183,75 @@ int bucketBits(std::size_t m) {
     return bits;
 }
 
-// Sorts ascending by the radix sort, the result back in `values`.
+// Sorts ascending on all threads: the values dealt into parts by the top
+// bits in which they differ, chunk by chunk, then each part sorted by the
+// radix sort. Equal values cannot be told apart, so the list comes out the
+// same however the chunks fell.
 void sortValues(std::vector<std::uint32_t>& values) {
-    std::vector<std::uint32_t> scratch(values.size());
-    const std::uint32_t* sorted = radixSortBy(values.data(), scratch.data(), values.size(),
-                                              [](std::uint32_t v) { return v; });
-    if (sorted != values.data()) {
-        values.swap(scratch);
+    constexpr int kPartBits = 8;
+    constexpr std::size_t kParts = std::size_t{1} << kPartBits;
+    const std::size_t n = values.size();
+    if (n == 0) {
+        return;
     }
+    // Bits every value shares with the first are left out of the part, so
+    // that hashes of few bits (small sums) still spread over the parts.
+    const std::uint32_t first = values[0];
+    const std::uint32_t differing = tbb::parallel_reduce(
+        tbb::blocked_range<std::size_t>(0, n, kGrain), std::uint32_t{0},
+        [&](const auto& range, std::uint32_t bits) {
+            for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                bits |= values[i] ^ first;
+            }
+            return bits;
+        },
+        std::bit_or<>());
+    if (differing == 0) {
+        return;
+    }
+    const int shift = std::max(0, static_cast<int>(std::bit_width(differing)) - kPartBits);
+    const auto part = [shift](std::uint32_t v) {
+        return static_cast<std::size_t>(v >> shift) & (kParts - 1);
+    };
+    const std::size_t chunks = std::clamp<std::size_t>(n / (4 * kGrain), 1, 64);
+    const auto chunkStart = [&](std::size_t c) { return n * c / chunks; };
+
+    // next[c][p]: where chunk c writes its next value of part p.
+    std::vector<std::array<std::size_t, kParts>> next(chunks);
+    tbb::parallel_for(std::size_t{0}, chunks, [&](std::size_t c) {
+        std::array<std::size_t, kParts>& counts = next[c];
+        counts.fill(0);
+        for (std::size_t i = chunkStart(c); i != chunkStart(c + 1); ++i) {
+            ++counts[part(values[i])];
+        }
+    });
+    std::array<std::size_t, kParts + 1> bounds{};
+    std::size_t sum = 0;
+    for (std::size_t p = 0; p < kParts; ++p) {
+        bounds[p] = sum;
+        for (std::size_t c = 0; c < chunks; ++c) {
+            sum += std::exchange(next[c][p], sum);
+        }
+    }
+    bounds[kParts] = n;
+
+    const auto dealt = std::make_unique_for_overwrite<std::uint32_t[]>(n);
+    tbb::parallel_for(std::size_t{0}, chunks, [&](std::size_t c) {
+        std::array<std::size_t, kParts>& at = next[c];
+        for (std::size_t i = chunkStart(c); i != chunkStart(c + 1); ++i) {
+            dealt[at[part(values[i])]++] = values[i];
+        }
+    });
+    tbb::parallel_for(std::size_t{0}, kParts, [&](std::size_t p) {
+        const std::size_t size = bounds[p + 1] - bounds[p];
+        std::uint32_t* const from = dealt.get() + bounds[p];
+        std::uint32_t* const to = values.data() + bounds[p];
+        const std::uint32_t* sorted =
+            radixSortBy(from, to, size, [](std::uint32_t v) { return v; });
+        if (sorted != to) {
+            std::copy(sorted, sorted + size, to);
+        }
+    });
 }
 
 // What one end of the hash shows, from its values sorted in place.
@@ -211,13 +274,16 @@ SideFigures sideFigures(std::vector<std::uint32_t>& values, Side side, int bucke
 
 // The first groups of words that share a hash value, in the order of their
 // first word. The shared values come from the sorted list; one pass over
-// the words in list order then opens a group at a shared value's first word.
+// the words in list order then opens a group at a shared value's first word,
+// until the last group is open; from there on the words of the open groups
+// are found on all threads and added in list order.
 std::vector<std::vector<std::string>> sharedGroups(std::span<const std::string_view> distinct,
                                                    std::span<const std::uint32_t> hashes,
                                                    std::span<const std::uint32_t> sorted) {
     absl::flat_hash_map<std::uint32_t, std::size_t> groupOf; // value -> group, or kMaxGroups
     for (std::size_t i = 1; i < sorted.size(); ++i) {
-        if (sorted[i] == sorted[i - 1]) {
+        // Once at the second word of each run of equal values.
+        if (sorted[i] == sorted[i - 1] && (i == 1 || sorted[i - 2] != sorted[i])) {
             groupOf.emplace(sorted[i], kMaxGroups);
         }
     }
@@ -232,18 +298,42 @@ std::vector<std::vector<std::string>> sharedGroups(std::span<const std::string_v
                               shared[i] = groupOf.contains(hashes[i]) ? 1 : 0;
                           }
                       });
-    std::size_t opened = 0;
-    for (std::size_t i = 0; i < hashes.size(); ++i) {
+    std::array<std::uint32_t, kMaxGroups> valueOf{};
+    std::size_t i = 0;
+    for (; i < hashes.size() && groups.size() < kMaxGroups; ++i) {
         if (!shared[i]) {
             continue;
         }
         std::size_t& group = groupOf[hashes[i]];
-        if (group == kMaxGroups && opened < kMaxGroups) {
-            group = opened++;
+        if (group == kMaxGroups) {
+            group = groups.size();
+            valueOf[group] = hashes[i];
             groups.emplace_back();
         }
-        if (group < kMaxGroups) {
-            groups[group].emplace_back(distinct[i]);
+        groups[group].emplace_back(distinct[i]);
+    }
+    if (i == hashes.size()) {
+        return groups;
+    }
+
+    // (word, group) of the rest of the list, chunk by chunk.
+    const std::size_t rest = hashes.size() - i;
+    const std::size_t chunks = std::clamp<std::size_t>(rest / (4 * kGrain), 1, 64);
+    const auto chunkStart = [&](std::size_t c) { return i + rest * c / chunks; };
+    std::vector<std::vector<std::pair<std::size_t, std::size_t>>> found(chunks);
+    tbb::parallel_for(std::size_t{0}, chunks, [&](std::size_t c) {
+        for (std::size_t w = chunkStart(c); w != chunkStart(c + 1); ++w) {
+            for (std::size_t g = 0; g < kMaxGroups; ++g) {
+                if (hashes[w] == valueOf[g]) {
+                    found[c].emplace_back(w, g);
+                    break;
+                }
+            }
+        }
+    });
+    for (const auto& chunk : found) {
+        for (const auto& [word, group] : chunk) {
+            groups[group].emplace_back(distinct[word]);
         }
     }
     return groups;
@@ -414,30 +504,26 @@ AvalancheQuality avalancheQuality(std::span<const std::string_view> distinct, Ha
     return q;
 }
 
+// The 8 bytes of a word from byte `at` on, zero bytes past its end.
+std::uint64_t wordBlock(std::string_view w, std::size_t at) {
+    std::uint64_t v = 0;
+    if (at + 8 <= w.size()) {
+        std::memcpy(&v, w.data() + at, 8);
+        return v;
+    }
+    // Byte by byte in a register: a short copy through memory stalls the load.
+    for (std::size_t i = w.size(); i > at; --i) {
+        v = (v << 8) | static_cast<unsigned char>(w[i - 1]);
+    }
+    return v;
+}
+
 // Differing bits of two words, the shorter one padded with zero bytes.
 std::int64_t bitDistance(std::string_view a, std::string_view b) {
-    if (a.size() > b.size()) {
-        std::swap(a, b);
-    }
+    const std::size_t longer = std::max(a.size(), b.size());
     std::int64_t bits = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= a.size(); i += 8) {
-        std::uint64_t x;
-        std::uint64_t y;
-        std::memcpy(&x, a.data() + i, 8);
-        std::memcpy(&y, b.data() + i, 8);
-        bits += bitCount(x ^ y);
-    }
-    for (; i < a.size(); ++i) {
-        bits += bitCount(static_cast<unsigned char>(a[i] ^ b[i]));
-    }
-    for (; i + 8 <= b.size(); i += 8) {
-        std::uint64_t y;
-        std::memcpy(&y, b.data() + i, 8);
-        bits += bitCount(y);
-    }
-    for (; i < b.size(); ++i) {
-        bits += bitCount(static_cast<unsigned char>(b[i]));
+    for (std::size_t i = 0; i < longer; i += 8) {
+        bits += bitCount(wordBlock(a, i) ^ wordBlock(b, i));
     }
     return bits;
 }
@@ -573,16 +659,27 @@ QualityResult analyseQuality(std::span<const std::string_view> distinct, HashFn 
         }
     });
     report(5);
+
+    // The avalanche test, the longest part, runs on this thread (which
+    // reports its progress) while the tests of the sorted hashes and of
+    // neighbouring words take the threads it leaves idle.
     const int bits = bucketBits(m);
     SideFigures low;
     SideFigures high;
-    tbb::parallel_invoke(
-        [&] {
-            high = sideFigures(highSorted, Side::High, bits);
-            r.collisions.groups = sharedGroups(distinct, hashes, highSorted);
-        },
-        [&] { low = sideFigures(lowSorted, Side::Low, bits); });
-    report(15);
+    tbb::task_group others;
+    others.run([&] {
+        tbb::parallel_invoke(
+            [&] {
+                high = sideFigures(highSorted, Side::High, bits);
+                r.collisions.groups = sharedGroups(distinct, hashes, highSorted);
+            },
+            [&] { low = sideFigures(lowSorted, Side::Low, bits); },
+            // 5.
+            [&] { r.consecutive = consecutiveQuality(distinct, hashes); });
+    });
+    // 4.
+    r.avalanche = avalancheQuality(distinct, fn, [&](double done) { report(5 + 90 * done); });
+    others.wait();
 
     // 1. Full 32 bits.
     CollisionQuality& c = r.collisions;
@@ -598,13 +695,6 @@ QualityResult analyseQuality(std::span<const std::string_view> distinct, HashFn 
     r.buckets.rows = std::move(low.buckets);
     r.buckets.rows.insert(r.buckets.rows.end(), high.buckets.begin(), high.buckets.end());
     scale(r.buckets);
-    report(20);
-
-    // 4. The longest part.
-    r.avalanche = avalancheQuality(distinct, fn, [&](double done) { report(20 + 75 * done); });
-
-    // 5.
-    r.consecutive = consecutiveQuality(distinct, hashes);
     report(100);
     return r;
 }

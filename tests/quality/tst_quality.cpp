@@ -181,6 +181,7 @@ private slots:
     void collisions_data();
     void collisions();
     void firstTenGroups();
+    void groupWordsFarDownTheList();
     void widthRows_data();
     void widthRows();
     void widthSummary();
@@ -464,6 +465,36 @@ void tst_Quality::firstTenGroups() {
     QCOMPARE(c.groups.size(), std::size_t{10});
     QCOMPARE(c.groups.front(), (std::vector<std::string>{"al", "la"}));
     QCOMPARE(c.groups.back(), (std::vector<std::string>{"ac", "ca"}));
+}
+
+void tst_Quality::groupWordsFarDownTheList() {
+    // The eleven anagram pairs as above, then 300,000 words of 8 bytes (sums
+    // of at least 'x' + 7 * '0' = 456, far from the pairs' 195..205), with
+    // more words of two kept groups among and after them: "bk" sums to 205
+    // as "al" does, "cj" too, "bb" to 196 as "ac". They join their groups in
+    // list order, however far down the list they come.
+    std::vector<std::string> words;
+    for (char c = 'l'; c >= 'b'; --c) {
+        words.push_back(std::string{'a', c});
+    }
+    for (char c = 'b'; c <= 'l'; ++c) {
+        words.push_back(std::string{c, 'a'});
+    }
+    char filler[16];
+    for (int i = 0; i < 300000; ++i) {
+        if (i == 150000) {
+            words.emplace_back("bk");
+        }
+        std::snprintf(filler, sizeof filler, "x%07d", i);
+        words.emplace_back(filler);
+    }
+    words.emplace_back("bb");
+    words.emplace_back("cj");
+    const Words list(std::move(words));
+    const CollisionQuality c = list.analyse(hashAdditive).collisions;
+    QCOMPARE(c.groups.size(), std::size_t{10});
+    QCOMPARE(c.groups.front(), (std::vector<std::string>{"al", "la", "bk", "cj"}));
+    QCOMPARE(c.groups.back(), (std::vector<std::string>{"ac", "ca", "bb"}));
 }
 
 void tst_Quality::widthRows_data() {
@@ -756,6 +787,12 @@ void tst_Quality::consecutive_data() {
         << 1.0 << qint64(9) << 1 << qint64(2) << 0;
     QTest::newRow("two words") << QList<QByteArray>{"a", "bcd"} << 2.0 + 3 + 4 << 1.0 << qint64(9)
                                << 1 << qint64(9) << 1;
+    // Words past 8 bytes: 10/17 bytes differ in 35 bits (bytes 8 and 9 against
+    // "kl", bytes 10..16 against zero padding); 17/8 in 69;
+    // popcount(10 ^ 17) = 4, popcount(17 ^ 8) = 3.
+    QTest::newRow("longer than 8 bytes, padded across blocks")
+        << QList<QByteArray>{"abcdefghij", "abcdefghklmnopqrs", "zyxwvuts"} << 52.0 << 3.5
+        << qint64(69) << 3 << qint64(35) << 4;
     QTest::newRow("one word: no pair")
         << QList<QByteArray>{"a"} << 0.0 << 0.0 << qint64(0) << 0 << qint64(0) << 0;
 }
