@@ -18,6 +18,7 @@
 // Each benchmark takes the type code (1 Additive, 8 Murmur) and the word
 // count as its arguments; ns_per_word gives the growth from 1 M to 10 M.
 
+#include "bench/cli/tool_rounds.h"
 #include "bench/run/word_file.h"
 
 #include "cli/batch_command.h"
@@ -123,16 +124,7 @@ QStringList toolArguments(const benchmark::State& state) {
 
 void BM_ToolRun(benchmark::State& state) {
     const QStringList arguments = toolArguments(state);
-    std::size_t written = 0;
-    BatchIo io;
-    io.out = [&](std::string_view s) { written += s.size(); };
-    io.err = [&](std::string_view s) { state.SkipWithError(std::string(s).c_str()); };
-    for (auto _ : state) {
-        if (runBatch(arguments, io) != kExitOk) {
-            break;
-        }
-    }
-    benchmark::DoNotOptimize(written);
+    runToolRounds(state, arguments);
     setTimePerWord(state);
 }
 

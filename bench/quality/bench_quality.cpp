@@ -15,6 +15,7 @@
 // The per-function benchmarks take the type code (1 Additive, 7 FNV-1,
 // 8 Murmur). The quality tests use every core the process may run on.
 
+#include "bench/cli/tool_rounds.h"
 #include "bench/run/word_file.h"
 
 #include "cli/batch_command.h"
@@ -107,16 +108,7 @@ void toolRun(benchmark::State& state, bool withQuality) {
     if (withQuality) {
         arguments << QStringLiteral("--quality");
     }
-    std::size_t written = 0;
-    BatchIo io;
-    io.out = [&](std::string_view s) { written += s.size(); };
-    io.err = [&](std::string_view s) { state.SkipWithError(std::string(s).c_str()); };
-    for (auto _ : state) {
-        if (runBatch(arguments, io) != kExitOk) {
-            break;
-        }
-    }
-    benchmark::DoNotOptimize(written);
+    runToolRounds(state, arguments);
 }
 
 void BM_ToolAll(benchmark::State& state) {
