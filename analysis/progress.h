@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -8,6 +9,15 @@ namespace hashdemo {
 // Values may exceed 100 at the end of short lists. An empty function is fine:
 // the loops then report nothing.
 using Progress = std::function<void(std::int32_t value)>;
+
+// A progress function that keeps only the latest value, for a reader on
+// another thread (the window's bar, read once a frame). ProgressSteps knows
+// it and stores each value itself: the call through std::function at every
+// step was most of what the progress reporting cost a run.
+struct LatestProgress {
+    std::atomic<std::int32_t>* latest;
+    void operator()(std::int32_t value) const { latest->store(value, std::memory_order_relaxed); }
+};
 
 // (100 * step) / divisor, truncated, or 0 for a zero divisor. Computed in 64
 // bits so that lists long enough to overflow 100 * step in 32 bits still get
@@ -24,7 +34,8 @@ inline std::int32_t progressPercent(std::int64_t step, std::int64_t divisor) {
 class ProgressSteps {
 public:
     ProgressSteps(const Progress& progress, std::int64_t divisor)
-        : progress_(progress), active_(static_cast<bool>(progress)), divisor_(divisor) {}
+        : progress_(progress), active_(static_cast<bool>(progress)), latest_(latestOf(progress)),
+          divisor_(divisor) {}
 
     // One more step, then its value.
     void step() {
@@ -50,13 +61,23 @@ public:
     void report() const {
         if (!active_)
             return;
-        progress_(divisor_ > 0 ? static_cast<std::int32_t>(percent_)
-                               : progressPercent(steps_, divisor_));
+        const std::int32_t value =
+            divisor_ > 0 ? static_cast<std::int32_t>(percent_) : progressPercent(steps_, divisor_);
+        if (latest_)
+            latest_->store(value, std::memory_order_relaxed);
+        else
+            progress_(value);
     }
 
 private:
+    static std::atomic<std::int32_t>* latestOf(const Progress& progress) {
+        const auto* latest = progress.target<LatestProgress>();
+        return latest ? latest->latest : nullptr;
+    }
+
     const Progress& progress_;
-    bool active_; // no function, no counting either
+    bool active_;                       // no function, no counting either
+    std::atomic<std::int32_t>* latest_; // set when progress_ is a LatestProgress
     std::int64_t divisor_;
     std::int64_t steps_ = 0;
     // 100 * steps_ == percent_ * divisor_ + remainder_, for a positive divisor.

@@ -86,9 +86,7 @@ private:
 template <class Loop> auto ProgressPump::run(Loop loop) -> decltype(loop(Progress{})) {
     using Result = decltype(loop(Progress{}));
     std::atomic<std::int32_t> shared{latest_};
-    const Progress handOver = [&shared](std::int32_t value) {
-        shared.store(value, std::memory_order_relaxed);
-    };
+    const Progress handOver = LatestProgress{&shared};
     Result result{};
     std::packaged_task<void()> task([&] { result = loop(handOver); });
     std::future<void> done = task.get_future();

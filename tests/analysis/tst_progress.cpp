@@ -5,6 +5,7 @@
 
 #include <QTest>
 
+#include <atomic>
 #include <cstdint>
 
 using hashdemo::Progress;
@@ -18,6 +19,8 @@ private slots:
     void everyStep();
     void longList_data();
     void longList();
+    void latestValue_data();
+    void latestValue();
     void reportBeforeAdvance();
     void noFunctionNoCalls();
 };
@@ -86,6 +89,29 @@ void tst_Progress::longList() {
     }
     QCOMPARE(latest, expected);
     QCOMPARE(calls, qint64{step});
+}
+
+void tst_Progress::latestValue_data() {
+    everyStep_data();
+}
+
+void tst_Progress::latestValue() {
+    // The window's loops hand their values over through LatestProgress,
+    // which the counter writes itself instead of calling: after every step
+    // the atomic must hold that step's value, for every kind of divisor.
+    QFETCH(qint64, divisor);
+    QFETCH(QList<int>, expected);
+
+    std::atomic<std::int32_t> latest{-12345};
+    const Progress progress = hashdemo::LatestProgress{&latest};
+    ProgressSteps steps(progress, divisor);
+    for (const int value : expected) {
+        steps.step();
+        QCOMPARE(latest.load(), value);
+    }
+    // Reporting again does not move it.
+    steps.report();
+    QCOMPARE(latest.load(), expected.last());
 }
 
 void tst_Progress::reportBeforeAdvance() {
