@@ -1,6 +1,7 @@
 #include "analysis/coll_test.h"
 
 #include "analysis/format.h"
+#include "analysis/large_buffer.h"
 #include "analysis/radix_sort.h"
 
 #include <cstddef>
@@ -46,8 +47,8 @@ CollResult collTest(std::span<const std::int32_t> hashes, const Progress& progre
     ProgressSteps steps(progress, 2 * static_cast<std::int64_t>(n - 1));
 
     // Counting pass: one step per list element.
-    auto records = std::make_unique_for_overwrite<Record[]>(n);
-    auto scratch = std::make_unique_for_overwrite<Record[]>(n);
+    auto records = makeLargeArray<Record>(n);
+    auto scratch = makeLargeArray<Record>(n);
     for (std::size_t i = 0; i < n; ++i) {
         records[i] = record(signedOrderKey(hashes[i]), i);
         steps.step();

@@ -3,6 +3,7 @@
 
 #include "cli/batch_run.h"
 
+#include "analysis/large_buffer.h"
 #include "hash/mxc_hashGene.h"
 #include "run/hash_table.h"
 
@@ -122,6 +123,8 @@ HashLists hashWords(const WordList& words, std::int32_t code, const Progress& pr
     // Both lists are touched once before the loop, so that the loop itself
     // takes no page fault: beside work on other cores that maps memory, a
     // fault can wait for the process's memory map.
+    reserveLarge(lists.hashes, words.size());
+    reserveLarge(lists.times, words.size());
     lists.hashes.resize(words.size());
     lists.times.resize(words.size());
     generateHashes(words, generator, lists.hashes, lists.times, progress);

@@ -5,6 +5,7 @@
 
 #include "run/distinct_words.h"
 
+#include "analysis/large_buffer.h"
 #include "analysis/radix_sort.h"
 
 #include <algorithm>
@@ -57,7 +58,7 @@ void forEachSortedPart(std::size_t n, KeyOf keyOf, OnPart onPart) {
         throw std::length_error("more than 2^32 words");
     }
     const std::size_t blocks = blockCount(n);
-    auto keys = std::make_unique_for_overwrite<std::uint32_t[]>(n);
+    auto keys = makeLargeArray<std::uint32_t>(n);
     std::vector<std::array<std::size_t, kParts>> counts(blocks);
     tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
         std::array<std::size_t, kParts> c{};
@@ -78,8 +79,8 @@ void forEachSortedPart(std::size_t n, KeyOf keyOf, OnPart onPart) {
         if (m == 0) {
             continue;
         }
-        auto records = std::make_unique_for_overwrite<Record[]>(m);
-        auto scratch = std::make_unique_for_overwrite<Record[]>(m);
+        auto records = makeLargeArray<Record>(m);
+        auto scratch = makeLargeArray<Record>(m);
         tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
             std::size_t at = offsets[b];
             for (std::size_t i = b * kBlock, last = std::min(n, i + kBlock); i < last; ++i) {
@@ -261,7 +262,7 @@ std::int64_t valuesSharedTwiceOrMore(std::uint32_t* values, std::size_t n) {
                 if (m == 0) {
                     continue;
                 }
-                auto scratch = std::make_unique_for_overwrite<std::uint32_t[]>(m);
+                auto scratch = makeLargeArray<std::uint32_t>(m);
                 const std::uint32_t* sorted = radixSortBy(values + bounds[q], scratch.get(), m,
                                                           [](std::uint32_t v) { return v; });
                 for (std::size_t start = 0; start < m;) {
@@ -323,7 +324,7 @@ std::int64_t sharedByDistinctWords(const WordList& words, const DistinctWords& d
         offsets[b + 1] += offsets[b];
     }
     const std::size_t d = offsets[blocks];
-    auto values = std::make_unique_for_overwrite<std::uint32_t[]>(d);
+    auto values = makeLargeArray<std::uint32_t>(d);
     tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
         std::size_t at = offsets[b];
         for (std::size_t i = b * kBlock, last = std::min(n, i + kBlock); i < last; ++i) {

@@ -1,5 +1,7 @@
 #include "run/hash_table.h"
 
+#include "analysis/large_buffer.h"
+
 namespace hashdemo {
 
 void generateHashes(const WordList& words, mxc_hashGene& gen, std::vector<std::int32_t>& hashes,
@@ -13,8 +15,8 @@ void generateHashes(const WordList& words, mxc_hashGene& gen, std::vector<std::i
     const std::size_t count = words.size();
     hashes.clear();
     times.clear();
-    hashes.reserve(count);
-    times.reserve(count);
+    reserveLarge(hashes, count);
+    reserveLarge(times, count);
 
     // Divided by the last index, not the count, so the bar reaches 100
     // exactly at the last word: word i shows progressPercent(i, last).

@@ -1,5 +1,7 @@
 #include "run/word_file.h"
 
+#include "analysis/large_buffer.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -109,7 +111,7 @@ QString refusedKind(mode_t mode, bool pipes) {
 // past what the memory check allowed.
 void growTo(std::string& bytes, std::size_t used, std::size_t size) {
     std::string next;
-    next.reserve(size);
+    reserveLarge(next, size);
     next.append(bytes.data(), used);
     next.resize(size);
     bytes.swap(next);
@@ -136,6 +138,7 @@ ReadResult readAll(int fd, const struct stat& info, std::string& bytes, const Re
     if (expected > std::numeric_limits<std::size_t>::max() || !fits(expected, options)) {
         return tooLarge();
     }
+    reserveLarge(bytes, static_cast<std::size_t>(expected));
     bytes.resize(static_cast<std::size_t>(expected));
     for (;;) {
         if (used == bytes.size()) {

@@ -4,6 +4,7 @@
 #include "run/word_list.h"
 
 #include "analysis/format.h"
+#include "analysis/large_buffer.h"
 #include "run/word_file.h"
 
 #include <QFile>
@@ -130,6 +131,7 @@ std::int64_t WordList::index(std::vector<Offset>& ends, const std::function<void
         fields += static_cast<std::int64_t>(lineFeeds[piece]);
     }
 
+    reserveLarge(ends, words[pieces]);
     ends.resize(words[pieces]);
     // Between yields, pieces holding some 64 Ki fields, empty ones included.
     for (std::size_t group = 0; group < pieces;) {

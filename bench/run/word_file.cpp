@@ -1,5 +1,7 @@
 #include "word_file.h"
 
+#include "analysis/large_buffer.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -64,6 +66,9 @@ std::string readWhole(const std::string& path) {
     }
     struct stat info {};
     if (::fstat(fd, &info) == 0) {
+        // With the loader's huge-page advice: without it the floor would
+        // pay a page fault per 4 KiB that the loader does not.
+        hashdemo::reserveLarge(bytes, static_cast<std::size_t>(info.st_size));
         bytes.resize(static_cast<std::size_t>(info.st_size));
     }
     std::size_t used = 0;
