@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -80,6 +81,17 @@ void BM_StatTestWithProgress(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The window's hand-over to its bar: each step's value stored in an atomic,
+// which the step counter writes itself.
+void BM_StatTestWithLatest(benchmark::State& state) {
+    const std::vector<std::int32_t>& hashes = randomHashes(state.range(0));
+    std::atomic<std::int32_t> latest{0};
+    const hashdemo::Progress progress = hashdemo::LatestProgress{&latest};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(hashdemo::statTest(hashes, progress));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void BM_StatStdSortBaseline(benchmark::State& state) {
     const std::vector<std::int32_t>& hashes = randomHashes(state.range(0));
     for (auto _ : state) {
@@ -113,6 +125,15 @@ void BM_CollTestWithProgress(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(hashdemo::collTest(hashes, [&](std::int32_t v) { sum += v; }));
     benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_CollTestWithLatest(benchmark::State& state) {
+    const std::vector<std::int32_t>& hashes = randomHashes(state.range(0));
+    std::atomic<std::int32_t> latest{0};
+    const hashdemo::Progress progress = hashdemo::LatestProgress{&latest};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(hashdemo::collTest(hashes, progress));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -172,9 +193,11 @@ void sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_StatTest)->Apply(sizes);
 BENCHMARK(BM_StatTestWithProgress)->Apply(sizes);
+BENCHMARK(BM_StatTestWithLatest)->Apply(sizes);
 BENCHMARK(BM_StatStdSortBaseline)->Apply(sizes);
 BENCHMARK(BM_CollTest)->Apply(sizes);
 BENCHMARK(BM_CollTestWithProgress)->Apply(sizes);
+BENCHMARK(BM_CollTestWithLatest)->Apply(sizes);
 BENCHMARK(BM_CollFlatHashMapBaseline)->Apply(sizes);
 BENCHMARK(BM_CollStdSortBaseline)->Apply(sizes);
 

@@ -14,6 +14,9 @@
 // BM_ToolVsBareLoop the two taking turns, so that a busy machine slows both
 //                  alike: "ratio" is the median of the rounds' ratios
 // BM_DistinctWords, BM_DistinctAside, BM_Throughput: the extras alone
+// BM_Stages        every stage of the tool's run alone, one after another, as
+//                  ns per word each ("load_ns", "hash_ns", ...): 10 M against
+//                  1 M shows whether any stage grows faster than the list
 //
 // Each benchmark takes the type code (1 Additive, 8 Murmur) and the word
 // count as its arguments; ns_per_word gives the growth from 1 M to 10 M.
@@ -203,6 +206,50 @@ void BM_Throughput(benchmark::State& state) {
     state.counters["MB/s"] = mbs;
 }
 
+// Each stage in turn on a fresh word list, as the tool runs them (the
+// distinct words and the throughput rounds beside the timed loop there), so
+// that the ns per word of one stage at 1 M and at 10 M words compare.
+void BM_Stages(benchmark::State& state) {
+    const auto code = static_cast<std::int32_t>(state.range(0));
+    const HashFn fn = hashFunctionFor(code);
+    const QString path = QString::fromStdString(wordFile(state));
+    using Clock = std::chrono::steady_clock;
+    constexpr const char* kStages[] = {"load", "hash",     "stat",      "coll",
+                                       "time", "distinct", "throughput"};
+    constexpr std::size_t kCount = std::size(kStages);
+    std::vector<std::vector<double>> ns(kCount);
+    for (auto _ : state) {
+        std::size_t stage = 0;
+        Clock::time_point mark = Clock::now();
+        const auto lap = [&] {
+            const Clock::time_point now = Clock::now();
+            ns[stage++].push_back(std::chrono::duration<double, std::nano>(now - mark).count());
+            mark = now;
+        };
+        WordList words;
+        loadWordFile(path, words);
+        lap();
+        const HashLists lists = hashWords(words, code);
+        lap();
+        benchmark::DoNotOptimize(statTest(lists.hashes));
+        lap();
+        benchmark::DoNotOptimize(collTest(lists.hashes));
+        lap();
+        benchmark::DoNotOptimize(timeTest(words, lists.times));
+        lap();
+        const DistinctWords distinct = findDistinctWords(words);
+        benchmark::DoNotOptimize(sharedByDistinctWords(words, distinct, fn));
+        lap();
+        benchmark::DoNotOptimize(measureThroughput(wordViews(words), fn));
+        lap();
+    }
+    const double count = static_cast<double>(state.range(1));
+    for (std::size_t i = 0; i < kCount; ++i) {
+        std::sort(ns[i].begin(), ns[i].end());
+        state.counters[std::string(kStages[i]) + "_ns"] = ns[i][ns[i].size() / 2] / count;
+    }
+}
+
 // Type codes 1 (Additive) and 8 (Murmur), at 1 M and 10 M words.
 #define HASHDEMO_BENCH(name)                                                                       \
     BENCHMARK(name)                                                                                \
@@ -218,6 +265,7 @@ HASHDEMO_BENCH(BM_ToolVsBareLoop);
 HASHDEMO_BENCH(BM_DistinctWords);
 HASHDEMO_BENCH(BM_DistinctAside);
 HASHDEMO_BENCH(BM_Throughput);
+HASHDEMO_BENCH(BM_Stages);
 
 } // namespace
 

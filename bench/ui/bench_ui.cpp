@@ -118,13 +118,25 @@ public:
     int beeps() const { return beeps_; }
     void run() {
         run_->setEnabled(true);
+        marks.clear();
+        marks.push_back(Clock::now());
         run_->click();
     }
 
 private:
+public:
+    // The time each test of the last run started, and its end (the beep).
+    using Clock = std::chrono::steady_clock;
+    std::vector<Clock::time_point> marks;
+
+private:
     wind_demo::Seams seams() {
         wind_demo::Seams s;
-        s.beep = [this] { ++beeps_; };
+        s.beep = [this] {
+            marks.push_back(Clock::now());
+            ++beeps_;
+        };
+        s.testStarting = [this](const char*) { marks.push_back(Clock::now()); };
         s.chooseFile = [](QWidget*) { return QString(); };
         return s;
     }
@@ -211,6 +223,59 @@ void BM_WindowVsPipeline(benchmark::State& state) {
     state.counters["ratio"] = ratios[ratios.size() / 2]; // target <= 1.10
 }
 
+// Where the window's extra time goes: each phase of a window run (from the
+// click to the statistics test, and so on to the beep) beside the same core
+// call alone, in ms, the two taking turns.
+void BM_WindowPhases(benchmark::State& state) {
+    const auto code = static_cast<std::int32_t>(state.range(0));
+    const hashdemo::WordList& list = words(wordCount(state));
+    WindowRun window(code, wordCount(state));
+    if (!window.exposed()) {
+        state.SkipWithError("the window was not exposed");
+        return;
+    }
+    mxc_hashGene generator;
+    generator.setType(code);
+    std::vector<std::int32_t> hashes;
+    std::vector<float> times;
+    using Clock = std::chrono::steady_clock;
+    constexpr const char* kPhases[] = {"hash", "stat", "coll", "time"};
+    std::vector<std::vector<double>> shown(4);
+    std::vector<std::vector<double>> bare(4);
+    const auto ms = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    for (auto _ : state) {
+        window.run();
+        if (window.marks.size() != 5) {
+            state.SkipWithError("a run did not pass through every phase");
+            return;
+        }
+        for (std::size_t i = 0; i < 4; ++i)
+            shown[i].push_back(ms(window.marks[i], window.marks[i + 1]));
+        Clock::time_point t[5];
+        t[0] = Clock::now();
+        hashdemo::generateHashes(list, generator, hashes, times, {});
+        t[1] = Clock::now();
+        benchmark::DoNotOptimize(hashdemo::statTexts(hashdemo::statTest(hashes, {})));
+        t[2] = Clock::now();
+        benchmark::DoNotOptimize(hashdemo::collTexts(hashdemo::collTest(hashes, {})));
+        t[3] = Clock::now();
+        benchmark::DoNotOptimize(hashdemo::timeTexts(hashdemo::timeTest(list, times, {})));
+        t[4] = Clock::now();
+        for (std::size_t i = 0; i < 4; ++i)
+            bare[i].push_back(ms(t[i], t[i + 1]));
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    for (std::size_t i = 0; i < 4; ++i) {
+        state.counters[std::string("window_") + kPhases[i]] = median(shown[i]);
+        state.counters[std::string("core_") + kPhases[i]] = median(bare[i]);
+    }
+}
+
 // Hash function codes: Additive, Murmur, the built-in hash; 1 M words, and
 // for the run against the pipeline 10 M words too.
 BENCHMARK(BM_Pipeline)
@@ -225,6 +290,11 @@ BENCHMARK(BM_WindowRun)
     ->ArgsProduct({{1, 8, 10}, {1'000'000}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_WindowPhases)
+    ->ArgsProduct({{1, 8, 10}, {1'000'000, 10'000'000}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
 BENCHMARK(BM_WindowVsPipeline)
     ->ArgsProduct({{1, 8, 10}, {1'000'000, 10'000'000}})
     ->Unit(benchmark::kMillisecond)

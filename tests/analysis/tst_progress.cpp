@@ -21,6 +21,8 @@ private slots:
     void longList();
     void latestValue_data();
     void latestValue();
+    void latestLongList_data();
+    void latestLongList();
     void reportBeforeAdvance();
     void noFunctionNoCalls();
 };
@@ -114,6 +116,25 @@ void tst_Progress::latestValue() {
     QCOMPARE(latest.load(), expected.last());
 }
 
+void tst_Progress::latestLongList_data() {
+    longList_data();
+}
+
+void tst_Progress::latestLongList() {
+    // LatestProgress stores only when the value changes, at a step worked
+    // out ahead: a step early or late there shows at the turns of a long list.
+    QFETCH(int, step);
+    QFETCH(int, expected);
+
+    std::atomic<std::int32_t> latest{-1};
+    const Progress progress = hashdemo::LatestProgress{&latest};
+    ProgressSteps steps(progress, 199998);
+    for (int i = 0; i < step; ++i) {
+        steps.step();
+    }
+    QCOMPARE(latest.load(), expected);
+}
+
 void tst_Progress::reportBeforeAdvance() {
     // The hash table's loop: word i shows (100 * i) / last, starting at 0,
     // then advances silently. Last index 4: 0, 25, 50, 75, 100.
@@ -125,6 +146,20 @@ void tst_Progress::reportBeforeAdvance() {
         steps.advance();
     }
     QCOMPARE(values, (QList<int>{0, 25, 50, 75, 100}));
+
+    // The same through LatestProgress: the value shows at report(), not at
+    // advance(), so the last word leaves 100, not 125.
+    std::atomic<std::int32_t> latest{-1};
+    const Progress handOver = hashdemo::LatestProgress{&latest};
+    ProgressSteps shared(handOver, 4);
+    QList<int> seen;
+    for (int i = 0; i < 5; ++i) {
+        shared.report();
+        seen.append(latest.load());
+        shared.advance();
+    }
+    QCOMPARE(seen, (QList<int>{0, 25, 50, 75, 100}));
+    QCOMPARE(latest.load(), 100);
 }
 
 void tst_Progress::noFunctionNoCalls() {
