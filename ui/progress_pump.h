@@ -55,8 +55,9 @@ public:
     void flush();
 
     // Runs `loop(progress)` to its end and returns what it returns. When
-    // another core is free, the loop runs there, handing each value to this
-    // thread through one atomic store, while this thread shows the latest
+    // another core is free, the loop runs there, handing its values to this
+    // thread through an atomic (a LatestProgress: stored only when the value
+    // changes), while this thread shows the latest
     // value and yields every frame: the loop pays neither for the clock
     // checks nor for the repaints. Else it runs here, through step(). Either
     // way the bar ends on the loop's last value, and an exception the loop
