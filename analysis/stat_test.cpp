@@ -1,10 +1,12 @@
 #include "analysis/stat_test.h"
 
 #include "analysis/format.h"
-#include "analysis/radix_sort.h"
+#include "analysis/large_buffer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 
 namespace hashdemo {
 
@@ -23,19 +25,32 @@ StatResult statTest(std::span<const std::int32_t> hashes, const Progress& progre
     // list, and the rounding is the same on every machine.
     const double count = static_cast<double>(n);
     double mean = 0;
+    std::int32_t minimum = hashes[0];
+    std::int32_t maximum = hashes[0];
     for (const std::int32_t h : hashes) {
         mean += static_cast<double>(h) / count;
+        minimum = std::min(minimum, h);
+        maximum = std::max(maximum, h);
         steps.step();
     }
 
-    const std::vector<std::int32_t> sorted = sortedCopy(hashes);
+    // The median is the middle element of the sorted list, or the mean of
+    // the middle two, and needs no more of the order than that: a selection
+    // in a copy finds them in a fraction of a sort's time and memory.
+    const std::unique_ptr<std::int32_t[]> copy = makeLargeArray<std::int32_t>(n);
+    std::copy(hashes.begin(), hashes.end(), copy.get());
     const std::size_t m = (n - 1) / 2;
+    std::nth_element(copy.get(), copy.get() + m, copy.get() + n);
+    // Everything after the m-th is at least as large: the next in order is
+    // the least of them.
     if (n % 2 == 0)
-        r.median = (static_cast<double>(sorted[m]) + static_cast<double>(sorted[m + 1])) / 2;
+        r.median = (static_cast<double>(copy[m]) +
+                    static_cast<double>(*std::min_element(copy.get() + m + 1, copy.get() + n))) /
+                   2;
     else
-        r.median = sorted[m];
+        r.median = copy[m];
 
-    // Over the hash list, not the sorted copy: a floating-point sum depends
+    // Over the hash list, not the copy: a floating-point sum depends
     // on the order of its terms, and list order is the one the result means.
     double squares = 0;
     for (const std::int32_t h : hashes) {
@@ -44,8 +59,8 @@ StatResult statTest(std::span<const std::int32_t> hashes, const Progress& progre
         steps.step();
     }
 
-    r.minimum = sorted.front();
-    r.maximum = sorted.back();
+    r.minimum = minimum;
+    r.maximum = maximum;
     r.mean = mean;
     r.deviation = std::sqrt(squares / count);
     // A plain ratio, negative for a negative mean; a zero mean gives a
