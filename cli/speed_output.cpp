@@ -66,7 +66,7 @@ std::vector<HashFunctionInfo> speedFunctions(std::span<const FunctionChoice> cho
     for (const FunctionChoice& choice : chosen) {
         for (const HashFunctionInfo& row : hashFunctions()) {
             if (row.fn == choice.fn) {
-                rows.push_back({choice.code, row.name, row.fn});
+                rows.push_back({choice.code, row.name, row.fn, row.keyLoops});
                 break;
             }
         }
@@ -80,7 +80,7 @@ std::string speedText(const KeySpeedResult& result) {
                  "processor cycles: the fastest of several runs within ",
                  fixedDecimal(budgetMs(result), 1),
                  " ms per function and length, less the fastest run of the same loop "
-                 "around a call that reads no byte.\n"});
+                 "around a hash that reads no byte.\n"});
     // Figures of that size or less are mostly the loop's cost and vary as
     // much, so the text says how large it was.
     double least = std::numeric_limits<double>::infinity();

@@ -31,10 +31,32 @@ std::int32_t hashBuiltin(std::string_view s);
 // Every code outside 1 to 8 selects it.
 inline constexpr std::int32_t kBuiltinCode = 10;
 
+// The speed test's keys of one length start at base + 0 to
+// base + kKeyLoopOffsets - 1; each is `length` bytes long.
+inline constexpr std::size_t kKeyLoopOffsets = 1024;
+
+// A loop that hashes `count` of those keys and returns a value made of every
+// hash, so that no call can be left out.
+using KeyLoop = std::uint32_t (*)(const char* base, std::size_t length, std::uint64_t count);
+
+// One function's two key loops (hash/key_loops.h), with the function inlined
+// into them: the loop's own cost is then a cycle or so, where a call through
+// a pointer cost as much as hashing a short key.
+struct KeyLoops {
+    // The i-th key at offset i mod kKeyLoopOffsets; the XOR of the hashes.
+    KeyLoop independent = nullptr;
+    // The first key at offset 0, each next one at the previous hash (as
+    // unsigned) mod kKeyLoopOffsets; the last hash.
+    KeyLoop chained = nullptr;
+};
+
 struct HashFunctionInfo {
     std::int32_t code; // the type code the generator accepts
     const char* name;  // the popup entry
     HashFn fn;
+    // Set in the registry's rows; a row made elsewhere may leave them out,
+    // and the speed test then runs the same loops through fn.
+    KeyLoops keyLoops = {};
 };
 
 // Codes 1 to 8 in popup order, then the built-in hash (code 10).

@@ -1,5 +1,7 @@
 #include "run/key_speed.h"
 
+#include "hash/key_loops.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -10,14 +12,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::uint64_t kKeySeed = 0x243F6A8885A308D3ull;
-constexpr std::size_t kOffsetMask = kKeyOffsets - 1;
-static_assert((kKeyOffsets & kOffsetMask) == 0, "offsets are masked, so their count is 2^k");
 
 // Every run's result ends here, so that no loop's work can be dropped.
 volatile std::uint32_t speedSink = 0;
 
-// Makes the compiler forget what it knows about v: a function pointer passed
-// through here is never inlined into the loop, nor the loop specialised for it.
+// Makes the compiler forget what it knows about v: a loop or function pointer
+// passed through here is called as it is, never inlined into the timed code.
 template <typename T> inline void hideValue(T& v) {
 #if defined(__GNUC__) || defined(__clang__)
     asm volatile("" : "+r"(v));
@@ -27,20 +27,49 @@ template <typename T> inline void hideValue(T& v) {
 #endif
 }
 
-// Each returns a different function of the address, so that no two are
-// folded into one.
-template <std::uintptr_t N> std::int32_t noBytes(std::string_view key) {
-    return static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(key.data()) ^ N);
+// A hash that reads no byte: the key's address, hidden from the optimiser,
+// XOR N (a different N for each instance, so that none is folded into another).
+template <std::uintptr_t N> struct NoBytes {
+    std::int32_t operator()(std::string_view key) const {
+        std::uintptr_t address = reinterpret_cast<std::uintptr_t>(key.data());
+        hideValue(address);
+        return static_cast<std::int32_t>(address ^ N);
+    }
+};
+
+constexpr KeyLoops kNoByteKeyLoops[] = {kKeyLoopsOf<NoBytes<0>>, kKeyLoopsOf<NoBytes<1>>,
+                                        kKeyLoopsOf<NoBytes<2>>, kKeyLoopsOf<NoBytes<3>>};
+
+// One of the loops to time: a row's own, or the same loop through its
+// function's pointer.
+struct TimedLoop {
+    KeyLoop inlined = nullptr;
+    std::uint32_t (*throughPointer)(HashFn, const KeyPool&, std::uint64_t) = nullptr;
+    HashFn fn = nullptr;
+
+    std::uint32_t operator()(const KeyPool& keys, std::uint64_t count) const {
+        if (inlined != nullptr) {
+            KeyLoop loop = inlined;
+            hideValue(loop);
+            return loop(keys.bytes.data(), keys.length, count);
+        }
+        HashFn f = fn;
+        hideValue(f);
+        return throughPointer(f, keys, count);
+    }
+};
+
+TimedLoop independentLoop(const HashFunctionInfo& info) {
+    return {info.keyLoops.independent, hashKeysIndependent, info.fn};
 }
 
-constexpr HashFn kNoByteHashes[] = {noBytes<0>, noBytes<1>, noBytes<2>, noBytes<3>};
+TimedLoop chainedLoop(const HashFunctionInfo& info) {
+    return {info.keyLoops.chained, hashKeysChained, info.fn};
+}
 
-using KeyLoop = std::uint32_t (*)(HashFn, const KeyPool&, std::uint64_t);
-
-double runNs(KeyLoop loop, HashFn fn, const KeyPool& keys, std::uint64_t count) {
-    hideValue(fn);
+double runNs(const TimedLoop& loop, const KeyPool& keys, std::uint64_t count) {
     const Clock::time_point start = Clock::now();
-    const std::uint32_t result = loop(fn, keys, count);
+    const std::uint32_t result = loop(keys, count);
     const Clock::time_point stop = Clock::now();
     speedSink = speedSink ^ result;
     return std::chrono::duration<double, std::nano>(stop - start).count();
@@ -48,35 +77,34 @@ double runNs(KeyLoop loop, HashFn fn, const KeyPool& keys, std::uint64_t count) 
 
 // The warm-up, which also sizes the runs: the count doubles until one run
 // takes the target.
-std::uint64_t runCount(KeyLoop loop, HashFn fn, const KeyPool& keys, double targetNs) {
+std::uint64_t runCount(const TimedLoop& loop, const KeyPool& keys, double targetNs) {
     constexpr std::uint64_t kMaxCount = std::uint64_t{1} << 40;
     std::uint64_t count = 1;
-    while (runNs(loop, fn, keys, count) < targetNs && count < kMaxCount)
+    while (runNs(loop, keys, count) < targetNs && count < kMaxCount)
         count *= 2;
     return count;
 }
 
-// Rounds of one run of the function (a 24th of the budget) and one run of
-// each empty function (half as long) repeat until the budget is spent, some
+// Rounds of one run of the function's loop (a 24th of the budget) and one run
+// of each empty loop (half as long) repeat until the budget is spent, some
 // eight rounds, at least three; the fastest run of the function and the
-// fastest of all empty runs count. Interruptions by other processes only ever make a run slower,
-// and a slow spell of the machine hits both alike.
-SpeedFigure measureFigure(KeyLoop loop, HashFn fn, const KeyPool& keys,
-                          std::chrono::nanoseconds budget) {
+// fastest of all empty runs count. Interruptions by other processes only ever
+// make a run slower, and a slow spell of the machine hits both alike.
+SpeedFigure measureFigure(const TimedLoop& loop, std::span<const TimedLoop> empties,
+                          const KeyPool& keys, std::chrono::nanoseconds budget) {
     const double budgetNs = std::chrono::duration<double, std::nano>(budget).count();
-    const std::span<const HashFn> empties = noByteHashes();
     const double runTarget = budgetNs / 24;
-    const std::uint64_t count = runCount(loop, fn, keys, runTarget);
-    const std::uint64_t emptyCount = runCount(loop, empties.front(), keys, runTarget / 2);
+    const std::uint64_t count = runCount(loop, keys, runTarget);
+    const std::uint64_t emptyCount = runCount(empties.front(), keys, runTarget / 2);
     double best = std::numeric_limits<double>::infinity();
     double bestEmpty = best;
     double spent = 0;
     for (int rounds = 0; rounds < 3 || spent < budgetNs; ++rounds) {
-        const double ns = runNs(loop, fn, keys, count);
+        const double ns = runNs(loop, keys, count);
         best = std::min(best, ns / static_cast<double>(count));
         spent += ns;
-        for (const HashFn empty : empties) {
-            const double emptyNs = runNs(loop, empty, keys, emptyCount);
+        for (const TimedLoop& empty : empties) {
+            const double emptyNs = runNs(empty, keys, emptyCount);
             bestEmpty = std::min(bestEmpty, emptyNs / static_cast<double>(emptyCount));
             spent += emptyNs;
         }
@@ -91,8 +119,8 @@ SpeedFigure measureFigure(KeyLoop loop, HashFn fn, const KeyPool& keys,
 
 } // namespace
 
-std::span<const HashFn> noByteHashes() {
-    return kNoByteHashes;
+std::span<const KeyLoops> noByteKeyLoops() {
+    return kNoByteKeyLoops;
 }
 
 std::vector<std::size_t> keySpeedLengths() {
@@ -123,21 +151,11 @@ KeyPool makeKeyPool(std::size_t length) {
 }
 
 std::uint32_t hashKeysIndependent(HashFn fn, const KeyPool& keys, std::uint64_t count) {
-    const char* base = keys.bytes.data();
-    const std::size_t length = keys.length;
-    std::uint32_t acc = 0;
-    for (std::uint64_t i = 0; i < count; ++i)
-        acc ^= static_cast<std::uint32_t>(fn(std::string_view(base + (i & kOffsetMask), length)));
-    return acc;
+    return hashKeysIndependentWith(fn, keys.bytes.data(), keys.length, count);
 }
 
 std::uint32_t hashKeysChained(HashFn fn, const KeyPool& keys, std::uint64_t count) {
-    const char* base = keys.bytes.data();
-    const std::size_t length = keys.length;
-    std::uint32_t h = 0;
-    for (std::uint64_t i = 0; i < count; ++i)
-        h = static_cast<std::uint32_t>(fn(std::string_view(base + (h & kOffsetMask), length)));
-    return h;
+    return hashKeysChainedWith(fn, keys.bytes.data(), keys.length, count);
 }
 
 KeySpeedOptions quickKeySpeedOptions() {
@@ -154,17 +172,23 @@ KeySpeedResult measureKeySpeed(std::span<const HashFunctionInfo> functions,
     for (const HashFunctionInfo& info : functions)
         result.functions.push_back({info.code, info.name, {}});
 
+    std::vector<TimedLoop> emptyIndependent;
+    std::vector<TimedLoop> emptyChained;
+    for (const KeyLoops& loops : noByteKeyLoops()) {
+        emptyIndependent.push_back({loops.independent});
+        emptyChained.push_back({loops.chained});
+    }
     const std::chrono::nanoseconds perFigure = options.budget / 2;
     ProgressSteps step(progress,
                        static_cast<std::int64_t>(options.lengths.size() * functions.size()));
     for (const std::size_t length : options.lengths) {
         const KeyPool keys = makeKeyPool(length);
         for (std::size_t f = 0; f < functions.size(); ++f) {
-            const HashFn fn = functions[f].fn;
             KeySpeedCell cell;
             cell.length = length;
-            cell.throughput = measureFigure(hashKeysIndependent, fn, keys, perFigure);
-            cell.latency = measureFigure(hashKeysChained, fn, keys, perFigure);
+            cell.throughput =
+                measureFigure(independentLoop(functions[f]), emptyIndependent, keys, perFigure);
+            cell.latency = measureFigure(chainedLoop(functions[f]), emptyChained, keys, perFigure);
             result.functions[f].cells.push_back(cell);
             step.step();
         }

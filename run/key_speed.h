@@ -9,7 +9,9 @@
 //
 // Figures are wall-clock nanoseconds (steady clock), not processor cycles:
 // the fastest of several timed runs after a warm-up, minus the fastest run of
-// the same loop around a function that hashes nothing.
+// the same loop around a hash that reads no byte. Each registry row brings
+// the two loops with its function inlined (KeyLoops, hash/key_loops.h), so
+// that the loop's own cost, the part subtracted, is a cycle or so.
 
 #include "analysis/progress.h"
 #include "hash/hash_functions.h"
@@ -28,7 +30,7 @@ namespace hashdemo {
 std::vector<std::size_t> keySpeedLengths();
 
 // How many keys of one length there are: key i starts at byte i of the pool.
-inline constexpr std::size_t kKeyOffsets = 1024;
+inline constexpr std::size_t kKeyOffsets = kKeyLoopOffsets;
 
 // The keys of one length: the first length + kKeyOffsets - 1 bytes of a
 // splitmix64 stream with a fixed seed (each output word little-endian), so
@@ -43,6 +45,8 @@ struct KeyPool {
 
 KeyPool makeKeyPool(std::size_t length);
 
+// The two loops of KeyLoops with fn called through its pointer, for a row
+// that brings no loops of its own.
 // Hashes `count` keys back to back, the i-th at offset i mod kKeyOffsets, so
 // no call needs the result of another. Returns the XOR of the hashes.
 std::uint32_t hashKeysIndependent(HashFn fn, const KeyPool& keys, std::uint64_t count);
@@ -51,13 +55,14 @@ std::uint32_t hashKeysIndependent(HashFn fn, const KeyPool& keys, std::uint64_t 
 // previous hash (as unsigned) & (kKeyOffsets - 1). Returns the last hash.
 std::uint32_t hashKeysChained(HashFn fn, const KeyPool& keys, std::uint64_t count);
 
-// The functions the loop's own cost is measured with: calls through the same
-// pointer that read no byte. Their results depend on the key's address, so
-// that the chained loop stays a chain (a constant would let calls overlap).
-// Several, at different addresses, because where a function sits can add
-// about a nanosecond to a call to it (branch target aliasing, seen on AMD
-// EPYC) that belongs to no hash: the cheapest of them is the loop's cost.
-std::span<const HashFn> noByteHashes();
+// The loops the loop's own cost is measured with: the same templates around a
+// hash that reads no byte. Its result depends on the key's address, so that
+// the chained loop stays a chain (a constant would let keys overlap), and an
+// empty asm hides that address from the optimiser, so that the loop stays one
+// key at a time and is not vectorised or folded away. Several instances, at
+// different addresses, in case where a loop sits changes its cost: the
+// cheapest of them is the loop's cost.
+std::span<const KeyLoops> noByteKeyLoops();
 
 struct KeySpeedOptions {
     // Per function and length, both figures together (each gets half),
@@ -72,7 +77,7 @@ KeySpeedOptions quickKeySpeedOptions();
 struct SpeedFigure {
     double nsPerHash = 0;   // loop overhead subtracted, never below 0
     double gbPerSecond = 0; // length / nsPerHash: 10^9 bytes per second; inf when 0 ns
-    double overheadNs = 0;  // the same loop around noByteHashes(), per call
+    double overheadNs = 0;  // the same loop around no byte (noByteKeyLoops()), per key
 };
 
 struct KeySpeedCell {
@@ -94,10 +99,11 @@ struct KeySpeedResult {
 };
 
 // Measures every function (rows of the registry, hashFunctions(), or a part
-// of it) at every length of the options. Each figure's runs take turns with
-// runs of the same loop around noByteHashes(), so that both see the machine in
-// the same state, and the fastest of each is kept. Progress: one step per
-// function and length, as a percentage.
+// of it) at every length of the options, through the row's KeyLoops (through
+// its fn where it has none). Each figure's runs take turns with runs of
+// noByteKeyLoops(), so that both see the machine in the same state, and the
+// fastest of each is kept. Progress: one step per function and length, as a
+// percentage.
 KeySpeedResult measureKeySpeed(std::span<const HashFunctionInfo> functions,
                                const KeySpeedOptions& options = {}, const Progress& progress = {});
 

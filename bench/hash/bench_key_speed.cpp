@@ -1,27 +1,36 @@
 // bench_key_speed: Google Benchmark's view of what `hashdemo-cli --speed`
 // measures, at 4, 16 and 1024 bytes, to check the tool's figures.
 //
-//   taskset -c 11 bench_key_speed --benchmark_repetitions=10 --benchmark_min_time=0.1
+//   taskset -c 5 bench_key_speed --benchmark_repetitions=10 --benchmark_min_time=0.1
 //       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 //
-// Per function and length, on the tool's own keys (makeKeyPool):
-// - loop: the registry function over the 1024 keys, one after another
-//   (throughput), and in a chain where each key starts at the previous hash
-//   & 1023 (latency), the results summed or chained into a value kept from
-//   the optimiser;
-// - empty: the same loops around each of the tool's functions that read no
-//   byte, the cheapest of them counting;
-// - plain: the algorithm written out again, inlined into the loop
-//   (throughput only; bench_hash's plain loops at one length).
-// After the table a summary sets loop - empty (the tool subtracts the same
-// overhead) beside the figures measureKeySpeed() gives in this process, with
-// their ratio. With repetitions it takes the fastest of them on both sides
-// (the tool, too, keeps its fastest run): on a shared machine the median
-// mixes in other processes' load, the fastest run much less.
+// Per function and length, on the tool's own keys (makeKeyPool), loops
+// written here, apart from the tool's:
+// - plain: the function's algorithm inlined into a loop over the 1024 keys,
+//   one after another (throughput, the hashes XORed together), and in a chain
+//   where each key starts at the previous hash & 1023 (latency). The
+//   algorithm is the registry's own (hash/hash_algorithms.h; for Orvane a
+//   direct call of Qt's qHash), since the figure checked is the tool's
+//   measurement of that function;
+// - yard: the same loops around the algorithm written out once more
+//   (plain_hashes.h), which shows where the registry's code is faster or
+//   slower than the simple byte loop (Additive and Murmur are not byte loops);
+// - empty: the same loops around a "hash" that reads no byte and returns the
+//   key's address hidden from the optimiser, the cheapest of four instances;
+// - speed: measureKeySpeed() of the function at that length, in this process.
+// After the table a summary sets net = plain - empty beside the tool's figure
+// (after its own subtraction), with their ratio, and the same for yard. With
+// repetitions it takes the fastest of them on both sides (the tool, too,
+// keeps its fastest run): on a shared machine the median mixes in other
+// processes' load, the fastest run much less.
 
+#include "hash/hash_algorithms.h"
 #include "hash/hash_functions.h"
 #include "plain_hashes.h"
 #include "run/key_speed.h"
+
+#include <QByteArrayView>
+#include <QHashFunctions>
 
 #include <benchmark/benchmark.h>
 
@@ -39,6 +48,7 @@
 namespace {
 
 constexpr std::size_t kLengths[] = {4, 16, 1024};
+constexpr std::size_t kKeys = 1024; // the offsets of the tool's pool
 
 // "function/length/kind". (Built by appending: GCC 12 at -O3 warns wrongly
 // about "literal" + std::string.)
@@ -70,31 +80,88 @@ const hashdemo::KeyPool& pool(std::size_t length) {
     return it->second;
 }
 
-void BM_Throughput(benchmark::State& state, hashdemo::HashFn fn, std::size_t length) {
-    // The pool's address and the length in locals: the call may not change them.
-    const char* base = pool(length).bytes.data();
+// ------------------------------------------------------- the plain loops
+
+// Each Algo has a static hash(bytes, length) returning the 32-bit hash.
+template <class Algo> void BM_PlainThroughput(benchmark::State& state, std::size_t length) {
+    const auto* base = reinterpret_cast<const unsigned char*>(pool(length).bytes.data());
     for (auto _ : state) {
-        benchmark::DoNotOptimize(fn);
-        std::uint32_t sum = 0;
-        for (std::size_t i = 0; i < hashdemo::kKeyOffsets; ++i)
-            sum += static_cast<std::uint32_t>(fn(std::string_view(base + i, length)));
-        benchmark::DoNotOptimize(sum);
+        std::uint32_t acc = 0;
+        for (std::size_t i = 0; i < kKeys; ++i)
+            acc ^= Algo::hash(base + i, length);
+        benchmark::DoNotOptimize(acc);
     }
-    state.SetItemsProcessed(state.iterations() * std::int64_t{hashdemo::kKeyOffsets});
+    state.SetItemsProcessed(state.iterations() * std::int64_t{kKeys});
 }
 
-void BM_Latency(benchmark::State& state, hashdemo::HashFn fn, std::size_t length) {
-    const char* base = pool(length).bytes.data();
+template <class Algo> void BM_PlainLatency(benchmark::State& state, std::size_t length) {
+    const auto* base = reinterpret_cast<const unsigned char*>(pool(length).bytes.data());
     std::uint32_t h = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(fn);
-        for (std::size_t i = 0; i < hashdemo::kKeyOffsets; ++i)
-            h = static_cast<std::uint32_t>(
-                fn(std::string_view(base + (h & (hashdemo::kKeyOffsets - 1)), length)));
+        for (std::size_t i = 0; i < kKeys; ++i)
+            h = Algo::hash(base + (h % kKeys), length);
         benchmark::DoNotOptimize(h);
     }
-    state.SetItemsProcessed(state.iterations() * std::int64_t{hashdemo::kKeyOffsets});
+    state.SetItemsProcessed(state.iterations() * std::int64_t{kKeys});
 }
+
+// The registry's own algorithm, inlined.
+template <std::int32_t (*F)(std::string_view)> struct Registry {
+    static std::uint32_t hash(const unsigned char* p, std::size_t n) {
+        return static_cast<std::uint32_t>(F(std::string_view(reinterpret_cast<const char*>(p), n)));
+    }
+};
+
+// Qt's qHash with seed 0, its halves XORed: Orvane, called as Qt ships it.
+struct QtHash {
+    static std::uint32_t hash(const unsigned char* p, std::size_t n) {
+        const std::size_t h =
+            qHash(QByteArrayView(reinterpret_cast<const char*>(p), static_cast<qsizetype>(n)), 0);
+        return static_cast<std::uint32_t>(h) ^ static_cast<std::uint32_t>(std::uint64_t{h} >> 32);
+    }
+};
+
+// Reads no byte: the address, which the empty asm hides, so that the loop is
+// neither vectorised nor folded; + N so that no two instances are one.
+template <std::uintptr_t N> struct NoBytes {
+    static std::uint32_t hash(const unsigned char* p, std::size_t) {
+        auto address = reinterpret_cast<std::uintptr_t>(p);
+        asm volatile("" : "+r"(address));
+        return static_cast<std::uint32_t>(address + N);
+    }
+};
+
+struct Loops {
+    void (*throughput)(benchmark::State&, std::size_t);
+    void (*latency)(benchmark::State&, std::size_t);
+};
+template <class Algo> constexpr Loops kLoops{BM_PlainThroughput<Algo>, BM_PlainLatency<Algo>};
+
+constexpr Loops kEmpty[] = {kLoops<NoBytes<0>>, kLoops<NoBytes<1>>, kLoops<NoBytes<2>>,
+                            kLoops<NoBytes<3>>};
+
+using namespace hashdemo::algorithms;
+using namespace plain;
+
+// Per registry code: the plain loops and the yardstick's (none for Orvane).
+struct PlainRow {
+    std::int32_t code;
+    Loops plain;
+    Loops yard;
+};
+constexpr PlainRow kPlain[] = {
+    {1, kLoops<Registry<additive>>, kLoops<PlainAdditive>},
+    {2, kLoops<Registry<rotating>>, kLoops<PlainRotating>},
+    {3, kLoops<Registry<oneAtATime>>, kLoops<PlainOneAtATime>},
+    {4, kLoops<Registry<bernstein>>, kLoops<PlainBernstein>},
+    {5, kLoops<Registry<sdbm>>, kLoops<PlainSdbm>},
+    {6, kLoops<Registry<shiftAddXor>>, kLoops<PlainShiftAddXor>},
+    {7, kLoops<Registry<fnv>>, kLoops<PlainFnv>},
+    {8, kLoops<Registry<murmur>>, kLoops<PlainMurmur>},
+    {hashdemo::kBuiltinCode, kLoops<QtHash>, {nullptr, nullptr}},
+};
+
+// ------------------------------------------------------ the tool's figures
 
 // The tool's own measurement of one function at one length, as a case of
 // its own, so that it takes turns with the loops above.
@@ -117,32 +184,6 @@ void BM_Speed(benchmark::State& state, hashdemo::HashFunctionInfo info, std::siz
     for (int i = 0; i < 4; ++i)
         state.counters[kSpeedCounters[i]] = best[i];
 }
-
-// ------------------------------------------------------- the plain loops
-
-using namespace plain;
-
-template <class Algo> void BM_Plain(benchmark::State& state, std::size_t length) {
-    const hashdemo::KeyPool& keys = pool(length);
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < hashdemo::kKeyOffsets; ++i) {
-            const std::string_view k = keys.key(i);
-            benchmark::DoNotOptimize(
-                Algo::hash(reinterpret_cast<const unsigned char*>(k.data()), k.size()));
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * std::int64_t{hashdemo::kKeyOffsets});
-}
-
-struct PlainRow {
-    std::int32_t code;
-    void (*bench)(benchmark::State&, std::size_t);
-};
-constexpr PlainRow kPlain[] = {
-    {1, BM_Plain<PlainAdditive>},  {2, BM_Plain<PlainRotating>}, {3, BM_Plain<PlainOneAtATime>},
-    {4, BM_Plain<PlainBernstein>}, {5, BM_Plain<PlainSdbm>},     {6, BM_Plain<PlainShiftAddXor>},
-    {7, BM_Plain<PlainFnv>},       {8, BM_Plain<PlainMurmur>},
-};
 
 // ------------------------------------------------------------ the summary
 
@@ -174,32 +215,35 @@ public:
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nns per hash. loop: Google Benchmark; speed: measureKeySpeed() before the "
-                    "overhead is subtracted;\nnet: loop - empty loop, and speed after the "
-                    "subtraction; ratio: speed / Google Benchmark\n");
-        std::printf("%-15s %5s %7s | %-39s | %-39s\n", "", "", "", "throughput", "latency");
-        std::printf("%-15s %5s %7s |", "function", "bytes", "plain");
+        std::printf("\nns per hash, fastest repetition. plain: Google Benchmark loop, the "
+                    "registry's algorithm inlined; empty: the same loop reading no byte;\n"
+                    "net: plain - empty; tool: measureKeySpeed() after its subtraction; "
+                    "ratio: tool / net; yard: plain_hashes.h's loop - empty, and tool / yard\n");
+        std::printf("%-15s %5s |", "", "");
+        for (const char* kind : {"throughput", "latency"})
+            std::printf(" %-55s |", kind);
+        std::printf("\n%-15s %5s |", "function", "bytes");
         for (int kind = 0; kind < 2; ++kind)
-            std::printf(" %7s %7s %6s %7s %7s %6s |", "loop", "speed", "ratio", "net", "speed",
-                        "ratio");
+            std::printf(" %7s %6s %7s %7s %6s %8s %6s |", "plain", "empty", "net", "tool", "ratio",
+                        "yard", "ratio");
         std::printf("\n");
         for (const std::size_t length : kLengths) {
             for (const hashdemo::HashFunctionInfo& info : hashdemo::hashFunctions()) {
                 const std::string_view f = info.name;
                 const std::string speed = caseName(f, length, "speed");
-                if (std::isnan(find(caseName(f, length, "throughput"))) &&
+                if (std::isnan(find(caseName(f, length, "plain/throughput"))) &&
                     std::isnan(find(counterName(speed, "throughput_ns"))))
                     continue; // filtered out
-                std::printf("%-15s %5zu %7.2f |", info.name, length,
-                            find(caseName(f, length, "plain")));
+                std::printf("%-15s %5zu |", info.name, length);
                 for (const char* kind : {"throughput", "latency"}) {
-                    const double loop = find(caseName(f, length, kind));
-                    const double net = loop - emptyLoop(length, kind);
                     const std::string k(kind);
-                    const double raw = find(counterName(speed, k + "_raw_ns"));
+                    const double plain = find(caseName(f, length, "plain/" + k));
+                    const double empty = emptyLoop(length, k);
+                    const double net = plain - empty;
+                    const double yard = find(caseName(f, length, "yard/" + k)) - empty;
                     const double tool = find(counterName(speed, k + "_ns"));
-                    std::printf(" %7.2f %7.2f %6.3f %7.2f %7.2f %6.3f |", loop, raw, raw / loop,
-                                net, tool, tool / net);
+                    std::printf(" %7.2f %6.2f %7.2f %7.2f %6.3f %8.2f %6.3f |", plain, empty, net,
+                                tool, tool / net, yard, tool / yard);
                 }
                 std::printf("\n");
             }
@@ -208,11 +252,12 @@ public:
     }
 
 private:
-    // The cheapest of the empty functions, as the tool takes it.
-    double emptyLoop(std::size_t length, std::string_view kind) const {
-        double best = 0.0 / 0.0;
-        for (std::size_t e = 0; e < hashdemo::noByteHashes().size(); ++e) {
-            const double ns = find(caseName(counterName("empty", std::to_string(e)), length, kind));
+    // The cheapest of the empty loops, as the tool takes it.
+    double emptyLoop(std::size_t length, const std::string& kind) const {
+        double best = std::numeric_limits<double>::quiet_NaN();
+        for (std::size_t e = 0; e < std::size(kEmpty); ++e) {
+            const double ns =
+                find(caseName(counterName("empty", std::to_string(e)), length, "plain/" + kind));
             if (!std::isnan(ns) && !(ns >= best))
                 best = ns;
         }
@@ -221,7 +266,7 @@ private:
 
     double find(const std::string& name) const {
         const auto it = nsPerHash_.find(name);
-        return it == nsPerHash_.end() ? 0.0 / 0.0 : it->second;
+        return it == nsPerHash_.end() ? std::numeric_limits<double>::quiet_NaN() : it->second;
     }
 
     std::map<std::string, double> nsPerHash_;
@@ -244,20 +289,24 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark(caseName(function, length, kind).c_str(), args...));
         return cases.back();
     };
+    const auto addLoops = [&](std::string_view function, std::size_t length, std::string_view kind,
+                              const Loops& loops) {
+        if (loops.throughput == nullptr)
+            return;
+        add(function, length, std::string(kind) + "/throughput", loops.throughput, length);
+        add(function, length, std::string(kind) + "/latency", loops.latency, length);
+    };
     for (const std::size_t length : kLengths) {
-        const auto empties = hashdemo::noByteHashes();
-        for (std::size_t e = 0; e < empties.size(); ++e) {
-            const std::string name = counterName("empty", std::to_string(e));
-            add(name, length, "throughput", BM_Throughput, empties[e], length);
-            add(name, length, "latency", BM_Latency, empties[e], length);
-        }
+        for (std::size_t e = 0; e < std::size(kEmpty); ++e)
+            addLoops(counterName("empty", std::to_string(e)), length, "plain", kEmpty[e]);
         for (const hashdemo::HashFunctionInfo& info : hashdemo::hashFunctions()) {
-            add(info.name, length, "throughput", BM_Throughput, info.fn, length);
-            add(info.name, length, "latency", BM_Latency, info.fn, length);
+            for (const PlainRow& row : kPlain) {
+                if (row.code == info.code) {
+                    addLoops(info.name, length, "plain", row.plain);
+                    addLoops(info.name, length, "yard", row.yard);
+                }
+            }
             add(info.name, length, "speed", BM_Speed, info, length)->Iterations(3);
-            for (const PlainRow& row : kPlain)
-                if (row.code == info.code)
-                    add(info.name, length, "plain", row.bench, length);
         }
     }
     for (benchmark::internal::Benchmark* c : cases)

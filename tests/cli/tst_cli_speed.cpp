@@ -230,7 +230,7 @@ private slots:
     }
 
     // The function given as a code keeps that code; its row is the
-    // registry's.
+    // registry's, key loops included.
     void chosenFunctionsAreRegistryRows() {
         const std::vector<FunctionChoice> chosen = {{8, "Murmur", hashMurmur},
                                                     {42, "Orvane", hashBuiltin}};
@@ -242,6 +242,14 @@ private slots:
         QCOMPARE(rows[1].code, 42);
         QCOMPARE(QString::fromLatin1(rows[1].name), QStringLiteral("Orvane"));
         QVERIFY(rows[1].fn == hashBuiltin);
+        // With the registry row's own key loops: without them the speed test
+        // would time the calls through fn.
+        QVERIFY(rows[0].keyLoops.independent == hashFunctionInfoFor(8).keyLoops.independent);
+        QVERIFY(rows[0].keyLoops.chained == hashFunctionInfoFor(8).keyLoops.chained);
+        QVERIFY(rows[1].keyLoops.independent == hashFunctionInfoFor(10).keyLoops.independent);
+        QVERIFY(rows[1].keyLoops.chained == hashFunctionInfoFor(10).keyLoops.chained);
+        QVERIFY(rows[0].keyLoops.independent != nullptr);
+        QVERIFY(rows[1].keyLoops.chained != nullptr);
     }
 
     void toolListsEveryFunctionAndLength_data() {

@@ -113,6 +113,8 @@ private slots:
 
     void registry_data();
     void registry();
+    void keyLoopsHashWithTheirRowsFunction_data();
+    void keyLoopsHashWithTheirRowsFunction();
     void builtinCodes_data();
     void builtinCodes();
     void builtinFoldsQtHash_data();
@@ -350,6 +352,72 @@ void TestHash::registry() {
     QCOMPARE(reinterpret_cast<void*>(info.fn), fn);
     QCOMPARE(reinterpret_cast<void*>(hashFunctionFor(code)), fn);
     QCOMPARE(QByteArray(hashFunctionInfoFor(code).name), name);
+}
+
+void TestHash::keyLoopsHashWithTheirRowsFunction_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<void*>("fn");
+    QTest::addColumn<int>("length");
+
+    // The function each row's loops must inline, named here and not taken
+    // from the row: loops built over another row's algorithm give other
+    // hashes. Length 1 is Additive's and Murmur's shortest path, 65 is past
+    // the 64 bytes of the short keys, 1024 flushes Additive's lanes.
+    const auto add = [](int row, const char* name, HashFn fn) {
+        for (const int length : {1, 4, 65, 1024})
+            QTest::addRow("%s, %d bytes", name, length)
+                << row << reinterpret_cast<void*>(fn) << length;
+    };
+    add(0, "Additive", &hashAdditive);
+    add(1, "Rotating", &hashRotating);
+    add(2, "One-at-a-Time", &hashOneAtATime);
+    add(3, "Bernstein", &hashBernstein);
+    add(4, "SDBM", &hashSdbm);
+    add(5, "Shift-add-XOR", &hashShiftAddXor);
+    add(6, "Fowler-Noll-Vo", &hashFnv);
+    add(7, "Murmur", &hashMurmur);
+    add(8, "Orvane", &hashBuiltin);
+}
+
+// The speed test's loops of a row compute what calling its function key by
+// key computes: the XOR of the hashes of keys at offsets 0, 1, ... 1023, 0,
+// ... 475 (the keys met twice cancel, 476 to 1023 remain), and the chain whose next key starts at the
+// previous hash mod 1024. The keys sit in an exact-size allocation of
+// length + 1023 bytes, so an offset past 1023 reads outside it (ASan), and a
+// mask one short (& 1022, & 511) ends on another hash.
+void TestHash::keyLoopsHashWithTheirRowsFunction() {
+    QFETCH(int, row);
+    QFETCH(void*, fn);
+    QFETCH(int, length);
+    const auto hash = reinterpret_cast<HashFn>(fn);
+    const auto n = static_cast<std::size_t>(length);
+
+    const std::size_t size = n + 1023;
+    const auto bytes = std::make_unique<char[]>(size);
+    std::uint32_t state = 12345;
+    for (std::size_t i = 0; i < size; ++i) {
+        state = state * 1103515245u + 12345u;
+        bytes[i] = static_cast<char>(state >> 24);
+    }
+    const char* base = bytes.get();
+
+    constexpr std::uint64_t kIndependent = 1500;
+    std::uint32_t xorOfAll = 0;
+    for (std::uint64_t i = 0; i < kIndependent; ++i)
+        xorOfAll ^= static_cast<std::uint32_t>(hash(std::string_view(base + i % 1024, n)));
+    constexpr std::uint64_t kChained = 400;
+    std::uint32_t last = 0;
+    for (std::uint64_t i = 0; i < kChained; ++i)
+        last = static_cast<std::uint32_t>(hash(std::string_view(base + last % 1024, n)));
+
+    const KeyLoops& loops = hashFunctions()[static_cast<std::size_t>(row)].keyLoops;
+    QVERIFY(loops.independent != nullptr);
+    QVERIFY(loops.chained != nullptr);
+    QCOMPARE(loops.independent(base, n, kIndependent), xorOfAll);
+    QCOMPARE(loops.chained(base, n, kChained), last);
+    // No key at all: nothing hashed, 0.
+    QCOMPARE(loops.independent(base, n, 0), 0u);
+    QCOMPARE(loops.chained(base, n, 0), 0u);
 }
 
 void TestHash::builtinCodes_data() {

@@ -17,7 +17,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace hashdemo;
@@ -54,6 +56,36 @@ std::vector<std::uint64_t> callsByLength(65537, 0);
 std::int32_t countingHash(std::string_view key) {
     ++callsByLength[std::min<std::size_t>(key.size(), callsByLength.size() - 1)];
     return static_cast<std::int32_t>(key.size() * 2654435761u);
+}
+
+// What the fake key loops were given: runs per length, and whether every
+// run's keys were the pool of that length.
+struct LoopLog {
+    std::map<std::size_t, KeyPool> pools; // the lengths asked for
+    std::map<std::size_t, int> independentRuns;
+    std::map<std::size_t, int> chainedRuns;
+    int foreignKeys = 0; // runs on bytes other than makeKeyPool(length)'s
+};
+LoopLog loopLog;
+
+void logKeys(const char* base, std::size_t length) {
+    const auto it = loopLog.pools.find(length);
+    if (it == loopLog.pools.end() ||
+        std::string_view(base, length + kKeyOffsets - 1) != std::string_view(it->second.bytes)) {
+        ++loopLog.foreignKeys;
+    }
+}
+
+std::uint32_t fakeIndependent(const char* base, std::size_t length, std::uint64_t) {
+    logKeys(base, length);
+    ++loopLog.independentRuns[length];
+    return 0;
+}
+
+std::uint32_t fakeChained(const char* base, std::size_t length, std::uint64_t) {
+    logKeys(base, length);
+    ++loopLog.chainedRuns[length];
+    return 0;
 }
 
 std::string hex(const std::string& bytes) {
@@ -167,6 +199,33 @@ private slots:
         QCOMPARE(recorder.offsets, offsets);
         QCOMPARE(recorder.lengths, std::vector<std::size_t>(count, 3));
         QCOMPARE(result, static_cast<std::uint32_t>(recorder.returned.back()));
+    }
+
+    // A row with loops of its own is measured through them, both of them, on
+    // the pool of each length, and its function is not called: measuring
+    // through the pointer would put the call's cost back into the figure.
+    void rowsOwnLoopsAreTheOnesTimed() {
+        const HashFunctionInfo row = {5, "own loops", countingHash, {fakeIndependent, fakeChained}};
+        KeySpeedOptions options;
+        options.budget = std::chrono::microseconds(200);
+        options.lengths = {3, 64};
+        loopLog = LoopLog{};
+        for (const std::size_t n : options.lengths)
+            loopLog.pools.emplace(n, makeKeyPool(n));
+        std::fill(callsByLength.begin(), callsByLength.end(), 0);
+        const KeySpeedResult r = measureKeySpeed({&row, 1}, options);
+
+        QCOMPARE(r.functions.size(), std::size_t{1});
+        QCOMPARE(r.functions[0].cells.size(), std::size_t{2});
+        QCOMPARE(loopLog.foreignKeys, 0);
+        for (const std::size_t n : options.lengths) {
+            QVERIFY2(loopLog.independentRuns[n] > 0, qPrintable(QString::number(n)));
+            QVERIFY2(loopLog.chainedRuns[n] > 0, qPrintable(QString::number(n)));
+        }
+        QCOMPARE(loopLog.independentRuns.size(), std::size_t{2});
+        QCOMPARE(loopLog.chainedRuns.size(), std::size_t{2});
+        QCOMPARE(std::count(callsByLength.begin(), callsByLength.end(), 0u),
+                 static_cast<std::ptrdiff_t>(callsByLength.size()));
     }
 
     // Every function gets a row per asked length, in order, with its code and

@@ -1,0 +1,51 @@
+#pragma once
+// The speed test's two loops over keys of one length (KeyLoops in
+// hash_functions.h), written once as templates over the hash. A hash given as
+// an object of a class type is inlined into the loop; a function pointer is
+// called through.
+
+#include "hash/hash_functions.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace hashdemo {
+
+template <class Hash>
+inline std::uint32_t hashKeysIndependentWith(const Hash& hash, const char* base, std::size_t length,
+                                             std::uint64_t count) {
+    constexpr std::uint64_t mask = kKeyLoopOffsets - 1;
+    static_assert((kKeyLoopOffsets & mask) == 0, "offsets are masked, so their count is 2^k");
+    std::uint32_t acc = 0;
+    for (std::uint64_t i = 0; i < count; ++i)
+        acc ^= static_cast<std::uint32_t>(hash(std::string_view(base + (i & mask), length)));
+    return acc;
+}
+
+template <class Hash>
+inline std::uint32_t hashKeysChainedWith(const Hash& hash, const char* base, std::size_t length,
+                                         std::uint64_t count) {
+    constexpr std::uint32_t mask = kKeyLoopOffsets - 1;
+    std::uint32_t h = 0;
+    for (std::uint64_t i = 0; i < count; ++i)
+        h = static_cast<std::uint32_t>(hash(std::string_view(base + (h & mask), length)));
+    return h;
+}
+
+// The two loops of a hash known when they are built: Hash is an empty class
+// whose call operator hashes one key.
+template <class Hash>
+std::uint32_t hashKeysIndependentOf(const char* base, std::size_t length, std::uint64_t count) {
+    return hashKeysIndependentWith(Hash{}, base, length, count);
+}
+
+template <class Hash>
+std::uint32_t hashKeysChainedOf(const char* base, std::size_t length, std::uint64_t count) {
+    return hashKeysChainedWith(Hash{}, base, length, count);
+}
+
+template <class Hash>
+inline constexpr KeyLoops kKeyLoopsOf{hashKeysIndependentOf<Hash>, hashKeysChainedOf<Hash>};
+
+} // namespace hashdemo
