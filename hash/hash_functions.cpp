@@ -45,7 +45,12 @@ std::int32_t hashMurmur(std::string_view s) {
     return algorithms::murmur(s);
 }
 
-std::int32_t hashBuiltin(std::string_view s) {
+namespace {
+
+// Inline here so that the built-in's key loops call Qt's qHash directly, as a
+// plain loop over it would: through hashBuiltin, a second call per key cost
+// about a nanosecond of a 4-byte key's five.
+[[gnu::always_inline]] inline std::int32_t builtin(std::string_view s) {
     // Seed 0 keeps Qt's per-process random seed out, so a word hashes to the
     // same value in every run.
     const std::size_t h = qHash(QByteArrayView(s.data(), static_cast<qsizetype>(s.size())), 0);
@@ -56,10 +61,16 @@ std::int32_t hashBuiltin(std::string_view s) {
         return algorithms::toSigned(static_cast<std::uint32_t>(h));
 }
 
+} // namespace
+
+std::int32_t hashBuiltin(std::string_view s) {
+    return builtin(s);
+}
+
 namespace detail {
 
 // One key's hash with Hash inlined into the key loops (for the built-in
-// hash, a call into Qt Core whatever happens).
+// hash, what remains is the call of qHash in Qt Core).
 template <std::int32_t (*Hash)(std::string_view)> struct Inlined {
     std::int32_t operator()(std::string_view s) const { return Hash(s); }
 };
@@ -76,7 +87,7 @@ constexpr HashFunctionInfo kHashFunctionTable[kHashFunctionRows] = {
     {6, "Shift-add-XOR", hashShiftAddXor, kLoops<algorithms::shiftAddXor>},
     {7, "Fowler-Noll-Vo", hashFnv, kLoops<algorithms::fnv>},
     {8, "Murmur", hashMurmur, kLoops<algorithms::murmur>},
-    {kBuiltinCode, "Orvane", hashBuiltin, kLoops<hashBuiltin>},
+    {kBuiltinCode, "Orvane", hashBuiltin, kLoops<builtin>},
 };
 
 // hashFunctionFor() indexes the table by code, so row i must carry code i + 1.

@@ -6,23 +6,25 @@
 //
 // Per function and length, on the tool's own keys (makeKeyPool), loops
 // written here, apart from the tool's:
-// - plain: the function's algorithm inlined into a loop over the 1024 keys,
-//   one after another (throughput, the hashes XORed together), and in a chain
-//   where each key starts at the previous hash & 1023 (latency). The
-//   algorithm is the registry's own (hash/hash_algorithms.h; for Orvane a
-//   direct call of Qt's qHash), since the figure checked is the tool's
-//   measurement of that function;
+// - plain: the function's algorithm inlined into a loop over the keys, the
+//   i-th at offset i mod 1024 (throughput, the hashes XORed together), or each
+//   at the previous hash mod 1024 (latency). The algorithm is the registry's
+//   own (hash/hash_algorithms.h; for Orvane a direct call of Qt's qHash), as
+//   the figure checked is the tool's measurement of that function;
 // - yard: the same loops around the algorithm written out once more
 //   (plain_hashes.h), which shows where the registry's code is faster or
 //   slower than the simple byte loop (Additive and Murmur are not byte loops);
 // - empty: the same loops around a "hash" that reads no byte and returns the
 //   key's address hidden from the optimiser, the cheapest of four instances;
+// - row: the tool's own loops of the registry row (KeyLoops), timed here;
 // - speed: measureKeySpeed() of the function at that length, in this process.
-// After the table a summary sets net = plain - empty beside the tool's figure
-// (after its own subtraction), with their ratio, and the same for yard. With
-// repetitions it takes the fastest of them on both sides (the tool, too,
-// keeps its fastest run): on a shared machine the median mixes in other
-// processes' load, the fastest run much less.
+// Each loop case reports, besides its rate, its fastest iteration (a few
+// hundred microseconds, like one of the tool's runs). The summary sets
+// net = plain - empty beside the tool's figure (after its own subtraction),
+// with their ratio, from the fastest iterations and from the rates; of the
+// repetitions it takes the fastest on both sides (the tool, too, keeps its
+// fastest run): on a shared machine the mean mixes in other processes' load,
+// the fastest stretch much less.
 
 #include "hash/hash_algorithms.h"
 #include "hash/hash_functions.h"
@@ -35,6 +37,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +64,9 @@ std::string caseName(std::string_view function, std::size_t length, std::string_
     return name;
 }
 
+// The fastest iteration of a loop case, ns per key.
+const char* const kFastest = "fastest_ns";
+
 const char* const kSpeedCounters[4] = {"throughput_ns", "throughput_raw_ns", "latency_ns",
                                        "latency_raw_ns"};
 
@@ -82,27 +88,75 @@ const hashdemo::KeyPool& pool(std::size_t length) {
 
 // ------------------------------------------------------- the plain loops
 
-// Each Algo has a static hash(bytes, length) returning the 32-bit hash.
-template <class Algo> void BM_PlainThroughput(benchmark::State& state, std::size_t length) {
-    const auto* base = reinterpret_cast<const unsigned char*>(pool(length).bytes.data());
-    for (auto _ : state) {
-        std::uint32_t acc = 0;
-        for (std::size_t i = 0; i < kKeys; ++i)
-            acc ^= Algo::hash(base + i, length);
-        benchmark::DoNotOptimize(acc);
-    }
-    state.SetItemsProcessed(state.iterations() * std::int64_t{kKeys});
+// The two loops as the tool runs them, written out here once more: `count`
+// keys, the i-th at offset i mod 1024 (throughput, the hashes XORed
+// together), or each at the previous hash mod 1024 (latency). Each Algo has a
+// static hash(bytes, length) returning the 32-bit hash, inlined into the loop.
+// Out of line and called with values hidden from the optimiser, so that the
+// loop is compiled as a loop over any length and count, as the tool's is.
+template <class Algo>
+[[gnu::noinline]] std::uint32_t plainIndependent(const unsigned char* base, std::size_t length,
+                                                 std::uint64_t count) {
+    std::uint32_t acc = 0;
+    for (std::uint64_t i = 0; i < count; ++i)
+        acc ^= Algo::hash(base + i % kKeys, length);
+    return acc;
 }
 
-template <class Algo> void BM_PlainLatency(benchmark::State& state, std::size_t length) {
-    const auto* base = reinterpret_cast<const unsigned char*>(pool(length).bytes.data());
+template <class Algo>
+[[gnu::noinline]] std::uint32_t plainChained(const unsigned char* base, std::size_t length,
+                                             std::uint64_t count) {
     std::uint32_t h = 0;
+    for (std::uint64_t i = 0; i < count; ++i)
+        h = Algo::hash(base + h % kKeys, length);
+    return h;
+}
+
+// Keys per iteration of Google Benchmark's loop: every offset at least once,
+// and about as long as one of the tool's runs (some 0.1 to 1 ms), so that
+// the call and the clock weigh nothing.
+std::uint64_t keysPerIteration(std::size_t length) {
+    return kKeys * std::max<std::uint64_t>(1, 256 / length);
+}
+
+// Runs `loop` over the keys of one length. Besides Google Benchmark's rate
+// (the mean of a repetition), the fastest iteration per key ("fastest_ns"),
+// the statistic the tool reports: on a core that other processes' compilers
+// share, a mean over 0.1 s takes in their time slices and the caches they
+// leave behind, the fastest stretch of a few hundred microseconds much less.
+template <class Loop>
+void timeLoop(benchmark::State& state, const Loop& loop, const char* base, std::size_t length) {
+    std::uint64_t count = keysPerIteration(length);
+    double fastest = std::numeric_limits<double>::infinity();
     for (auto _ : state) {
-        for (std::size_t i = 0; i < kKeys; ++i)
-            h = Algo::hash(base + (h % kKeys), length);
-        benchmark::DoNotOptimize(h);
+        benchmark::DoNotOptimize(base);
+        benchmark::DoNotOptimize(length);
+        benchmark::DoNotOptimize(count);
+        const auto start = std::chrono::steady_clock::now();
+        const std::uint32_t result = loop(base, length, count);
+        const auto stop = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(result);
+        fastest = std::min(fastest, std::chrono::duration<double, std::nano>(stop - start).count() /
+                                        static_cast<double>(count));
     }
-    state.SetItemsProcessed(state.iterations() * std::int64_t{kKeys});
+    state.counters[kFastest] = fastest;
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count));
+}
+
+template <std::uint32_t (*Loop)(const unsigned char*, std::size_t, std::uint64_t)>
+void BM_PlainLoop(benchmark::State& state, std::size_t length) {
+    const auto plainLoop = [](const char* base, std::size_t n, std::uint64_t count) {
+        return Loop(reinterpret_cast<const unsigned char*>(base), n, count);
+    };
+    timeLoop(state, plainLoop, pool(length).bytes.data(), length);
+}
+
+// The tool's own loop of a registry row (KeyLoops), timed the same way: the
+// same code as the tool's figure, so that a difference between this and plain
+// is where the code sits, one between this and the tool's is the timing.
+void BM_RowLoop(benchmark::State& state, hashdemo::KeyLoop loop, std::size_t length) {
+    benchmark::DoNotOptimize(loop);
+    timeLoop(state, loop, pool(length).bytes.data(), length);
 }
 
 // The registry's own algorithm, inlined.
@@ -135,7 +189,8 @@ struct Loops {
     void (*throughput)(benchmark::State&, std::size_t);
     void (*latency)(benchmark::State&, std::size_t);
 };
-template <class Algo> constexpr Loops kLoops{BM_PlainThroughput<Algo>, BM_PlainLatency<Algo>};
+template <class Algo>
+constexpr Loops kLoops{BM_PlainLoop<plainIndependent<Algo>>, BM_PlainLoop<plainChained<Algo>>};
 
 constexpr Loops kEmpty[] = {kLoops<NoBytes<0>>, kLoops<NoBytes<1>>, kLoops<NoBytes<2>>,
                             kLoops<NoBytes<3>>};
@@ -210,54 +265,67 @@ public:
                     (single || (aggregate && run.aggregate_name == "min")))
                     nsPerHash_[counterName(name, kind)] = it->second.value;
             }
+            const auto fastest = run.counters.find(kFastest);
+            if (fastest != run.counters.end() &&
+                (single || (aggregate && run.aggregate_name == "min")))
+                nsPerHash_[counterName(name, kFastest)] = fastest->second.value;
         }
     }
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nns per hash, fastest repetition. plain: Google Benchmark loop, the "
-                    "registry's algorithm inlined; empty: the same loop reading no byte;\n"
-                    "net: plain - empty; tool: measureKeySpeed() after its subtraction; "
-                    "ratio: tool / net; yard: plain_hashes.h's loop - empty, and tool / yard\n");
-        std::printf("%-15s %5s |", "", "");
+        std::printf(
+            "\nns per hash; of the repetitions the fastest.\n"
+            "plain: the fastest iteration of the Google Benchmark loop, the registry's algorithm "
+            "inlined; empty: the same loop reading no byte;\n"
+            "net: plain - empty; tool: measureKeySpeed() after its subtraction; ratio: tool / "
+            "net;\n"
+            "rate: the same from Google Benchmark's rate (a repetition's mean) instead of the "
+            "fastest iteration;\n"
+            "yard: plain_hashes.h's loop - empty; row raw / tool raw: the tool's own loop timed "
+            "here / by the tool, before the subtraction\n");
         for (const char* kind : {"throughput", "latency"})
-            std::printf(" %-55s |", kind);
-        std::printf("\n%-15s %5s |", "function", "bytes");
-        for (int kind = 0; kind < 2; ++kind)
-            std::printf(" %7s %6s %7s %7s %6s %8s %6s |", "plain", "empty", "net", "tool", "ratio",
-                        "yard", "ratio");
-        std::printf("\n");
-        for (const std::size_t length : kLengths) {
-            for (const hashdemo::HashFunctionInfo& info : hashdemo::hashFunctions()) {
-                const std::string_view f = info.name;
-                const std::string speed = caseName(f, length, "speed");
-                if (std::isnan(find(caseName(f, length, "plain/throughput"))) &&
-                    std::isnan(find(counterName(speed, "throughput_ns"))))
-                    continue; // filtered out
-                std::printf("%-15s %5zu |", info.name, length);
-                for (const char* kind : {"throughput", "latency"}) {
-                    const std::string k(kind);
-                    const double plain = find(caseName(f, length, "plain/" + k));
-                    const double empty = emptyLoop(length, k);
-                    const double net = plain - empty;
-                    const double yard = find(caseName(f, length, "yard/" + k)) - empty;
-                    const double tool = find(counterName(speed, k + "_ns"));
-                    std::printf(" %7.2f %6.2f %7.2f %7.2f %6.3f %8.2f %6.3f |", plain, empty, net,
-                                tool, tool / net, yard, tool / yard);
-                }
-                std::printf("\n");
-            }
-        }
+            table(kind);
         std::fflush(stdout);
     }
 
 private:
-    // The cheapest of the empty loops, as the tool takes it.
-    double emptyLoop(std::size_t length, const std::string& kind) const {
+    void table(const std::string& kind) const {
+        std::printf("\n%-15s %5s | %7s %6s %7s %7s %6s | %7s %6s | %7s %6s | %7s %7s\n",
+                    kind.c_str(), "bytes", "plain", "empty", "net", "tool", "ratio", "rate",
+                    "ratio", "yard", "ratio", "row raw", "tool raw");
+        for (const std::size_t length : kLengths) {
+            for (const hashdemo::HashFunctionInfo& info : hashdemo::hashFunctions()) {
+                const std::string_view f = info.name;
+                const std::string speed = caseName(f, length, "speed");
+                const std::string plainCase = caseName(f, length, "plain/" + kind);
+                if (std::isnan(find(counterName(plainCase, kFastest))) &&
+                    std::isnan(find(counterName(speed, kind + "_ns"))))
+                    continue; // filtered out
+                const double empty = emptyLoop(length, kind, true);
+                const double net = find(counterName(plainCase, kFastest)) - empty;
+                const double rateNet = find(plainCase) - emptyLoop(length, kind, false);
+                const double yard =
+                    find(counterName(caseName(f, length, "yard/" + kind), kFastest)) - empty;
+                const double row = find(counterName(caseName(f, length, "row/" + kind), kFastest));
+                const double tool = find(counterName(speed, kind + "_ns"));
+                const double toolRaw = find(counterName(speed, kind + "_raw_ns"));
+                std::printf("%-15s %5zu | %7.2f %6.2f %7.2f %7.2f %6.3f | %7.2f %6.3f | %7.2f "
+                            "%6.3f | %7.2f %7.2f\n",
+                            info.name, length, net + empty, empty, net, tool, tool / net, rateNet,
+                            tool / rateNet, yard, tool / yard, row, toolRaw);
+            }
+        }
+    }
+
+    // The cheapest of the empty loops, as the tool takes it: of their
+    // fastest iterations, or of their rates.
+    double emptyLoop(std::size_t length, const std::string& kind, bool fastest) const {
         double best = std::numeric_limits<double>::quiet_NaN();
         for (std::size_t e = 0; e < std::size(kEmpty); ++e) {
-            const double ns =
-                find(caseName(counterName("empty", std::to_string(e)), length, "plain/" + kind));
+            const std::string name =
+                caseName(counterName("empty", std::to_string(e)), length, "plain/" + kind);
+            const double ns = find(fastest ? counterName(name, kFastest) : name);
             if (!std::isnan(ns) && !(ns >= best))
                 best = ns;
         }
@@ -306,6 +374,8 @@ int main(int argc, char** argv) {
                     addLoops(info.name, length, "yard", row.yard);
                 }
             }
+            add(info.name, length, "row/throughput", BM_RowLoop, info.keyLoops.independent, length);
+            add(info.name, length, "row/latency", BM_RowLoop, info.keyLoops.chained, length);
             add(info.name, length, "speed", BM_Speed, info, length)->Iterations(3);
         }
     }
