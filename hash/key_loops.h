@@ -10,6 +10,15 @@
 #include <cstdint>
 #include <string_view>
 
+// Each loop starts on a 64-byte boundary, so that its code lies the same way
+// across cache lines and fetch blocks wherever the linker puts it, in every
+// build and beside the benchmark's own copy of it (bench_key_speed).
+#if defined(__GNUC__) || defined(__clang__)
+#define HASHDEMO_KEY_LOOP_ALIGN [[gnu::aligned(64)]]
+#else
+#define HASHDEMO_KEY_LOOP_ALIGN
+#endif
+
 namespace hashdemo {
 
 template <class Hash>
@@ -36,12 +45,14 @@ inline std::uint32_t hashKeysChainedWith(const Hash& hash, const char* base, std
 // The two loops of a hash known when they are built: Hash is an empty class
 // whose call operator hashes one key.
 template <class Hash>
-std::uint32_t hashKeysIndependentOf(const char* base, std::size_t length, std::uint64_t count) {
+HASHDEMO_KEY_LOOP_ALIGN std::uint32_t hashKeysIndependentOf(const char* base, std::size_t length,
+                                                            std::uint64_t count) {
     return hashKeysIndependentWith(Hash{}, base, length, count);
 }
 
 template <class Hash>
-std::uint32_t hashKeysChainedOf(const char* base, std::size_t length, std::uint64_t count) {
+HASHDEMO_KEY_LOOP_ALIGN std::uint32_t hashKeysChainedOf(const char* base, std::size_t length,
+                                                        std::uint64_t count) {
     return hashKeysChainedWith(Hash{}, base, length, count);
 }
 

@@ -93,10 +93,11 @@ const hashdemo::KeyPool& pool(std::size_t length) {
 // together), or each at the previous hash mod 1024 (latency). Each Algo has a
 // static hash(bytes, length) returning the 32-bit hash, inlined into the loop.
 // Out of line and called with values hidden from the optimiser, so that the
-// loop is compiled as a loop over any length and count, as the tool's is.
+// loop is compiled as a loop over any length and count, and on a 64-byte
+// boundary, as the tool's is (hash/key_loops.h).
 template <class Algo>
-[[gnu::noinline]] std::uint32_t plainIndependent(const unsigned char* base, std::size_t length,
-                                                 std::uint64_t count) {
+[[gnu::noinline, gnu::aligned(64)]] std::uint32_t
+plainIndependent(const unsigned char* base, std::size_t length, std::uint64_t count) {
     std::uint32_t acc = 0;
     for (std::uint64_t i = 0; i < count; ++i)
         acc ^= Algo::hash(base + i % kKeys, length);
@@ -104,8 +105,8 @@ template <class Algo>
 }
 
 template <class Algo>
-[[gnu::noinline]] std::uint32_t plainChained(const unsigned char* base, std::size_t length,
-                                             std::uint64_t count) {
+[[gnu::noinline, gnu::aligned(64)]] std::uint32_t
+plainChained(const unsigned char* base, std::size_t length, std::uint64_t count) {
     std::uint32_t h = 0;
     for (std::uint64_t i = 0; i < count; ++i)
         h = Algo::hash(base + h % kKeys, length);
