@@ -381,10 +381,11 @@ void TestHash::keyLoopsHashWithTheirRowsFunction_data() {
 
 // The speed test's loops of a row compute what calling its function key by
 // key computes: the XOR of the hashes of keys at offsets 0, 1, ... 1023, 0,
-// ... 475 (the keys met twice cancel, 476 to 1023 remain), and the chain whose next key starts at the
-// previous hash mod 1024. The keys sit in an exact-size allocation of
-// length + 1023 bytes, so an offset past 1023 reads outside it (ASan), and a
-// mask one short (& 1022, & 511) ends on another hash.
+// ... 475 (the keys met twice cancel, 476 to 1023 remain), and the chain
+// whose next key starts at the previous hash mod 1024. The keys sit in an
+// exact-size allocation of length + 1023 bytes, so an offset past 1023 reads
+// outside it (ASan), and a mask one short (& 1022, & 511) ends on another
+// hash.
 void TestHash::keyLoopsHashWithTheirRowsFunction() {
     QFETCH(int, row);
     QFETCH(void*, fn);
