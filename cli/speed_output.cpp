@@ -95,7 +95,7 @@ std::string speedText(const KeySpeedResult& result) {
     }
     if (most > 0) {
         s += concat({"The loop's own cost, subtracted: ", fixedDecimal(least, 2), " to ",
-                     fixedDecimal(most, 2), " ns per call (per figure in JSON and CSV).\n"});
+                     fixedDecimal(most, 2), " ns per key (per figure in JSON and CSV).\n"});
     }
     for (const Figure& figure : kFigures) {
         if (figure.heading != nullptr) {

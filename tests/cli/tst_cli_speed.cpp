@@ -216,7 +216,7 @@ private slots:
     // least is a throughput figure, the most a latency one.
     void textNamesTheOverheadRange() {
         const std::string text = speedText(handMadeResult());
-        QVERIFY2(text.find("The loop's own cost, subtracted: 0.20 to 3.00 ns per call") !=
+        QVERIFY2(text.find("The loop's own cost, subtracted: 0.20 to 3.00 ns per key") !=
                      std::string::npos,
                  text.c_str());
     }
