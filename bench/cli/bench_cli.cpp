@@ -22,6 +22,7 @@
 // count as its arguments; ns_per_word gives the growth from 1 M to 10 M.
 
 #include "bench/cli/tool_rounds.h"
+#include "bench/median.h"
 #include "bench/run/word_file.h"
 
 #include "cli/batch_command.h"
@@ -164,11 +165,10 @@ void BM_ToolVsBareLoop(benchmark::State& state) {
         toolTotal += tool;
         ratios.push_back(tool / bare);
     }
-    std::sort(ratios.begin(), ratios.end());
     const double rounds = static_cast<double>(ratios.size());
     state.counters["bare_ms"] = bareTotal / rounds;
     state.counters["tool_ms"] = toolTotal / rounds;
-    state.counters["ratio"] = ratios[ratios.size() / 2]; // target <= 1.5
+    state.counters["ratio"] = hashdemo::bench::median(ratios); // target <= 1.5
 }
 
 void BM_DistinctWords(benchmark::State& state) {
@@ -244,10 +244,8 @@ void BM_Stages(benchmark::State& state) {
         lap();
     }
     const double count = static_cast<double>(state.range(1));
-    for (std::size_t i = 0; i < kCount; ++i) {
-        std::sort(ns[i].begin(), ns[i].end());
-        state.counters[std::string(kStages[i]) + "_ns"] = ns[i][ns[i].size() / 2] / count;
-    }
+    for (std::size_t i = 0; i < kCount; ++i)
+        state.counters[std::string(kStages[i]) + "_ns"] = hashdemo::bench::median(ns[i]) / count;
 }
 
 // Type codes 1 (Additive) and 8 (Murmur), at 1 M and 10 M words.
@@ -261,11 +259,12 @@ void BM_Stages(benchmark::State& state) {
 HASHDEMO_BENCH(BM_BareLoop);
 HASHDEMO_BENCH(BM_ThreeTests);
 HASHDEMO_BENCH(BM_ToolRun);
-HASHDEMO_BENCH(BM_ToolVsBareLoop);
+// More rounds for the ratios, whose 10 M rounds take two seconds each.
+HASHDEMO_BENCH(BM_ToolVsBareLoop)->MinTime(8.0);
 HASHDEMO_BENCH(BM_DistinctWords);
 HASHDEMO_BENCH(BM_DistinctAside);
 HASHDEMO_BENCH(BM_Throughput);
-HASHDEMO_BENCH(BM_Stages);
+HASHDEMO_BENCH(BM_Stages)->MinTime(8.0);
 
 } // namespace
 

@@ -10,6 +10,8 @@
 // BM_WindowVsPipeline runs the two alternately, so that a busy machine slows
 // both alike, and reports the median of the per-round ratios as "ratio".
 
+#include "bench/median.h"
+
 #include "analysis/coll_test.h"
 #include "analysis/stat_test.h"
 #include "hash/mxc_hashGene.h"
@@ -216,11 +218,10 @@ void BM_WindowVsPipeline(benchmark::State& state) {
         windowTotal += shown;
         ratios.push_back(shown / bare);
     }
-    std::sort(ratios.begin(), ratios.end());
     const double rounds = static_cast<double>(ratios.size());
     state.counters["pipeline_ms"] = bareTotal / rounds;
     state.counters["window_ms"] = windowTotal / rounds;
-    state.counters["ratio"] = ratios[ratios.size() / 2]; // target <= 1.10
+    state.counters["ratio"] = hashdemo::bench::median(ratios); // target <= 1.10
 }
 
 // Where the window's extra time goes: each phase of a window run (from the
@@ -266,10 +267,7 @@ void BM_WindowPhases(benchmark::State& state) {
         for (std::size_t i = 0; i < 4; ++i)
             bare[i].push_back(ms(t[i], t[i + 1]));
     }
-    const auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
+    using hashdemo::bench::median;
     for (std::size_t i = 0; i < 4; ++i) {
         state.counters[std::string("window_") + kPhases[i]] = median(shown[i]);
         state.counters[std::string("core_") + kPhases[i]] = median(bare[i]);
@@ -294,12 +292,12 @@ BENCHMARK(BM_WindowPhases)
     ->ArgsProduct({{1, 8, 10}, {1'000'000, 10'000'000}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->MinTime(3.0);
+    ->MinTime(12.0);
 BENCHMARK(BM_WindowVsPipeline)
     ->ArgsProduct({{1, 8, 10}, {1'000'000, 10'000'000}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->MinTime(3.0);
+    ->MinTime(12.0);
 
 } // namespace
 
