@@ -66,6 +66,8 @@ public:
 
     static constexpr int kStepsPerClockCheck = 256;
     static constexpr std::chrono::milliseconds kFrame{16};
+    // How long the window thread sleeps at a time while a loop runs aside.
+    static constexpr std::chrono::microseconds kAsidePoll{100};
 
 private:
     ProgressBar* bar_;
