@@ -47,6 +47,7 @@ KeyPool makeKeyPool(std::size_t length);
 
 // The two loops of KeyLoops with fn called through its pointer, for a row
 // that brings no loops of its own.
+//
 // Hashes `count` keys back to back, the i-th at offset i mod kKeyOffsets, so
 // no call needs the result of another. Returns the XOR of the hashes.
 std::uint32_t hashKeysIndependent(HashFn fn, const KeyPool& keys, std::uint64_t count);

@@ -57,11 +57,10 @@ public:
     // Runs `loop(progress)` to its end and returns what it returns. When
     // another core is free, the loop runs there, handing its values to this
     // thread through an atomic (a LatestProgress: stored only when the value
-    // changes), while this thread shows the latest
-    // value and yields every frame: the loop pays neither for the clock
-    // checks nor for the repaints. Else it runs here, through step(). Either
-    // way the bar ends on the loop's last value, and an exception the loop
-    // throws comes out here.
+    // changes), while this thread shows the latest value and yields every
+    // frame: the loop pays neither for the clock checks nor for the repaints.
+    // Else it runs here, through step(). Either way the bar ends on the
+    // loop's last value, and an exception the loop throws comes out here.
     template <class Loop> auto run(Loop loop) -> decltype(loop(Progress{}));
 
     static constexpr int kStepsPerClockCheck = 256;

@@ -22,7 +22,7 @@
 // count as its arguments; ns_per_word gives the growth from 1 M to 10 M.
 
 #include "bench/cli/tool_rounds.h"
-#include "bench/median.h"
+#include "bench/rounds.h"
 #include "bench/run/word_file.h"
 
 #include "cli/batch_command.h"
@@ -140,35 +140,9 @@ void BM_ToolVsBareLoop(benchmark::State& state) {
     BatchIo io;
     io.out = [](std::string_view) {};
     io.err = [&](std::string_view s) { state.SkipWithError(std::string(s).c_str()); };
-    using Clock = std::chrono::steady_clock;
-    const auto timed = [](auto&& run) {
-        const auto start = Clock::now();
-        run();
-        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    };
-    std::vector<double> ratios;
-    double bareTotal = 0;
-    double toolTotal = 0;
-    bool toolFirst = false;
-    for (auto _ : state) {
-        double bare = 0;
-        double tool = 0;
-        if (toolFirst) {
-            tool = timed([&] { runBatch(arguments, io); });
-            bare = timed([&] { bareLoop(path, fn); });
-        } else {
-            bare = timed([&] { bareLoop(path, fn); });
-            tool = timed([&] { runBatch(arguments, io); });
-        }
-        toolFirst = !toolFirst;
-        bareTotal += bare;
-        toolTotal += tool;
-        ratios.push_back(tool / bare);
-    }
-    const double rounds = static_cast<double>(ratios.size());
-    state.counters["bare_ms"] = bareTotal / rounds;
-    state.counters["tool_ms"] = toolTotal / rounds;
-    state.counters["ratio"] = hashdemo::bench::median(ratios); // target <= 1.5
+    // target: ratio <= 1.5
+    hashdemo::bench::runInTurns(
+        state, "bare", [&] { bareLoop(path, fn); }, "tool", [&] { runBatch(arguments, io); });
 }
 
 void BM_DistinctWords(benchmark::State& state) {

@@ -10,7 +10,7 @@
 // BM_WindowVsPipeline runs the two alternately, so that a busy machine slows
 // both alike, and reports the median of the per-round ratios as "ratio".
 
-#include "bench/median.h"
+#include "bench/rounds.h"
 
 #include "analysis/coll_test.h"
 #include "analysis/stat_test.h"
@@ -183,8 +183,7 @@ void BM_WindowRun(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * wordCount(state)));
 }
 
-// One round runs both, in turns first, so that neither always finds the
-// caches and the allocator as the other left them; the time is that of both.
+// One round runs both, in turns first; the time is that of both.
 void BM_WindowVsPipeline(benchmark::State& state) {
     const auto code = static_cast<std::int32_t>(state.range(0));
     Pipeline pipeline(code, wordCount(state));
@@ -193,35 +192,9 @@ void BM_WindowVsPipeline(benchmark::State& state) {
         state.SkipWithError("the window was not exposed");
         return;
     }
-    using Clock = std::chrono::steady_clock;
-    auto timed = [](auto&& run) {
-        const auto start = Clock::now();
-        run();
-        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    };
-    std::vector<double> ratios;
-    double bareTotal = 0;
-    double windowTotal = 0;
-    bool windowFirst = false;
-    for (auto _ : state) {
-        double bare = 0;
-        double shown = 0;
-        if (windowFirst) {
-            shown = timed([&] { window.run(); });
-            bare = timed([&] { pipeline.run(); });
-        } else {
-            bare = timed([&] { pipeline.run(); });
-            shown = timed([&] { window.run(); });
-        }
-        windowFirst = !windowFirst;
-        bareTotal += bare;
-        windowTotal += shown;
-        ratios.push_back(shown / bare);
-    }
-    const double rounds = static_cast<double>(ratios.size());
-    state.counters["pipeline_ms"] = bareTotal / rounds;
-    state.counters["window_ms"] = windowTotal / rounds;
-    state.counters["ratio"] = hashdemo::bench::median(ratios); // target <= 1.10
+    // target: ratio <= 1.10
+    hashdemo::bench::runInTurns(
+        state, "pipeline", [&] { pipeline.run(); }, "window", [&] { window.run(); });
 }
 
 // Where the window's extra time goes: each phase of a window run (from the
