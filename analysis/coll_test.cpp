@@ -4,8 +4,12 @@
 #include "analysis/large_buffer.h"
 #include "analysis/radix_sort.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace hashdemo {
@@ -29,6 +33,54 @@ Record* sortByHigh(Record* data, Record* scratch, std::size_t n) {
     return radixSortBy(data, scratch, n, high);
 }
 
+// The first split of the records: by the top kTopBits of the bits that
+// differ somewhere in the list. 2048 places filled at once stay in the
+// second-level cache, and a good hash leaves about n / 2048 records in each.
+constexpr int kTopBits = 11;
+constexpr std::size_t kTopBuckets = std::size_t{1} << kTopBits;
+
+// A bucket's sort: passes of at most this many bits, whose counts stay in
+// the first-level cache.
+constexpr int kInnerBits = 8;
+constexpr std::size_t kInnerPlaces = std::size_t{1} << kInnerBits;
+constexpr int kInnerPasses = (32 - kTopBits + kInnerBits - 1) / kInnerBits;
+
+// Sorts one bucket's records stably by the low `bits` bits of their value
+// (the bits above are the same throughout the bucket); returns where the
+// result is, data or scratch. Counts fit in 32 bits, as positions do.
+Record* sortBucket(Record* data, Record* scratch, std::size_t m, int bits) {
+    const int passes = (bits + kInnerBits - 1) / kInnerBits;
+    if (passes == 0 || m < 2)
+        return data;
+    const int width = (bits + passes - 1) / passes;
+    const std::uint32_t mask = (std::uint32_t{1} << width) - 1;
+    const std::size_t places = std::size_t{1} << width;
+    std::array<std::array<std::uint32_t, kInnerPlaces>, kInnerPasses> count;
+    for (int p = 0; p < passes; ++p)
+        std::fill_n(count[p].begin(), places, 0u);
+    for (std::size_t i = 0; i < m; ++i) {
+        const std::uint32_t k = high(data[i]);
+        for (int p = 0; p < passes; ++p)
+            ++count[p][(k >> (p * width)) & mask];
+    }
+    Record* src = data;
+    Record* dst = scratch;
+    const std::uint32_t first = high(data[0]);
+    for (int p = 0; p < passes; ++p) {
+        std::array<std::uint32_t, kInnerPlaces>& next = count[p];
+        const int shift = p * width;
+        if (next[(first >> shift) & mask] == m)
+            continue; // one digit throughout: the order stays
+        std::uint32_t sum = 0;
+        for (std::size_t d = 0; d < places; ++d)
+            sum += std::exchange(next[d], sum);
+        for (std::size_t i = 0; i < m; ++i)
+            dst[next[(high(src[i]) >> shift) & mask]++] = src[i];
+        std::swap(src, dst);
+    }
+    return src;
+}
+
 } // namespace
 
 // The counting table is a sort, not a hash table: (value, position) records
@@ -36,6 +88,12 @@ Record* sortByHigh(Record* data, Record* scratch, std::size_t n) {
 // values, which a good hash gives, this is faster than any hash table, whose
 // inserts all miss the cache once it outgrows it. Positions are kept in 32
 // bits, as the program's lists are indexed.
+//
+// The sort starts from the top: the records are spread over 2048 buckets by
+// their values' top bits, and each bucket is then sorted on its own while it
+// sits in the cache. Besides the records this needs scratch only for the
+// largest bucket, where sorting the whole list from the bottom needs a
+// second list as long as the first.
 CollResult collTest(std::span<const std::int32_t> hashes, const Progress& progress) {
     CollResult r;
     const std::size_t n = hashes.size();
@@ -46,16 +104,39 @@ CollResult collTest(std::span<const std::int32_t> hashes, const Progress& progre
     // index, as in the statistics test, although this test takes n + D steps.
     ProgressSteps steps(progress, 2 * static_cast<std::int64_t>(n - 1));
 
-    // Counting pass: one step per list element.
-    auto records = makeLargeArray<Record>(n);
-    auto scratch = makeLargeArray<Record>(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        records[i] = record(signedOrderKey(hashes[i]), i);
-        steps.step();
+    // Bits that every value shares separate none of them: the buckets are
+    // cut by the highest bits that differ, and the bits below those are
+    // left to each bucket's sort.
+    std::uint32_t all = ~std::uint32_t{0};
+    std::uint32_t any = 0;
+    for (const std::int32_t v : hashes) {
+        all &= signedOrderKey(v);
+        any |= signedOrderKey(v);
     }
-    // Stable, and the records start in position order: each run of equal
-    // values starts at the value's first position.
-    const Record* sorted = sortByHigh(records.get(), scratch.get(), n);
+    const int below = std::max(static_cast<int>(std::bit_width(all ^ any)) - kTopBits, 0);
+    const auto bucketOf = [below](std::uint32_t key) { return (key >> below) & (kTopBuckets - 1); };
+    std::vector<std::size_t> start(kTopBuckets + 1, 0);
+    for (const std::int32_t v : hashes)
+        ++start[bucketOf(signedOrderKey(v)) + 1];
+    std::size_t largest = 0;
+    for (std::size_t b = 0; b < kTopBuckets; ++b) {
+        largest = std::max(largest, start[b + 1]);
+        start[b + 1] += start[b];
+    }
+
+    // Counting pass: one step per list element. The records enter each
+    // bucket in position order and the sorts are stable, so each run of
+    // equal values starts at the value's first position.
+    auto records = makeLargeArray<Record>(n);
+    {
+        std::vector<std::size_t> next(start.begin(), start.end() - 1);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint32_t key = signedOrderKey(hashes[i]);
+            records[next[bucketOf(key)]++] = record(key, i);
+            steps.step();
+        }
+    }
+    auto scratch = makeLargeArray<Record>(below == 0 ? 0 : largest);
 
     // One step per distinct value, each run of equal values being one. A value
     // that occurs once is only counted: it is no collision and adds (1 - 1)^2 =
@@ -63,18 +144,24 @@ CollResult collTest(std::span<const std::int32_t> hashes, const Progress& progre
     // a result. The colliding ones are kept as (first position, count).
     std::vector<Record> colliding;
     std::int32_t distinct = 0;
-    for (std::size_t run = 0; run < n;) {
-        std::size_t end = run + 1;
-        while (end < n && high(sorted[end]) == high(sorted[run]))
-            ++end;
-        ++distinct;
-        if (end - run == 1)
-            ++r.unique;
-        else
-            colliding.push_back(record(low(sorted[run]), end - run));
-        steps.step();
-        run = end;
+    for (std::size_t b = 0; b < kTopBuckets; ++b) {
+        const std::size_t m = start[b + 1] - start[b];
+        const Record* sorted = sortBucket(records.get() + start[b], scratch.get(), m, below);
+        for (std::size_t run = 0; run < m;) {
+            std::size_t end = run + 1;
+            while (end < m && high(sorted[end]) == high(sorted[run]))
+                ++end;
+            ++distinct;
+            if (end - run == 1)
+                ++r.unique;
+            else
+                colliding.push_back(record(low(sorted[run]), end - run));
+            steps.step();
+            run = end;
+        }
     }
+    records.reset();
+    scratch.reset();
 
     // The colliding values in the order of their first occurrence, so that
     // among equal counts the value met first in the list is reported.
