@@ -61,7 +61,16 @@ public:
     // frame: the loop pays neither for the clock checks nor for the repaints.
     // Else it runs here, through step(). Either way the bar ends on the
     // loop's last value, and an exception the loop throws comes out here.
-    template <class Loop> auto run(Loop loop) -> decltype(loop(Progress{}));
+    //
+    // `started` is called on this thread as the loop starts: while it runs
+    // on the other core, or just before it runs here. Whatever the window
+    // draws to show the new phase is then drawn meanwhile, not between two
+    // loops.
+    template <class Loop, class Started>
+    auto run(Loop loop, Started started) -> decltype(loop(Progress{}));
+    template <class Loop> auto run(Loop loop) -> decltype(loop(Progress{})) {
+        return run(std::move(loop), [] {});
+    }
 
     static constexpr int kStepsPerClockCheck = 256;
     static constexpr std::chrono::milliseconds kFrame{16};
@@ -85,7 +94,8 @@ private:
     std::chrono::steady_clock::time_point due_;
 };
 
-template <class Loop> auto ProgressPump::run(Loop loop) -> decltype(loop(Progress{})) {
+template <class Loop, class Started>
+auto ProgressPump::run(Loop loop, Started started) -> decltype(loop(Progress{})) {
     using Result = decltype(loop(Progress{}));
     std::atomic<std::int32_t> shared{latest_};
     const Progress handOver = LatestProgress{&shared};
@@ -93,9 +103,18 @@ template <class Loop> auto ProgressPump::run(Loop loop) -> decltype(loop(Progres
     std::packaged_task<void()> task([&] { result = loop(handOver); });
     std::future<void> done = task.get_future();
     if (!startAside(task)) {
+        started();
         result = loop([this](std::int32_t value) { step(value); });
         flush();
         return result;
+    }
+    try {
+        started();
+    } catch (...) {
+        // The task refers to this frame: it must end before the exception
+        // leaves it.
+        done.wait();
+        throw;
     }
     waitAside(done, shared);
     done.get(); // the loop's exception, if it threw one

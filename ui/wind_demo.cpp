@@ -406,10 +406,8 @@ void wind_demo::redrawNow() {
 
 // The status label is drawn at once whenever it changes; nothing else of the
 // window changes with it.
-void wind_demo::setStatus(const char* text) {
-    QLabel* status = find<QLabel>("lbl_demo", kStatusLabel);
-    status->setText(QString::fromLatin1(text));
-    status->repaint();
+void wind_demo::drawStatus() {
+    find<QLabel>("lbl_demo", kStatusLabel)->repaint();
     QCoreApplication::processEvents();
 }
 
@@ -429,23 +427,26 @@ void wind_demo::btn_demo_Action() {
     popup->setEnabled(false);
     file->setEnabled(false);
     run->setEnabled(false);
-    redrawNow();
 
     // All three results are computed before any page is written: a test
     // that fails leaves every page showing the previous run, never a page of
-    // this run beside pages of the last one.
+    // this run beside pages of the last one. Each phase's status is drawn
+    // while its loop runs on the other core, so the drawing does not add to
+    // the run.
+    const Started redraw = [this] { redrawNow(); };
+    const Started draw = [this] { drawStatus(); };
     bool completed = false;
     QString failure;
     try {
-        demo_hash(pBuf, pHsh, pSec, bar);
+        generate(pBuf, pHsh, pSec, bar, redraw);
         // No words, no tests: the pages keep what they show.
         if (!pBuf.empty() && !pHsh.empty()) {
-            setStatus("Running the statistics test...");
-            const StatResult stat = statResult(pHsh, bar);
-            setStatus("Running the collisions test...");
-            const CollResult coll = collResult(pHsh, bar);
-            setStatus("Running the timing test...");
-            const TimeResult time = timeResult(pBuf, pSec, bar);
+            status->setText(QStringLiteral("Running the statistics test..."));
+            const StatResult stat = statResult(pHsh, bar, draw);
+            status->setText(QStringLiteral("Running the collisions test..."));
+            const CollResult coll = collResult(pHsh, bar, draw);
+            status->setText(QStringLiteral("Running the timing test..."));
+            const TimeResult time = timeResult(pBuf, pSec, bar, draw);
             const auto statPage = statTexts(stat);
             const auto collPage = collTexts(coll);
             const auto timePage = timeTexts(time);
@@ -481,16 +482,24 @@ void wind_demo::btn_demo_Action() {
 
 void wind_demo::demo_hash(const WordList& words, std::vector<std::int32_t>& hashes,
                           std::vector<float>& times, ProgressBar* progress) {
+    generate(words, hashes, times, progress, [] {});
+}
+
+void wind_demo::generate(const WordList& words, std::vector<std::int32_t>& hashes,
+                         std::vector<float>& times, ProgressBar* progress, const Started& started) {
     mxc_hashGene* generator = hash_gene();
     if (words.empty() || !generator) {
+        started();
         return;
     }
     progress->setLatest(0);
     ProgressPump pump(progress);
-    pump.run([&](const hashdemo::Progress& p) {
-        generateHashes(words, *generator, hashes, times, p);
-        return true;
-    });
+    pump.run(
+        [&](const hashdemo::Progress& p) {
+            generateHashes(words, *generator, hashes, times, p);
+            return true;
+        },
+        started);
 }
 
 template <std::size_t N>
@@ -500,24 +509,27 @@ void wind_demo::writeFields(std::string_view name, const std::array<std::string,
     }
 }
 
-StatResult wind_demo::statResult(std::span<const std::int32_t> hashes, ProgressBar* progress) {
+StatResult wind_demo::statResult(std::span<const std::int32_t> hashes, ProgressBar* progress,
+                                 const Started& started) {
     seams_.testStarting("statistics");
     ProgressPump pump(progress);
-    return pump.run([&](const hashdemo::Progress& p) { return statTest(hashes, p); });
+    return pump.run([&](const hashdemo::Progress& p) { return statTest(hashes, p); }, started);
 }
 
-CollResult wind_demo::collResult(std::span<const std::int32_t> hashes, ProgressBar* progress) {
+CollResult wind_demo::collResult(std::span<const std::int32_t> hashes, ProgressBar* progress,
+                                 const Started& started) {
     seams_.testStarting("collisions");
     progress->setLatest(0);
     ProgressPump pump(progress);
-    return pump.run([&](const hashdemo::Progress& p) { return collTest(hashes, p); });
+    return pump.run([&](const hashdemo::Progress& p) { return collTest(hashes, p); }, started);
 }
 
 TimeResult wind_demo::timeResult(const WordList& words, std::span<const float> times,
-                                 ProgressBar* progress) {
+                                 ProgressBar* progress, const Started& started) {
     seams_.testStarting("timing");
     ProgressPump pump(progress);
-    return pump.run([&](const hashdemo::Progress& p) { return timeTest(words, times, p); });
+    return pump.run([&](const hashdemo::Progress& p) { return timeTest(words, times, p); },
+                    started);
 }
 
 void wind_demo::demo_stat(std::span<const std::int32_t> hashes, ProgressBar* progress) {

@@ -110,13 +110,20 @@ protected:
                    std::vector<float>& times, hashdemo::ProgressBar* progress);
     mxc_hashGene* hash_gene() const { return pGen.get(); }
 
+    // Called on the window's thread as a loop starts, while the loop runs on
+    // another core when there is one.
+    using Started = std::function<void()>;
+
     // The three tests' results, computed without touching a page.
-    hashdemo::StatResult statResult(std::span<const std::int32_t> hashes,
-                                    hashdemo::ProgressBar* progress);
-    hashdemo::CollResult collResult(std::span<const std::int32_t> hashes,
-                                    hashdemo::ProgressBar* progress);
-    hashdemo::TimeResult timeResult(const hashdemo::WordList& words, std::span<const float> times,
-                                    hashdemo::ProgressBar* progress);
+    hashdemo::StatResult statResult(
+        std::span<const std::int32_t> hashes, hashdemo::ProgressBar* progress,
+        const Started& started = [] {});
+    hashdemo::CollResult collResult(
+        std::span<const std::int32_t> hashes, hashdemo::ProgressBar* progress,
+        const Started& started = [] {});
+    hashdemo::TimeResult timeResult(
+        const hashdemo::WordList& words, std::span<const float> times,
+        hashdemo::ProgressBar* progress, const Started& started = [] {});
 
     std::unique_ptr<mxc_hashGene> pGen;
     hashdemo::WordList pBuf;
@@ -137,7 +144,12 @@ private:
 
     template <std::size_t N>
     void writeFields(std::string_view name, const std::array<std::string, N>& texts);
-    void setStatus(const char* text);
+    // demo_hash(), with `started` called as the loop starts (or at once,
+    // when there is nothing to hash).
+    void generate(const hashdemo::WordList& words, std::vector<std::int32_t>& hashes,
+                  std::vector<float>& times, hashdemo::ProgressBar* progress,
+                  const Started& started);
+    void drawStatus();
     // Takes a failed run's reason off the status label.
     void clearFailure();
     void redrawNow();

@@ -8,10 +8,12 @@
 
 #include "ui/progress_pump.h"
 
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 
 using namespace hashdemo;
@@ -78,6 +80,59 @@ private slots:
         });
         QVERIFY(fired.load());
         QVERIFY(steps > 0);
+    }
+
+    // What the window draws for a new phase is drawn while the loop runs on
+    // the other core, and before it runs here: a pump that called it after
+    // the wait would leave the loop below spinning until its time ran out.
+    void startedWhileTheLoopRuns_data() {
+        QTest::addColumn<int>("threads");
+        QTest::newRow("on another core") << 4;
+        QTest::newRow("here") << 1;
+    }
+    void startedWhileTheLoopRuns() {
+        QFETCH(int, threads);
+        const tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
+                                        static_cast<std::size_t>(threads));
+        std::atomic<int> calls{0};
+        std::atomic<bool> loopEnded{false};
+        ProgressBar bar;
+        ProgressPump pump(&bar);
+        const bool sawStarted = pump.run(
+            [&](const Progress& progress) {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                while (calls.load() == 0 && std::chrono::steady_clock::now() < until) {
+                    progress(1);
+                }
+                loopEnded = true;
+                return calls.load() == 1;
+            },
+            [&] {
+                QCOMPARE(QThread::currentThread(), bar.thread());
+                QCOMPARE(loopEnded.load(), false);
+                ++calls;
+            });
+        QVERIFY(sawStarted);
+        QCOMPARE(calls.load(), 1);
+    }
+
+    // The loop refers to the caller's frame: when drawing throws, the loop
+    // still ends before the exception leaves run().
+    void startedThrows() {
+        std::atomic<bool> loopEnded{false};
+        ProgressBar bar;
+        ProgressPump pump(&bar);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 pump.run(
+                                     [&](const Progress& progress) {
+                                         for (int i = 0; i < 100000; ++i) {
+                                             progress(i % 100);
+                                         }
+                                         loopEnded = true;
+                                         return 0;
+                                     },
+                                     [] { throw std::runtime_error("paint"); }));
+        QVERIFY(loopEnded.load());
     }
 
     void exceptionReachesTheCaller_data() {
