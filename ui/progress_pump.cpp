@@ -24,6 +24,20 @@ ProgressPump::ProgressPump(ProgressBar* bar, QEventLoop::ProcessEventsFlags flag
     }
 }
 
+void ProgressBar::keepLatest(std::int32_t value) {
+    // With updates off, the repaint the new value asks for is skipped, and
+    // turning them on again schedules one.
+    setUpdatesEnabled(false);
+    setLatest(value);
+    setUpdatesEnabled(true);
+}
+
+void ProgressPump::finish() {
+    if (bar_) {
+        bar_->keepLatest(latest_);
+    }
+}
+
 void ProgressPump::flush() {
     // The bar repaints itself at once when the value it shows changes, and
     // the yield paints whatever else has changed (a page the user switched
@@ -71,7 +85,7 @@ void ProgressPump::waitAside(std::future<void>& done, const std::atomic<std::int
         flush();
     }
     latest_ = shared.load(std::memory_order_relaxed);
-    flush();
+    finish();
 }
 
 void ProgressPump::check() {

@@ -3,7 +3,9 @@
 // computes; redrawing and yielding for each one would cost about a
 // millisecond a word (over 20 minutes for a million words). So the pump keeps
 // the latest value, and shows it and yields to the event loop at most about
-// every 16 ms, plus whenever flush() is called: at the end of every loop.
+// every 16 ms, plus whenever flush() is called. A loop's last value is left
+// on the bar for the window's next update: the window goes straight on to
+// its next phase, which is drawn while that phase's loop runs.
 
 #include "analysis/progress.h"
 
@@ -27,6 +29,10 @@ public:
     explicit ProgressBar(QWidget* parent = nullptr);
 
     void setLatest(std::int32_t value);
+    // The same, with the bar painted at the window's next update: a bar
+    // whose value changes repaints itself at once, and that took about half
+    // a millisecond here, between one loop and the next.
+    void keepLatest(std::int32_t value);
     std::int32_t latest() const { return latest_; }
 
 private:
@@ -60,7 +66,8 @@ public:
     // changes), while this thread shows the latest value and yields every
     // frame: the loop pays neither for the clock checks nor for the repaints.
     // Else it runs here, through step(). Either way the bar ends on the
-    // loop's last value, and an exception the loop throws comes out here.
+    // loop's last value (kept, to be painted with the window's next update),
+    // and an exception the loop throws comes out here.
     //
     // `started` is called on this thread as the loop starts: while it runs
     // on the other core, or just before it runs here. Whatever the window
@@ -81,6 +88,8 @@ private:
     ProgressBar* bar_;
     QEventLoop::ProcessEventsFlags flags_;
     void check();
+    // The end of a loop: the bar keeps its last value.
+    void finish();
 
     // Another core for run(), when there is one: starts `task` there and
     // returns true, or returns false and leaves `task` alone.
@@ -105,7 +114,7 @@ auto ProgressPump::run(Loop loop, Started started) -> decltype(loop(Progress{}))
     if (!startAside(task)) {
         started();
         result = loop([this](std::int32_t value) { step(value); });
-        flush();
+        finish();
         return result;
     }
     try {

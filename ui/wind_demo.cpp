@@ -492,7 +492,7 @@ void wind_demo::generate(const WordList& words, std::vector<std::int32_t>& hashe
         started();
         return;
     }
-    progress->setLatest(0);
+    progress->keepLatest(0);
     ProgressPump pump(progress);
     pump.run(
         [&](const hashdemo::Progress& p) {
@@ -519,7 +519,7 @@ StatResult wind_demo::statResult(std::span<const std::int32_t> hashes, ProgressB
 CollResult wind_demo::collResult(std::span<const std::int32_t> hashes, ProgressBar* progress,
                                  const Started& started) {
     seams_.testStarting("collisions");
-    progress->setLatest(0);
+    progress->keepLatest(0);
     ProgressPump pump(progress);
     return pump.run([&](const hashdemo::Progress& p) { return collTest(hashes, p); }, started);
 }

@@ -18,6 +18,28 @@
 
 using namespace hashdemo;
 
+namespace {
+
+// The value a bar shows each time it is painted.
+class PaintedValues : public QObject {
+public:
+    explicit PaintedValues(ProgressBar* bar) : bar_(bar) { bar->installEventFilter(this); }
+    QList<int> values;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            values << bar_->value();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    ProgressBar* bar_;
+};
+
+} // namespace
+
 class TestProgressPump : public QObject {
     Q_OBJECT
 
@@ -53,6 +75,32 @@ private slots:
         QCOMPARE(result, steps * (steps + 1) / 2);
         QCOMPARE(bar.latest(), last);
         QCOMPARE(bar.value(), std::min(last, 100));
+    }
+
+    // The last value is painted with the window's next update: a bar left
+    // with its updates off, or never asked to repaint, would show the value
+    // of the last frame for good.
+    void lastValuePainted_data() {
+        QTest::addColumn<int>("threads");
+        QTest::newRow("on another core") << 4;
+        QTest::newRow("here") << 1;
+    }
+    void lastValuePainted() {
+        QFETCH(int, threads);
+        const tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
+                                        static_cast<std::size_t>(threads));
+        ProgressBar bar;
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        PaintedValues painted(&bar);
+        ProgressPump pump(&bar);
+        pump.run([](const Progress& progress) {
+            progress(10);
+            progress(70);
+            return 0;
+        });
+        QTRY_VERIFY(!painted.values.isEmpty() && painted.values.back() == 70);
+        QVERIFY(bar.updatesEnabled());
     }
 
     // A loop that ends only when a timer of the window's thread has fired:
