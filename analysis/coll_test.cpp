@@ -104,6 +104,9 @@ CollResult collTest(std::span<const std::int32_t> hashes, const Progress& progre
     // index, as in the statistics test, although this test takes n + D steps.
     ProgressSteps steps(progress, 2 * static_cast<std::int64_t>(n - 1));
 
+    // Counting pass: one step per list element, taken in the one pass that
+    // writes no memory, where the step counter can stay in registers.
+    //
     // Bits that every value shares separate none of them: the buckets are
     // cut by the highest bits that differ, and the bits below those are
     // left to each bucket's sort.
@@ -112,6 +115,7 @@ CollResult collTest(std::span<const std::int32_t> hashes, const Progress& progre
     for (const std::int32_t v : hashes) {
         all &= signedOrderKey(v);
         any |= signedOrderKey(v);
+        steps.step();
     }
     const int below = std::max(static_cast<int>(std::bit_width(all ^ any)) - kTopBits, 0);
     const auto bucketOf = [below](std::uint32_t key) { return (key >> below) & (kTopBuckets - 1); };
@@ -124,16 +128,15 @@ CollResult collTest(std::span<const std::int32_t> hashes, const Progress& progre
         start[b + 1] += start[b];
     }
 
-    // Counting pass: one step per list element. The records enter each
-    // bucket in position order and the sorts are stable, so each run of
-    // equal values starts at the value's first position.
+    // The records enter each bucket in position order and the sorts are
+    // stable, so each run of equal values starts at the value's first
+    // position.
     auto records = makeLargeArray<Record>(n);
     {
         std::vector<std::size_t> next(start.begin(), start.end() - 1);
         for (std::size_t i = 0; i < n; ++i) {
             const std::uint32_t key = signedOrderKey(hashes[i]);
             records[next[bucketOf(key)]++] = record(key, i);
-            steps.step();
         }
     }
     auto scratch = makeLargeArray<Record>(below == 0 ? 0 : largest);
