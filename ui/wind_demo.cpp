@@ -404,8 +404,8 @@ void wind_demo::redrawNow() {
     QCoreApplication::processEvents();
 }
 
-// The status label is drawn at once whenever it changes; nothing else of the
-// window changes with it.
+// Between two phases only the status label and the bar change: the label is
+// drawn at once, and the yield draws the bar.
 void wind_demo::drawStatus() {
     find<QLabel>("lbl_demo", kStatusLabel)->repaint();
     QCoreApplication::processEvents();
