@@ -1,14 +1,43 @@
 #include "analysis/stat_test.h"
 
 #include "analysis/format.h"
-#include "analysis/large_buffer.h"
+#include "analysis/radix_sort.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <memory>
+#include <cstdint>
+#include <vector>
 
 namespace hashdemo {
+
+namespace {
+
+// The median by counting: values are counted by the top half of their key
+// (the key ordering like the signed value), which names the part each
+// middle rank falls in, and then the values of those parts by the low half.
+// Two passes over the list, which the mean and the squares make anyway, and
+// no copy of it.
+constexpr int kHalfBits = 16;
+constexpr std::size_t kHalves = std::size_t{1} << kHalfBits;
+using Counts = std::vector<std::uint32_t>; // fits: a list holds under 2^31 values
+
+struct Place {
+    std::uint32_t half = 0;   // the half-key holding the rank
+    std::uint64_t within = 0; // the rank among the values with that half
+};
+
+// Where the rank-th smallest (from 0) lies among counted halves.
+Place locate(const Counts& counts, std::uint64_t rank) {
+    std::uint64_t below = 0;
+    for (std::uint32_t half = 0;; ++half) {
+        if (rank < below + counts[half])
+            return {half, rank - below};
+        below += counts[half];
+    }
+}
+
+} // namespace
 
 StatResult statTest(std::span<const std::int32_t> hashes, const Progress& progress) {
     StatResult r;
@@ -27,37 +56,49 @@ StatResult statTest(std::span<const std::int32_t> hashes, const Progress& progre
     double mean = 0;
     std::int32_t minimum = hashes[0];
     std::int32_t maximum = hashes[0];
+    Counts tops(kHalves, 0);
     for (const std::int32_t h : hashes) {
         mean += static_cast<double>(h) / count;
         minimum = std::min(minimum, h);
         maximum = std::max(maximum, h);
+        ++tops[signedOrderKey(h) >> kHalfBits];
         steps.step();
     }
 
     // The median is the middle element of the sorted list, or the mean of
-    // the middle two, and needs no more of the order than that: a selection
-    // in a copy finds them in a fraction of a sort's time and memory.
-    const std::unique_ptr<std::int32_t[]> copy = makeLargeArray<std::int32_t>(n);
-    std::copy(hashes.begin(), hashes.end(), copy.get());
+    // the middle two: ranks m and, for an even count, m + 1.
     const std::size_t m = (n - 1) / 2;
-    std::nth_element(copy.get(), copy.get() + m, copy.get() + n);
-    // Everything after the m-th is at least as large: the next in order is
-    // the least of them.
-    if (n % 2 == 0)
-        r.median = (static_cast<double>(copy[m]) +
-                    static_cast<double>(*std::min_element(copy.get() + m + 1, copy.get() + n))) /
-                   2;
-    else
-        r.median = copy[m];
+    const Place lower = locate(tops, m);
+    const Place upper = n % 2 == 0 ? locate(tops, m + 1) : lower;
+    Counts lowerLows(kHalves, 0);
+    Counts upperLows(upper.half == lower.half ? 0 : kHalves, 0);
 
-    // Over the hash list, not the copy: a floating-point sum depends
+    // Over the hash list, not a sorted copy: a floating-point sum depends
     // on the order of its terms, and list order is the one the result means.
     double squares = 0;
     for (const std::int32_t h : hashes) {
         const double d = static_cast<double>(h) - mean;
         squares += d * d;
+        const std::uint32_t key = signedOrderKey(h);
+        const std::uint32_t top = key >> kHalfBits;
+        if (top == lower.half)
+            ++lowerLows[key & (kHalves - 1)];
+        else if (top == upper.half)
+            ++upperLows[key & (kHalves - 1)];
         steps.step();
     }
+    const auto value = [](const Place& part, const Counts& lows) {
+        const std::uint32_t key = part.half << kHalfBits | locate(lows, part.within).half;
+        return static_cast<std::int32_t>(key ^ 0x80000000u);
+    };
+    const std::int32_t middle = value(lower, lowerLows);
+    if (n % 2 == 0)
+        r.median =
+            (static_cast<double>(middle) +
+             static_cast<double>(value(upper, upper.half == lower.half ? lowerLows : upperLows))) /
+            2;
+    else
+        r.median = middle;
 
     r.minimum = minimum;
     r.maximum = maximum;

@@ -43,6 +43,8 @@ private slots:
     void progress();
     void sortedCopy_data();
     void sortedCopy();
+    void median_data();
+    void median();
 };
 
 void tst_Stat::texts_data() {
@@ -183,6 +185,50 @@ void tst_Stat::sortedCopy() {
     const std::vector<std::int32_t> sorted = hashdemo::sortedCopy(input);
     QVERIFY(sorted == expected);
     QVERIFY(input == toVector(values)); // the input is left as it was
+}
+
+// The median against a full sort. The test counts values by the top 16 bits
+// of their key and then by the low 16 within the parts holding the middle
+// ranks: the rows put the middle two in one part, in two neighbouring parts,
+// on both sides of the sign, in a part holding nearly everything, and among
+// many equal values.
+void tst_Stat::median_data() {
+    QTest::addColumn<QList<qint32>>("values");
+
+    std::mt19937 gen(31);
+    auto random = [&](int count, auto draw) {
+        QList<qint32> list;
+        for (int i = 0; i < count; ++i)
+            list << draw();
+        return list;
+    };
+    auto any = [&] { return static_cast<qint32>(gen()); };
+
+    QTest::newRow("random, odd count") << random(10001, any);
+    QTest::newRow("random, even count") << random(10000, any);
+    QTest::newRow("middle two in neighbouring parts") << QList<qint32>{65536, 3, 65535, 70000};
+    QTest::newRow("middle two on both sides of the sign") << QList<qint32>{0, -70000, -1, 5};
+    QTest::newRow("middle two at 0x7FFF0000 and below")
+        << QList<qint32>{0x7FFF0000, 0x7FFEFFFF, kMax, kMin};
+    QTest::newRow("low 16 bits only, even count")
+        << random(20000, [&] { return static_cast<qint32>(gen() % 65536); });
+    QTest::newRow("few values, many repeats")
+        << random(9999, [&] { return static_cast<qint32>(gen() % 7) * 40000 - 120000; });
+    QTest::newRow("two values") << QList<qint32>{kMax, kMin};
+    QTest::newRow("one value") << QList<qint32>{-65536};
+}
+
+void tst_Stat::median() {
+    QFETCH(QList<qint32>, values);
+
+    std::vector<std::int32_t> sorted = toVector(values);
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t n = sorted.size();
+    const double expected =
+        n % 2 == 1
+            ? sorted[n / 2]
+            : (static_cast<double>(sorted[n / 2 - 1]) + static_cast<double>(sorted[n / 2])) / 2;
+    QCOMPARE(statTest(toVector(values)).median, expected);
 }
 
 QTEST_GUILESS_MAIN(tst_Stat)
