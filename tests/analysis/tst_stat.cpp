@@ -98,7 +98,7 @@ void tst_Stat::texts_data() {
     QTest::newRow("+/-31 20000 times, then the extremes: squares in list order")
         << smallFirst << QStringList{"-2147483648", "2147483647",         "-.00005",
                                      ".00",         "+/- 21473762.81372", "+/- 429518113008.05841"};
-    QTest::newRow("1..1000 shuffled: the middle two found by selection")
+    QTest::newRow("1..1000 shuffled: the middle two of an even count")
         << shuffledRange(1, 1000)
         << QStringList{"1", "1000", "500.50", "500.50", "+/- 288.67499", "+/- .57677"};
     QTest::newRow("-1000..-2 shuffled: odd count, negative median")
