@@ -214,7 +214,7 @@ void BM_Stages(benchmark::State& state) {
         const DistinctWords distinct = findDistinctWords(words);
         benchmark::DoNotOptimize(sharedByDistinctWords(words, distinct, fn));
         lap();
-        benchmark::DoNotOptimize(measureThroughput(wordViews(words), fn));
+        benchmark::DoNotOptimize(measureThroughput(words, fn));
         lap();
     }
     const double count = static_cast<double>(state.range(1));
