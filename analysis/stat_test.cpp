@@ -70,8 +70,9 @@ StatResult statTest(std::span<const std::int32_t> hashes, const Progress& progre
     const std::size_t m = (n - 1) / 2;
     const Place lower = locate(tops, m);
     const Place upper = n % 2 == 0 ? locate(tops, m + 1) : lower;
+    const bool onePart = upper.half == lower.half;
     Counts lowerLows(kHalves, 0);
-    Counts upperLows(upper.half == lower.half ? 0 : kHalves, 0);
+    Counts upperLows(onePart ? 0 : kHalves, 0);
 
     // Over the hash list, not a sorted copy: a floating-point sum depends
     // on the order of its terms, and list order is the one the result means.
@@ -93,10 +94,9 @@ StatResult statTest(std::span<const std::int32_t> hashes, const Progress& progre
     };
     const std::int32_t middle = value(lower, lowerLows);
     if (n % 2 == 0)
-        r.median =
-            (static_cast<double>(middle) +
-             static_cast<double>(value(upper, upper.half == lower.half ? lowerLows : upperLows))) /
-            2;
+        r.median = (static_cast<double>(middle) +
+                    static_cast<double>(value(upper, onePart ? lowerLows : upperLows))) /
+                   2;
     else
         r.median = middle;
 

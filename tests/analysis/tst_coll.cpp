@@ -159,33 +159,27 @@ void tst_Coll::matchesReference_data() {
     QTest::addColumn<QList<qint32>>("hashes");
 
     std::mt19937 gen(99);
-    auto random = [&](int count, auto draw) {
-        QList<qint32> list;
-        for (int i = 0; i < count; ++i)
-            list << draw();
-        return list;
-    };
 
-    QList<qint32> repeats = random(60000, [&] { return static_cast<qint32>(gen()); });
+    QList<qint32> repeats = drawnList(60000, [&] { return static_cast<qint32>(gen()); });
     for (int i = 0; i < 3000; ++i)
         repeats.insert(static_cast<qsizetype>(gen() % repeats.size()),
                        repeats[static_cast<qsizetype>(gen() % repeats.size())]);
     repeats << kMin << kMax << kMin << 0 << -1 << -1 << kMax;
     QTest::newRow("random with repeats and extremes") << repeats;
     QTest::newRow("small range, many repeats")
-        << random(20000, [&] { return static_cast<qint32>(gen() % 300) - 150; });
+        << drawnList(20000, [&] { return static_cast<qint32>(gen() % 300) - 150; });
     QTest::newRow("top digit only")
-        << random(20000, [&] { return static_cast<qint32>(gen() & 0xFFC00000u); });
+        << drawnList(20000, [&] { return static_cast<qint32>(gen() & 0xFFC00000u); });
     QTest::newRow("equal counts everywhere") << pairs(-500, 1000) + pairs(-500, 1000);
     // The sort splits the list by the top 11 of the bits that differ and
     // sorts each part by the bits below: with 11 bits or fewer the parts are
     // the values, with 12 one bit is left, and one part can hold nearly all.
     QTest::newRow("eleven bits differ")
-        << random(20000, [&] { return static_cast<qint32>(gen() % 2048) + 4096; });
+        << drawnList(20000, [&] { return static_cast<qint32>(gen() % 2048) + 4096; });
     QTest::newRow("twelve bits differ")
-        << random(20000, [&] { return static_cast<qint32>(gen() % 4096) - 8192; });
+        << drawnList(20000, [&] { return static_cast<qint32>(gen() % 4096) - 8192; });
     QTest::newRow("one part holds all but one value")
-        << random(20000, [&] { return static_cast<qint32>(gen() % 30000); }) +
+        << drawnList(20000, [&] { return static_cast<qint32>(gen() % 30000); }) +
                QList<qint32>{0x40000000, 17, 0x40000000};
 }
 

@@ -140,32 +140,26 @@ void tst_Stat::sortedCopy_data() {
     QTest::addColumn<QList<qint32>>("values");
 
     std::mt19937 gen(2024);
-    auto random = [&](int count, auto draw) {
-        QList<qint32> list;
-        for (int i = 0; i < count; ++i)
-            list << draw();
-        return list;
-    };
     auto any = [&] { return static_cast<qint32>(gen()); };
 
-    QList<qint32> extremes = random(100000, any);
+    QList<qint32> extremes = drawnList(100000, any);
     for (int i = 0; i < 50; ++i)
         extremes << kMin << kMax << 0 << -1 << 1;
     std::shuffle(extremes.begin(), extremes.end(), gen);
     QTest::newRow("random with extremes and duplicates") << extremes;
 
-    QTest::newRow("below the small-list size") << random(100, any);
-    QTest::newRow("at the small-list size") << random(256, any);
+    QTest::newRow("below the small-list size") << drawnList(100, any);
+    QTest::newRow("at the small-list size") << drawnList(256, any);
     QTest::newRow("low digit only (two digits shared)")
-        << random(5000, [&] { return static_cast<qint32>(gen() % 2048); });
+        << drawnList(5000, [&] { return static_cast<qint32>(gen() % 2048); });
     QTest::newRow("top digit only (two digits shared)")
-        << random(5000, [&] { return static_cast<qint32>(gen() & 0xFFC00000u); });
+        << drawnList(5000, [&] { return static_cast<qint32>(gen() & 0xFFC00000u); });
     QTest::newRow("middle digit only")
-        << random(5000, [&] { return static_cast<qint32>(gen() & 0x003FF800u); });
+        << drawnList(5000, [&] { return static_cast<qint32>(gen() & 0x003FF800u); });
     QTest::newRow("small values around zero")
-        << random(5000, [&] { return static_cast<qint32>(gen() % 2001) - 1000; });
+        << drawnList(5000, [&] { return static_cast<qint32>(gen() % 2001) - 1000; });
     QTest::newRow("all equal") << QList<qint32>(3000, -5);
-    QTest::newRow("all negative") << random(
+    QTest::newRow("all negative") << drawnList(
         3000, [&] { return static_cast<qint32>(gen() | 0x80000000u); });
 
     QList<qint32> descending;
@@ -196,24 +190,18 @@ void tst_Stat::median_data() {
     QTest::addColumn<QList<qint32>>("values");
 
     std::mt19937 gen(31);
-    auto random = [&](int count, auto draw) {
-        QList<qint32> list;
-        for (int i = 0; i < count; ++i)
-            list << draw();
-        return list;
-    };
     auto any = [&] { return static_cast<qint32>(gen()); };
 
-    QTest::newRow("random, odd count") << random(10001, any);
-    QTest::newRow("random, even count") << random(10000, any);
+    QTest::newRow("random, odd count") << drawnList(10001, any);
+    QTest::newRow("random, even count") << drawnList(10000, any);
     QTest::newRow("middle two in neighbouring parts") << QList<qint32>{65536, 3, 65535, 70000};
     QTest::newRow("middle two on both sides of the sign") << QList<qint32>{0, -70000, -1, 5};
     QTest::newRow("middle two at 0x7FFF0000 and below")
         << QList<qint32>{0x7FFF0000, 0x7FFEFFFF, kMax, kMin};
     QTest::newRow("low 16 bits only, even count")
-        << random(20000, [&] { return static_cast<qint32>(gen() % 65536); });
+        << drawnList(20000, [&] { return static_cast<qint32>(gen() % 65536); });
     QTest::newRow("few values, many repeats")
-        << random(9999, [&] { return static_cast<qint32>(gen() % 7) * 40000 - 120000; });
+        << drawnList(9999, [&] { return static_cast<qint32>(gen() % 7) * 40000 - 120000; });
     QTest::newRow("two values") << QList<qint32>{kMax, kMin};
     QTest::newRow("one value") << QList<qint32>{-65536};
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What several test programs share: the int32 extremes, QList-to-vector
-// conversion for data-driven rows, and the word file whose hashes under
-// Additive are known by hand.
+// conversion for data-driven rows, lists drawn value by value, and the word
+// file whose hashes under Additive are known by hand.
 
 #include <QByteArray>
 #include <QList>
@@ -18,6 +18,14 @@ inline constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 // Data rows carry QList<qint32>; the code under test takes spans of int32.
 inline std::vector<std::int32_t> toVector(const QList<qint32>& list) {
     return std::vector<std::int32_t>(list.begin(), list.end());
+}
+
+// A data row of `count` values, each from draw() in turn.
+template <class Draw> QList<qint32> drawnList(int count, Draw draw) {
+    QList<qint32> list;
+    for (int i = 0; i < count; ++i)
+        list << draw();
+    return list;
 }
 
 // Under Additive a word hashes to its length plus its byte sum: the one-byte

@@ -38,6 +38,19 @@ private:
     ProgressBar* bar_;
 };
 
+// The rows of a test run with the loop on another core and on this thread.
+void addCoreRows() {
+    QTest::addColumn<int>("threads");
+    QTest::newRow("on another core") << 4;
+    QTest::newRow("here") << 1;
+}
+
+// With one thread allowed, run() has no other core and runs the loop here.
+tbb::global_control limitTo(int threads) {
+    return tbb::global_control(tbb::global_control::max_allowed_parallelism,
+                               static_cast<std::size_t>(threads));
+}
+
 } // namespace
 
 class TestProgressPump : public QObject {
@@ -58,8 +71,7 @@ private slots:
         QFETCH(int, threads);
         QFETCH(int, steps);
         QFETCH(int, last);
-        const tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
-                                        static_cast<std::size_t>(threads));
+        const tbb::global_control limit = limitTo(threads);
         ProgressBar bar;
         bar.setLatest(-1);
         ProgressPump pump(&bar);
@@ -80,15 +92,10 @@ private slots:
     // The last value is painted with the window's next update: a bar left
     // with its updates off, or never asked to repaint, would show the value
     // of the last frame for good.
-    void lastValuePainted_data() {
-        QTest::addColumn<int>("threads");
-        QTest::newRow("on another core") << 4;
-        QTest::newRow("here") << 1;
-    }
+    void lastValuePainted_data() { addCoreRows(); }
     void lastValuePainted() {
         QFETCH(int, threads);
-        const tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
-                                        static_cast<std::size_t>(threads));
+        const tbb::global_control limit = limitTo(threads);
         ProgressBar bar;
         bar.show();
         QVERIFY(QTest::qWaitForWindowExposed(&bar));
@@ -105,15 +112,10 @@ private slots:
 
     // A loop that ends only when a timer of the window's thread has fired:
     // it never ends unless that thread handles events while the loop runs.
-    void eventsHandledMeanwhile_data() {
-        QTest::addColumn<int>("threads");
-        QTest::newRow("on another core") << 4;
-        QTest::newRow("here") << 1;
-    }
+    void eventsHandledMeanwhile_data() { addCoreRows(); }
     void eventsHandledMeanwhile() {
         QFETCH(int, threads);
-        const tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
-                                        static_cast<std::size_t>(threads));
+        const tbb::global_control limit = limitTo(threads);
         std::atomic<bool> fired{false};
         QTimer::singleShot(20, [&fired] { fired = true; });
         ProgressBar bar;
@@ -133,15 +135,10 @@ private slots:
     // What the window draws for a new phase is drawn while the loop runs on
     // the other core, and before it runs here: a pump that called it after
     // the wait would leave the loop below spinning until its time ran out.
-    void startedWhileTheLoopRuns_data() {
-        QTest::addColumn<int>("threads");
-        QTest::newRow("on another core") << 4;
-        QTest::newRow("here") << 1;
-    }
+    void startedWhileTheLoopRuns_data() { addCoreRows(); }
     void startedWhileTheLoopRuns() {
         QFETCH(int, threads);
-        const tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
-                                        static_cast<std::size_t>(threads));
+        const tbb::global_control limit = limitTo(threads);
         std::atomic<int> calls{0};
         std::atomic<bool> loopEnded{false};
         ProgressBar bar;
@@ -183,15 +180,10 @@ private slots:
         QVERIFY(loopEnded.load());
     }
 
-    void exceptionReachesTheCaller_data() {
-        QTest::addColumn<int>("threads");
-        QTest::newRow("on another core") << 4;
-        QTest::newRow("here") << 1;
-    }
+    void exceptionReachesTheCaller_data() { addCoreRows(); }
     void exceptionReachesTheCaller() {
         QFETCH(int, threads);
-        const tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
-                                        static_cast<std::size_t>(threads));
+        const tbb::global_control limit = limitTo(threads);
         ProgressBar bar;
         ProgressPump pump(&bar);
         QVERIFY_THROWS_EXCEPTION(std::bad_alloc, pump.run([](const Progress& progress) {
