@@ -171,13 +171,19 @@ void tst_Coll::matchesReference_data() {
     QTest::newRow("top digit only")
         << drawnList(20000, [&] { return static_cast<qint32>(gen() & 0xFFC00000u); });
     QTest::newRow("equal counts everywhere") << pairs(-500, 1000) + pairs(-500, 1000);
-    // The sort splits the list by the top 11 of the bits that differ and
-    // sorts each part by the bits below: with 11 bits or fewer the parts are
-    // the values, with 12 one bit is left, and one part can hold nearly all.
+    // Values that differ in at most 20 low bits are counted in a table, one
+    // place per value, when the list has at least half as many values as the
+    // table has places; the rest are sorted. The sort splits the list by the
+    // top 11 of the bits that differ and sorts each part by the bits below:
+    // with 12 one bit is left, and one part can hold nearly all.
     QTest::newRow("eleven bits differ")
         << drawnList(20000, [&] { return static_cast<qint32>(gen() % 2048) + 4096; });
     QTest::newRow("twelve bits differ")
         << drawnList(20000, [&] { return static_cast<qint32>(gen() % 4096) - 8192; });
+    QTest::newRow("sixteen bits differ, a table place for each")
+        << drawnList(40000, [&] { return static_cast<qint32>(gen() % 65536) + 65536; });
+    QTest::newRow("twelve bits differ in a short list, sorted")
+        << drawnList(1500, [&] { return static_cast<qint32>(gen() % 4096) - 8192; });
     QTest::newRow("one part holds all but one value")
         << drawnList(20000, [&] { return static_cast<qint32>(gen() % 30000); }) +
                QList<qint32>{0x40000000, 17, 0x40000000};
