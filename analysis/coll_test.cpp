@@ -39,48 +39,6 @@ Record* sortByHigh(Record* data, Record* scratch, std::size_t n) {
 constexpr int kTopBits = 11;
 constexpr std::size_t kTopBuckets = std::size_t{1} << kTopBits;
 
-// A bucket's sort: passes of at most this many bits, whose counts stay in
-// the first-level cache.
-constexpr int kInnerBits = 8;
-constexpr std::size_t kInnerPlaces = std::size_t{1} << kInnerBits;
-constexpr int kInnerPasses = (32 - kTopBits + kInnerBits - 1) / kInnerBits;
-
-// Sorts one bucket's records stably by the low `bits` bits of their value
-// (the bits above are the same throughout the bucket); returns where the
-// result is, data or scratch. Counts fit in 32 bits, as positions do.
-Record* sortBucket(Record* data, Record* scratch, std::size_t m, int bits) {
-    const int passes = (bits + kInnerBits - 1) / kInnerBits;
-    if (passes == 0 || m < 2)
-        return data;
-    const int width = (bits + passes - 1) / passes;
-    const std::uint32_t mask = (std::uint32_t{1} << width) - 1;
-    const std::size_t places = std::size_t{1} << width;
-    std::array<std::array<std::uint32_t, kInnerPlaces>, kInnerPasses> count;
-    for (int p = 0; p < passes; ++p)
-        std::fill_n(count[p].begin(), places, 0u);
-    for (std::size_t i = 0; i < m; ++i) {
-        const std::uint32_t k = high(data[i]);
-        for (int p = 0; p < passes; ++p)
-            ++count[p][(k >> (p * width)) & mask];
-    }
-    Record* src = data;
-    Record* dst = scratch;
-    const std::uint32_t first = high(data[0]);
-    for (int p = 0; p < passes; ++p) {
-        std::array<std::uint32_t, kInnerPlaces>& next = count[p];
-        const int shift = p * width;
-        if (next[(first >> shift) & mask] == m)
-            continue; // one digit throughout: the order stays
-        std::uint32_t sum = 0;
-        for (std::size_t d = 0; d < places; ++d)
-            sum += std::exchange(next[d], sum);
-        for (std::size_t i = 0; i < m; ++i)
-            dst[next[(high(src[i]) >> shift) & mask]++] = src[i];
-        std::swap(src, dst);
-    }
-    return src;
-}
-
 // Adds the colliding values, given as (first position, count) in the order
 // of their first occurrence, to the result.
 void addColliding(CollResult& r, std::span<const std::int32_t> hashes, const Record* ordered,
@@ -198,7 +156,7 @@ void countBySort(CollResult& r, std::span<const std::int32_t> hashes, int differ
     std::int32_t distinct = 0;
     for (std::size_t b = 0; b < kTopBuckets; ++b) {
         const std::size_t m = start[b + 1] - start[b];
-        const Record* sorted = sortBucket(records.get() + start[b], scratch.get(), m, below);
+        const Record* sorted = sortLowBits(records.get() + start[b], scratch.get(), m, below, high);
         for (std::size_t run = 0; run < m;) {
             std::size_t end = run + 1;
             while (end < m && high(sorted[end]) == high(sorted[run]))

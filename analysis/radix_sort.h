@@ -56,4 +56,47 @@ template <typename T, typename Key> T* radixSortBy(T* data, T* scratch, std::siz
     return src;
 }
 
+// Sorts data[0, m) stably by the low `bits` bits of key(item), at most 24,
+// the bits above being the same for every item: a part of a list already
+// split by its top bits. Passes of at most 8 bits keep their counts in the
+// first-level cache, and a pass whose digit every item shares is skipped.
+// scratch[0, m) is the other buffer; the result ends in one of the two, and
+// that one is returned. Counts are kept in 32 bits: m < 2^32.
+template <typename T, typename Key>
+T* sortLowBits(T* data, T* scratch, std::size_t m, int bits, Key key) {
+    constexpr int kPassBits = 8;
+    constexpr int kMaxPasses = 3;
+    constexpr std::size_t kPlaces = std::size_t{1} << kPassBits;
+    const int passes = (bits + kPassBits - 1) / kPassBits;
+    if (passes == 0 || m < 2)
+        return data;
+    const int width = (bits + passes - 1) / passes;
+    const std::uint32_t mask = (std::uint32_t{1} << width) - 1;
+    const std::size_t places = std::size_t{1} << width;
+    std::array<std::array<std::uint32_t, kPlaces>, kMaxPasses> count;
+    for (int p = 0; p < passes; ++p)
+        std::fill_n(count[p].begin(), places, 0u);
+    for (std::size_t i = 0; i < m; ++i) {
+        const std::uint32_t k = key(data[i]);
+        for (int p = 0; p < passes; ++p)
+            ++count[p][(k >> (p * width)) & mask];
+    }
+    T* src = data;
+    T* dst = scratch;
+    const std::uint32_t first = key(data[0]);
+    for (int p = 0; p < passes; ++p) {
+        std::array<std::uint32_t, kPlaces>& next = count[p];
+        const int shift = p * width;
+        if (next[(first >> shift) & mask] == m)
+            continue; // one digit throughout: the order stays
+        std::uint32_t sum = 0;
+        for (std::size_t d = 0; d < places; ++d)
+            sum += std::exchange(next[d], sum);
+        for (std::size_t i = 0; i < m; ++i)
+            dst[next[(key(src[i]) >> shift) & mask]++] = src[i];
+        std::swap(src, dst);
+    }
+    return src;
+}
+
 } // namespace hashdemo

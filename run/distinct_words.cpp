@@ -6,7 +6,7 @@
 #include "run/distinct_words.h"
 
 #include "analysis/large_buffer.h"
-#include "analysis/radix_sort.h"
+#include "run/parallel_sort.h"
 
 #include <algorithm>
 #include <array>
@@ -90,7 +90,7 @@ void forEachSortedPart(std::size_t n, KeyOf keyOf, OnPart onPart) {
             }
         });
         // Stable, and the records start in index order.
-        const Record* sorted = radixSortBy(records.get(), scratch.get(), m, recordKey);
+        const Record* sorted = parallelSortBy(records.get(), scratch.get(), m, recordKey);
         onPart(sorted, m);
     }
 }
@@ -227,57 +227,19 @@ DistinctWords distinctBy(const WordList& words, KeyOf keyOf, bool markFirsts) {
     return result;
 }
 
-// How many values occur two or more times among values[0, n). The values are
-// reordered: split in place into four parts by their top two bits, then each
-// part sorted with a scratch list of its own size, so that the whole needs a
-// quarter more than the values themselves.
-std::int64_t valuesSharedTwiceOrMore(std::uint32_t* values, std::size_t n) {
-    constexpr std::size_t kQuarters = 4;
-    const auto quarter = [](std::uint32_t v) { return static_cast<std::size_t>(v >> 30); };
-    std::array<std::size_t, kQuarters + 1> bounds{};
-    for (std::size_t i = 0; i < n; ++i) {
-        ++bounds[quarter(values[i]) + 1];
-    }
-    for (std::size_t q = 0; q < kQuarters; ++q) {
-        bounds[q + 1] += bounds[q];
-    }
-    // Each value swapped straight into the next free place of its quarter.
-    std::array<std::size_t, kQuarters> next{};
-    std::copy(bounds.begin(), bounds.end() - 1, next.begin());
-    for (std::size_t q = 0; q < kQuarters; ++q) {
-        while (next[q] < bounds[q + 1]) {
-            const std::size_t to = quarter(values[next[q]]);
-            if (to == q) {
-                ++next[q];
-            } else {
-                std::swap(values[next[q]], values[next[to]++]);
-            }
-        }
-    }
-    const std::size_t counted = tbb::parallel_reduce(
-        tbb::blocked_range<std::size_t>(0, kQuarters, 1), std::size_t{0},
+// How many values occur two or more times among sorted[0, m): the places
+// where a run of two or more equal values starts.
+std::size_t runsOfTwoOrMore(const std::uint32_t* sorted, std::size_t m) {
+    return tbb::parallel_reduce(
+        tbb::blocked_range<std::size_t>(1, std::max<std::size_t>(m, 1), kBlock), std::size_t{0},
         [&](const tbb::blocked_range<std::size_t>& range, std::size_t shared) {
-            for (std::size_t q = range.begin(); q != range.end(); ++q) {
-                const std::size_t m = bounds[q + 1] - bounds[q];
-                if (m == 0) {
-                    continue;
-                }
-                auto scratch = makeLargeArray<std::uint32_t>(m);
-                const std::uint32_t* sorted = radixSortBy(values + bounds[q], scratch.get(), m,
-                                                          [](std::uint32_t v) { return v; });
-                for (std::size_t start = 0; start < m;) {
-                    std::size_t end = start + 1;
-                    while (end < m && sorted[end] == sorted[start]) {
-                        ++end;
-                    }
-                    shared += end - start > 1 ? 1 : 0;
-                    start = end;
-                }
-            }
+            for (std::size_t i = range.begin(); i != range.end(); ++i)
+                shared += sorted[i] == sorted[i - 1] && (i == 1 || sorted[i - 2] != sorted[i - 1])
+                              ? 1
+                              : 0;
             return shared;
         },
         std::plus<>());
-    return static_cast<std::int64_t>(counted);
 }
 
 } // namespace
@@ -309,31 +271,56 @@ DistinctWords findDistinctWords(const WordList& words) {
 
 std::int64_t sharedByDistinctWords(const WordList& words, const DistinctWords& distinct,
                                    HashFn fn) {
-    // Where each block's first occurrences go in the list of their hashes.
+    // The hashes of the first occurrences, split by their top two bits into
+    // four quarters that are sorted one after another, so that the sort's
+    // scratch takes a quarter of the list where the hashes spread well. Each
+    // block's share of each quarter is counted first (a hash computed twice
+    // costs less than moving the list), then written in block order.
+    constexpr std::size_t kQuarters = 4;
+    const auto quarter = [](std::uint32_t v) { return static_cast<std::size_t>(v >> 30); };
     const std::size_t n = words.size();
     const std::size_t blocks = blockCount(n);
-    std::vector<std::size_t> offsets(blocks + 1, 0);
+    std::vector<std::array<std::size_t, kQuarters>> at(blocks);
     tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
-        std::size_t firsts = 0;
-        for (std::size_t i = b * kBlock, last = std::min(n, i + kBlock); i < last; ++i) {
-            firsts += distinct.isFirst(i) ? 1 : 0;
-        }
-        offsets[b + 1] = firsts;
-    });
-    for (std::size_t b = 0; b < blocks; ++b) {
-        offsets[b + 1] += offsets[b];
-    }
-    const std::size_t d = offsets[blocks];
-    auto values = makeLargeArray<std::uint32_t>(d);
-    tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
-        std::size_t at = offsets[b];
+        std::array<std::size_t, kQuarters> count{};
         for (std::size_t i = b * kBlock, last = std::min(n, i + kBlock); i < last; ++i) {
             if (distinct.isFirst(i)) {
-                values[at++] = static_cast<std::uint32_t>(fn(words[i]));
+                ++count[quarter(static_cast<std::uint32_t>(fn(words[i])))];
+            }
+        }
+        at[b] = count;
+    });
+    std::array<std::size_t, kQuarters + 1> bounds{};
+    for (std::size_t q = 0; q < kQuarters; ++q) {
+        bounds[q + 1] = bounds[q];
+        for (std::size_t b = 0; b < blocks; ++b) {
+            bounds[q + 1] += std::exchange(at[b][q], bounds[q + 1]);
+        }
+    }
+    auto values = makeLargeArray<std::uint32_t>(bounds[kQuarters]);
+    tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+        std::array<std::size_t, kQuarters>& next = at[b];
+        for (std::size_t i = b * kBlock, last = std::min(n, i + kBlock); i < last; ++i) {
+            if (distinct.isFirst(i)) {
+                const auto v = static_cast<std::uint32_t>(fn(words[i]));
+                values[next[quarter(v)]++] = v;
             }
         }
     });
-    return valuesSharedTwiceOrMore(values.get(), d);
+
+    std::size_t largest = 0;
+    for (std::size_t q = 0; q < kQuarters; ++q) {
+        largest = std::max(largest, bounds[q + 1] - bounds[q]);
+    }
+    auto scratch = makeLargeArray<std::uint32_t>(largest);
+    std::size_t shared = 0;
+    for (std::size_t q = 0; q < kQuarters; ++q) {
+        const std::size_t m = bounds[q + 1] - bounds[q];
+        const std::uint32_t* sorted = parallelSortBy(values.get() + bounds[q], scratch.get(), m,
+                                                     [](std::uint32_t v) { return v; });
+        shared += runsOfTwoOrMore(sorted, m);
+    }
+    return static_cast<std::int64_t>(shared);
 }
 
 } // namespace hashdemo
