@@ -272,10 +272,9 @@ DistinctWords findDistinctWords(const WordList& words) {
 std::int64_t sharedByDistinctWords(const WordList& words, const DistinctWords& distinct,
                                    HashFn fn) {
     // The hashes of the first occurrences, split by their top two bits into
-    // four quarters that are sorted one after another, so that the sort's
-    // scratch takes a quarter of the list where the hashes spread well. Each
-    // block's share of each quarter is counted first (a hash computed twice
-    // costs less than moving the list), then written in block order.
+    // four quarters, each sorted on its own. Each block's share of each
+    // quarter is counted first (a hash computed twice costs less than moving
+    // the list), then written in block order.
     constexpr std::size_t kQuarters = 4;
     const auto quarter = [](std::uint32_t v) { return static_cast<std::size_t>(v >> 30); };
     const std::size_t n = words.size();
@@ -308,18 +307,21 @@ std::int64_t sharedByDistinctWords(const WordList& words, const DistinctWords& d
         }
     });
 
-    std::size_t largest = 0;
-    for (std::size_t q = 0; q < kQuarters; ++q) {
-        largest = std::max(largest, bounds[q + 1] - bounds[q]);
-    }
-    auto scratch = makeLargeArray<std::uint32_t>(largest);
-    std::size_t shared = 0;
-    for (std::size_t q = 0; q < kQuarters; ++q) {
-        const std::size_t m = bounds[q + 1] - bounds[q];
-        const std::uint32_t* sorted = parallelSortBy(values.get() + bounds[q], scratch.get(), m,
-                                                     [](std::uint32_t v) { return v; });
-        shared += runsOfTwoOrMore(sorted, m);
-    }
+    // The quarters side by side, each with scratch of its own size, each
+    // sort on every core where its quarter is long.
+    const std::size_t shared = tbb::parallel_reduce(
+        tbb::blocked_range<std::size_t>(0, kQuarters, 1), std::size_t{0},
+        [&](const tbb::blocked_range<std::size_t>& range, std::size_t sum) {
+            for (std::size_t q = range.begin(); q != range.end(); ++q) {
+                const std::size_t m = bounds[q + 1] - bounds[q];
+                auto scratch = makeLargeArray<std::uint32_t>(m);
+                const std::uint32_t* sorted = parallelSortBy(
+                    values.get() + bounds[q], scratch.get(), m, [](std::uint32_t v) { return v; });
+                sum += runsOfTwoOrMore(sorted, m);
+            }
+            return sum;
+        },
+        std::plus<>());
     return static_cast<std::int64_t>(shared);
 }
 

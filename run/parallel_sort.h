@@ -26,12 +26,19 @@ namespace hashdemo {
 // is then sorted on its own by the bits below, while it sits in the cache. A
 // stable sort has one result, so it is the same on any number of threads.
 // scratch[0, n) is the other buffer; the result ends in one of the two, and
-// that one is returned. Short lists are sorted here, on one core.
-template <typename T, typename Key> T* parallelSortBy(T* data, T* scratch, std::size_t n, Key key) {
+// that one is returned.
+//
+// Lists of up to `serialUpTo` items are sorted here, on one core: each of the
+// four rounds of tasks costs the waking of the other cores, which on a busy
+// host can take longer than sorting a list that fits the cache.
+inline constexpr std::size_t kSerialSortUpTo = std::size_t{1} << 20;
+template <typename T, typename Key>
+T* parallelSortBy(T* data, T* scratch, std::size_t n, Key key,
+                  std::size_t serialUpTo = kSerialSortUpTo) {
     constexpr std::size_t kChunk = std::size_t{1} << 16;
     constexpr int kTopBits = 11;
     constexpr std::size_t kBuckets = std::size_t{1} << kTopBits;
-    if (n <= kChunk)
+    if (n <= std::max(serialUpTo, kChunk))
         return radixSortBy(data, scratch, n, key);
     if (n > std::size_t{0xffffffffu})
         throw std::length_error("more than 2^32 items to sort"); // positions are 32-bit

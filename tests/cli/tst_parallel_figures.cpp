@@ -131,13 +131,6 @@ void TestParallelFigures::distinctWordsAsASetCountsThem_data() {
         << generatedWords(50000, 26, 5) << 8 << 8;
     QTest::newRow("50000 words, 26 letters, Rotating, 8 threads")
         << generatedWords(50000, 26, 5) << 2 << 8;
-    // Sorts of more than 64 Ki items run on every core: each of the eight
-    // parts of the grouping here, and under Additive, whose sums all fall in
-    // one quarter of the hash values, the sort of the distinct words' hashes.
-    QTest::newRow("600000 words, 3 letters, Murmur, 8 threads")
-        << generatedWords(600000, 3, 8) << 8 << 8;
-    QTest::newRow("150000 words, 26 letters, Additive, 8 threads")
-        << generatedWords(150000, 26, 6) << 1 << 8;
 }
 
 void TestParallelFigures::distinctWordsAsASetCountsThem() {

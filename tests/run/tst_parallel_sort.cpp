@@ -46,8 +46,8 @@ private slots:
     void sameAsStableSort();
 };
 
-// Lists beyond one chunk (65536 items) go through the buckets; shorter ones
-// are sorted on one core.
+// Lists beyond one chunk (65536 items) go through the buckets when the sort is
+// told to take them on every core; shorter ones are sorted on one core.
 void TestParallelSort::sameAsStableSort_data() {
     QTest::addColumn<int>("count");
     QTest::addColumn<Draw>("draw");
@@ -91,7 +91,7 @@ void TestParallelSort::sameAsStableSort() {
     std::stable_sort(want.begin(), want.end(), [](Item a, Item b) { return keyOf(a) < keyOf(b); });
 
     std::vector<Item> scratch(data.size());
-    const Item* got = parallelSortBy(data.data(), scratch.data(), data.size(), keyOf);
+    const Item* got = parallelSortBy(data.data(), scratch.data(), data.size(), keyOf, 0);
     QVERIFY(got == data.data() || got == scratch.data());
     QVERIFY(std::equal(want.begin(), want.end(), got));
 }
