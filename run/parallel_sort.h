@@ -35,20 +35,23 @@ inline constexpr std::size_t kSerialSortUpTo = std::size_t{1} << 20;
 template <typename T, typename Key>
 T* parallelSortBy(T* data, T* scratch, std::size_t n, Key key,
                   std::size_t serialUpTo = kSerialSortUpTo) {
-    constexpr std::size_t kChunk = std::size_t{1} << 16;
+    constexpr std::size_t kMinChunk = std::size_t{1} << 16;
+    constexpr std::size_t kMaxChunks = 128; // their counts take 8 KiB each
     constexpr int kTopBits = 11;
     constexpr std::size_t kBuckets = std::size_t{1} << kTopBits;
-    if (n <= std::max(serialUpTo, kChunk))
+    if (n <= std::max(serialUpTo, kMinChunk))
         return radixSortBy(data, scratch, n, key);
     if (n > std::size_t{0xffffffffu})
         throw std::length_error("more than 2^32 items to sort"); // positions are 32-bit
+    const std::size_t chunk = std::max(kMinChunk, (n + kMaxChunks - 1) / kMaxChunks);
+    const std::size_t chunks = (n + chunk - 1) / chunk;
 
     struct Bits {
         std::uint32_t all = ~std::uint32_t{0};
         std::uint32_t any = 0;
     };
     const Bits bits = tbb::parallel_reduce(
-        tbb::blocked_range<std::size_t>(0, n, kChunk), Bits{},
+        tbb::blocked_range<std::size_t>(0, n, chunk), Bits{},
         [&](const tbb::blocked_range<std::size_t>& range, Bits b) {
             for (std::size_t i = range.begin(); i != range.end(); ++i) {
                 b.all &= key(data[i]);
@@ -66,12 +69,11 @@ T* parallelSortBy(T* data, T* scratch, std::size_t n, Key key,
 
     // Each chunk's counts per bucket, then where its items go: the buckets in
     // order, and within each the chunks in order, which keeps the sort stable.
-    const std::size_t chunks = (n + kChunk - 1) / kChunk;
     std::vector<std::array<std::uint32_t, kBuckets>> next(chunks);
     tbb::parallel_for(std::size_t{0}, chunks, [&](std::size_t c) {
         std::array<std::uint32_t, kBuckets>& count = next[c];
         count.fill(0);
-        for (std::size_t i = c * kChunk, last = std::min(n, i + kChunk); i < last; ++i)
+        for (std::size_t i = c * chunk, last = std::min(n, i + chunk); i < last; ++i)
             ++count[bucketOf(data[i])];
     });
     std::vector<std::size_t> start(kBuckets + 1, 0);
@@ -84,7 +86,7 @@ T* parallelSortBy(T* data, T* scratch, std::size_t n, Key key,
     start[kBuckets] = n;
     tbb::parallel_for(std::size_t{0}, chunks, [&](std::size_t c) {
         std::array<std::uint32_t, kBuckets>& at = next[c];
-        for (std::size_t i = c * kChunk, last = std::min(n, i + kChunk); i < last; ++i)
+        for (std::size_t i = c * chunk, last = std::min(n, i + chunk); i < last; ++i)
             scratch[at[bucketOf(data[i])]++] = data[i];
     });
 
