@@ -1,3 +1,6 @@
+// oneTBB before any Qt header: Qt's `emit` macro breaks its headers.
+#include "run/first_touch.h"
+
 #include "run/word_file.h"
 
 #include "analysis/large_buffer.h"
@@ -139,6 +142,7 @@ ReadResult readAll(int fd, const struct stat& info, std::string& bytes, const Re
         return tooLarge();
     }
     reserveLarge(bytes, static_cast<std::size_t>(expected));
+    mapAheadOnEveryCore(bytes.data(), bytes.capacity());
     bytes.resize(static_cast<std::size_t>(expected));
     for (;;) {
         if (used == bytes.size()) {

@@ -1,6 +1,8 @@
 // oneTBB before any Qt header: Qt's `emit` macro breaks its headers.
 #include <tbb/parallel_for.h>
 
+#include "run/first_touch.h"
+
 #include "run/word_list.h"
 
 #include "analysis/format.h"
@@ -132,6 +134,7 @@ std::int64_t WordList::index(std::vector<Offset>& ends, const std::function<void
     }
 
     reserveLarge(ends, words[pieces]);
+    mapAheadOnEveryCore(ends.data(), ends.capacity() * sizeof(Offset));
     ends.resize(words[pieces]);
     // Between yields, pieces holding some 64 Ki fields, empty ones included.
     for (std::size_t group = 0; group < pieces;) {
