@@ -139,6 +139,7 @@ void countBySort(CollResult& r, std::span<const std::int32_t> hashes, int differ
     // stable, so each run of equal values starts at the value's first
     // position.
     auto records = makeLargeArray<Record>(n);
+    mapAheadOnEveryCore(records.get(), n * sizeof(Record));
     {
         std::vector<std::size_t> next(start.begin(), start.end() - 1);
         for (std::size_t i = 0; i < n; ++i) {

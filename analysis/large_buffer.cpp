@@ -1,4 +1,9 @@
+// oneTBB before any Qt header: Qt's `emit` macro breaks its headers.
+#include <tbb/parallel_for.h>
+
 #include "analysis/large_buffer.h"
+
+#include <algorithm>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -34,6 +39,26 @@ void adviseHugePages(const void* data, std::size_t bytes) {
     // A refusal (no huge pages in this kernel, or memory that is not plain
     // anonymous memory) leaves the buffer as it was, which is all we need.
     (void)::madvise(reinterpret_cast<void*>(span.begin), span.end - span.begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+void mapAheadOnEveryCore(const void* data, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    if (bytes < kLargeBuffer) {
+        return;
+    }
+    // Whole huge pages only, so that no piece reaches outside the buffer.
+    const PageSpan span = hugePageSpan(reinterpret_cast<std::uintptr_t>(data), bytes);
+    constexpr std::uintptr_t kPiece = 4 * kHugePageSize;
+    const std::uintptr_t pieces = (span.end - span.begin + kPiece - 1) / kPiece;
+    tbb::parallel_for(std::uintptr_t{0}, pieces, [&](std::uintptr_t p) {
+        const std::uintptr_t from = span.begin + p * kPiece;
+        const std::uintptr_t to = std::min(span.end, from + kPiece);
+        (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+    });
 #else
     (void)data;
     (void)bytes;

@@ -34,6 +34,15 @@ PageSpan hugePageSpan(std::uintptr_t address, std::size_t bytes);
 // no such advice.
 void adviseHugePages(const void* data, std::size_t bytes);
 
+// A fresh buffer's pages are mapped, and cleared by the kernel, at their
+// first touch: for a buffer of hundreds of megabytes, on the one core that
+// fills it, that costs as much as the filling. This asks the kernel to map the
+// whole huge pages of a buffer of at least kLargeBuffer bytes ahead
+// (MADV_POPULATE_WRITE), a piece on each core, which spreads that cost. The
+// bytes are not changed, and pages already mapped (a buffer the heap reuses)
+// cost only a look. Where the kernel has no such advice, nothing happens.
+void mapAheadOnEveryCore(const void* data, std::size_t bytes);
+
 // An uninitialised array of `count` elements with the advice given before any
 // element is written.
 template <class T> std::unique_ptr<T[]> makeLargeArray(std::size_t count) {

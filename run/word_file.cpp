@@ -1,6 +1,3 @@
-// oneTBB before any Qt header: Qt's `emit` macro breaks its headers.
-#include "run/first_touch.h"
-
 #include "run/word_file.h"
 
 #include "analysis/large_buffer.h"

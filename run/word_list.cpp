@@ -1,8 +1,6 @@
 // oneTBB before any Qt header: Qt's `emit` macro breaks its headers.
 #include <tbb/parallel_for.h>
 
-#include "run/first_touch.h"
-
 #include "run/word_list.h"
 
 #include "analysis/format.h"

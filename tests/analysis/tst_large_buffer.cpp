@@ -20,6 +20,8 @@ private slots:
     void span();
     void adviceKeepsTheBytes_data();
     void adviceKeepsTheBytes();
+    void mapAheadKeepsTheBytes_data();
+    void mapAheadKeepsTheBytes();
 };
 
 void tst_LargeBuffer::span_data() {
@@ -100,6 +102,33 @@ void tst_LargeBuffer::adviceKeepsTheBytes() {
         hashdemo::adviseHugePages(array.get(), count * sizeof(std::uint32_t));
     }
     QVERIFY(check(array.get(), count));
+}
+
+// Mapping ahead must not change a byte either, inside the whole huge pages it
+// covers or beside them.
+void tst_LargeBuffer::mapAheadKeepsTheBytes_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("bytes");
+    constexpr int M = 1 << 20;
+    QTest::newRow("24 MiB from the start") << 0 << 24 * M;
+    QTest::newRow("from byte 12345, ending inside a huge page") << 12345 << 20 * M + 777;
+    QTest::newRow("under 8 MiB, left alone") << 100 << 8 * M - 101;
+}
+
+void tst_LargeBuffer::mapAheadKeepsTheBytes() {
+    QFETCH(int, from);
+    QFETCH(int, bytes);
+    const auto at = [](std::size_t i) { return static_cast<char>((i * 2654435761u) >> 24); };
+    std::vector<char> buffer(std::size_t{32} << 20);
+    for (std::size_t i = 0; i < buffer.size(); ++i) {
+        buffer[i] = at(i);
+    }
+    hashdemo::mapAheadOnEveryCore(buffer.data() + from, static_cast<std::size_t>(bytes));
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < buffer.size(); ++i) {
+        changed += buffer[i] != at(i) ? 1 : 0;
+    }
+    QCOMPARE(changed, std::size_t{0});
 }
 
 QTEST_APPLESS_MAIN(tst_LargeBuffer)

@@ -376,6 +376,20 @@ private slots:
         QVERIFY(words.empty());
     }
 
+    // A file of more than 8 MiB goes into a buffer whose pages are mapped
+    // ahead before the read: it comes out whole, every byte in its place.
+    void largeFileWhole() {
+        std::string written((std::size_t{9} << 20) + 7, '\0');
+        for (std::size_t i = 0; i < written.size(); ++i) {
+            written[i] = static_cast<char>((i * 2654435761u) >> 24);
+        }
+        const std::string name = path("large.txt");
+        QVERIFY(writeFile(name, written));
+        std::string read;
+        QVERIFY(readFileBytes(name, read).ok());
+        QVERIFY(read == written);
+    }
+
     // A name that is not UTF-8 reaches open() byte for byte.
     void nameBytesUnchanged() {
         const std::string name = path("caf\xe9.txt");

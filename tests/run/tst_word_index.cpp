@@ -62,7 +62,7 @@ private slots:
         QTest::newRow("300000 words, one thread") << numberedWords(300000) << 1;
         QTest::newRow("300000 words, eight threads") << numberedWords(300000) << 8;
         QTest::newRow("CR LF lines over pieces") << QByteArray("ab\r\n").repeated(50000) << 8;
-        // An index of more than 8 MiB, mapped ahead before it is written.
+        // An index of more than 8 MiB, its pages mapped ahead before it is written.
         QTest::newRow("2500000 words, eight threads") << numberedWords(2500000) << 8;
     }
     void sameAsAPlainSplit() {
