@@ -68,8 +68,8 @@ void addColliding(CollResult& r, std::span<const std::int32_t> hashes, const Rec
 
 // Values that differ only in their low `differing` bits can be counted in a
 // table with a place for each: at most 2^20 places (4 MiB, within the last
-// cache level), and no more than two per value in the list, for a short list
-// would spend longer clearing the table than sorting its records.
+// cache level), and no more than two places per value in the list, for a
+// short list would spend longer clearing the table than sorting its records.
 constexpr int kTableBits = 20;
 bool countsByValue(int differing, std::size_t n) {
     return differing <= kTopBits ||
@@ -110,11 +110,11 @@ void countByTable(CollResult& r, std::span<const std::int32_t> hashes, int diffe
 }
 
 // For values spread too wide for a table of counts, the counting table is a
-// sort, not a hash table: (value, position) records
-// sorted by value with a linear-time radix sort. For lists of mostly distinct
-// values, which a good hash gives, this is faster than any hash table, whose
-// inserts all miss the cache once it outgrows it. Positions are kept in 32
-// bits, as the program's lists are indexed.
+// sort, not a hash table: (value, position) records sorted by value with a
+// linear-time radix sort. For lists of mostly distinct values, which a good
+// hash gives, this is faster than any hash table, whose inserts all miss the
+// cache once it outgrows it. Positions are kept in 32 bits, as the program's
+// lists are indexed.
 //
 // The sort starts from the top: the records are spread over 2048 buckets by
 // their values' top bits, and each bucket is then sorted on its own while it

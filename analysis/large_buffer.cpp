@@ -1,4 +1,3 @@
-// oneTBB before any Qt header: Qt's `emit` macro breaks its headers.
 #include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
