@@ -447,9 +447,12 @@ int run(const QStringList& arguments, const BatchIo& io,
                 words.clear();
                 distinct = DistinctWords{};
             }
-            // The two tests at once need 24 bytes a word; beside the hashes
-            // that stays within what the words themselves held when those
-            // are gone, else the tests run one after the other.
+            // The two tests run at once, except for the last function on a
+            // file of fewer than 9 bytes a word: there one after the other,
+            // each with a progress line of its own. That split once kept the
+            // memory within what the freed words had held; now the statistics
+            // test counts in under 1 MB and the collision test takes up to 16
+            // bytes a word either way.
             const auto n = static_cast<std::int64_t>(lists.hashes.size());
             const bool together = !wordsDone || fileBytes >= 9 * n;
             runHashTests(r, lists.hashes, together, phases);
