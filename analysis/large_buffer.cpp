@@ -52,11 +52,14 @@ void mapAheadOnEveryCore(const void* data, std::size_t bytes) {
     // the window runs its tests on one thread of an arena of one. On one
     // thread the advice only moves the faults, and taken ahead they were seen
     // to cost more than taken as the buffer is filled.
+    if (bytes < kLargeBuffer) {
+        return;
+    }
     static tbb::task_arena everyCore;
     const std::size_t threads =
         std::min(tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism),
                  static_cast<std::size_t>(everyCore.max_concurrency()));
-    if (bytes < kLargeBuffer || threads < 2) {
+    if (threads < 2) {
         return;
     }
     // Whole huge pages only, so that no piece reaches outside the buffer.
