@@ -76,9 +76,7 @@ FileSummary summarise(const QString& displayName, std::int64_t fields, const Wor
     summary.name = displayName;
     summary.fields = fields;
     summary.words = words.size();
-    for (const std::string_view w : words) {
-        summary.bytes += static_cast<std::int64_t>(w.size());
-    }
+    summary.bytes = words.bytesOfFirst(words.size());
     summary.distinctWords = distinctWords;
     return summary;
 }

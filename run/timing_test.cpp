@@ -16,17 +16,15 @@ TimeResult timeTest(const WordList& words, std::span<const float> times, const P
     ProgressSteps steps(progress, last);
     TimeResult r;
     float total = 0.0f;
-    std::int64_t bytes = 0;
     for (std::int64_t i = 0; i <= last; ++i) {
         // Rounded to single precision at every step, as the durations are
         // kept: a long run loses the small times against a large total.
         total += times[static_cast<std::size_t>(i)];
-        bytes += static_cast<std::int64_t>(words[static_cast<std::size_t>(i)].size());
         steps.step();
     }
 
     r.words = last + 1;
-    r.bytes = bytes;
+    r.bytes = words.bytesOfFirst(static_cast<std::size_t>(last + 1));
     r.total = total;
     // With no word, or no byte, there is nothing to average: 0, not 0 / 0.
     if (r.words > 0)

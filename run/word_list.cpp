@@ -56,12 +56,36 @@ std::size_t WordList::startAfterEmptyFields(std::size_t start, std::size_t end) 
     return start;
 }
 
+std::int64_t WordList::bytesOfFirst(std::size_t count) const {
+    if (count == 0) {
+        return 0;
+    }
+    // Every byte but a line feed belongs to exactly one word.
+    if (count == size()) {
+        return static_cast<std::int64_t>(bytes_.size() - lineFeeds_);
+    }
+    // With no empty field, the bytes before the end of word k are the k
+    // words before it, each with the line feed that ends it, and its own.
+    if (emptyLineFeeds_ == 0) {
+        const std::size_t end = ends64_.empty() ? std::size_t{ends32_[count - 1]}
+                                                : static_cast<std::size_t>(ends64_[count - 1]);
+        return static_cast<std::int64_t>(end - (count - 1));
+    }
+    std::int64_t bytes = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        bytes += static_cast<std::int64_t>((*this)[i].size());
+    }
+    return bytes;
+}
+
 void WordList::clear() {
     // Swapping with empty containers gives the memory back: a big file's
     // bytes must be gone before the next file is read.
     std::string().swap(bytes_);
     std::vector<std::uint32_t>().swap(ends32_);
     std::vector<std::uint64_t>().swap(ends64_);
+    lineFeeds_ = 0;
+    emptyLineFeeds_ = 0;
 }
 
 std::int64_t WordList::assign(std::string bytes, const std::function<void()>& yield) {
@@ -150,6 +174,10 @@ std::int64_t WordList::index(std::vector<Offset>& ends, const std::function<void
             yield();
         }
     }
+    // Each word but one the bytes end with is followed by its line feed.
+    lineFeeds_ = static_cast<std::size_t>(fields - 1);
+    const std::size_t endedByLineFeed = ends.size() - (first[size - 1] != kLineFeed ? 1 : 0);
+    emptyLineFeeds_ = lineFeeds_ - endedByLineFeed;
     return fields;
 }
 

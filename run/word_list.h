@@ -42,6 +42,10 @@ public:
     }
     // The bytes kept: the file's size, line feeds included.
     std::size_t byteSize() const { return bytes_.size(); }
+    // The byte lengths of the first `count` words (at most size()) added up,
+    // worked out from the index where it can be, without reading the words:
+    // on a list larger than the cache those reads cost more than the sum.
+    std::int64_t bytesOfFirst(std::size_t count) const;
     // Words the index has room for: as many as it holds, never one per line
     // feed.
     std::size_t indexCapacity() const { return ends32_.capacity() + ends64_.capacity(); }
@@ -96,6 +100,10 @@ private:
     std::string bytes_;
     std::vector<std::uint32_t> ends32_;
     std::vector<std::uint64_t> ends64_;
+    // Every line feed of the bytes, and those that end no word (the first
+    // byte, or right after another line feed).
+    std::size_t lineFeeds_ = 0;
+    std::size_t emptyLineFeeds_ = 0;
 };
 
 struct LoadResult {

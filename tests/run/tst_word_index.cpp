@@ -78,6 +78,41 @@ private slots:
         QCOMPARE(indexed(list), expected);
     }
 
+    // The byte count the timing test and the file summary take from the
+    // index: for every prefix, the plain split's words added up. Empty
+    // fields are where an end minus a word count goes wrong.
+    void bytesOfFirst_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("no empty field") << QByteArray("ab\ncde\nf\n");
+        QTest::newRow("no final line feed") << QByteArray("ab\ncde\nf");
+        QTest::newRow("one word, no line feed") << QByteArray("abc");
+        QTest::newRow("empty lines between words") << QByteArray("a\n\n\nbb\nccc\n");
+        QTest::newRow("line feeds first") << QByteArray("\n\nab\ncd");
+        QTest::newRow("line feed as the only empty field, first") << QByteArray("\nab\ncd\n");
+        QTest::newRow("line feeds last") << QByteArray("ab\ncd\n\n\n");
+        QTest::newRow("line feeds only") << QByteArray("\n\n\n");
+        QTest::newRow("CR LF lines") << QByteArray("ab\r\n").repeated(1000);
+        QTest::newRow("300000 words over pieces") << numberedWords(300000);
+        QTest::newRow("empty lines across pieces") << "a" + QByteArray(70000, '\n') + "bc\nd";
+    }
+    void bytesOfFirst() {
+        QFETCH(QByteArray, bytes);
+        WordList list;
+        list.assign(bytes.toStdString());
+        const QList<QByteArray> words = plainSplit(bytes);
+        QCOMPARE(qsizetype(list.size()), words.size());
+        std::int64_t expected = 0;
+        for (qsizetype count = 0; count <= words.size(); ++count) {
+            if (count > 0)
+                expected += words[count - 1].size();
+            if (list.bytesOfFirst(static_cast<std::size_t>(count)) != expected)
+                QFAIL(qPrintable(QStringLiteral("first %1 words: %2 bytes, expected %3")
+                                     .arg(count)
+                                     .arg(list.bytesOfFirst(static_cast<std::size_t>(count)))
+                                     .arg(expected)));
+        }
+    }
+
     // One slot per line feed would hold a slot for every empty line.
     void roomForTheWordsOnly_data() {
         QTest::addColumn<QByteArray>("bytes");
