@@ -1,5 +1,10 @@
+// oneTBB before any Qt header: Qt's `emit` macro breaks its headers.
+#include <tbb/enumerable_thread_specific.h>
+#include <tbb/parallel_for.h>
+
 #include "analysis/coll_test.h"
 
+#include "analysis/every_core.h"
 #include "analysis/format.h"
 #include "analysis/large_buffer.h"
 #include "analysis/radix_sort.h"
@@ -119,72 +124,144 @@ void countByTable(CollResult& r, std::span<const std::int32_t> hashes, int diffe
 // The sort starts from the top: the records are spread over 2048 buckets by
 // their values' top bits, and each bucket is then sorted on its own while it
 // sits in the cache. Besides the records this needs scratch only for the
-// largest bucket, where sorting the whole list from the bottom needs a
-// second list as long as the first.
+// largest bucket (one per thread), where sorting the whole list from the
+// bottom needs a second list as long as the first.
+//
+// A long list is spread a chunk per task and its buckets are sorted on every
+// core. Each bucket's counts and colliding values are kept apart and taken
+// in bucket order, so the result is the same on any number of threads.
 void countBySort(CollResult& r, std::span<const std::int32_t> hashes, int differing,
-                 ProgressSteps& steps) {
+                 ProgressSteps& steps, bool parallel) {
+    constexpr std::size_t kMinChunk = std::size_t{1} << 16;
+    constexpr std::size_t kMaxChunks = 128; // their counts take 8 KiB each
     const std::size_t n = hashes.size();
     const int below = std::max(differing - kTopBits, 0);
     const auto bucketOf = [below](std::uint32_t key) { return (key >> below) & (kTopBuckets - 1); };
+    const auto forEach = [parallel](std::size_t count, const auto& body) {
+        if (parallel)
+            tbb::parallel_for(std::size_t{0}, count, body);
+        else
+            for (std::size_t i = 0; i < count; ++i)
+                body(i);
+    };
+
+    // Each chunk's counts per bucket, then where its records go: the buckets
+    // in order, and within each the chunks in order.
+    const std::size_t chunk = parallel ? std::max(kMinChunk, (n + kMaxChunks - 1) / kMaxChunks) : n;
+    const std::size_t chunks = (n + chunk - 1) / chunk;
+    std::vector<std::array<std::uint32_t, kTopBuckets>> next(chunks);
+    forEach(chunks, [&](std::size_t c) {
+        std::array<std::uint32_t, kTopBuckets>& count = next[c];
+        count.fill(0);
+        for (std::size_t i = c * chunk, last = std::min(n, i + chunk); i < last; ++i)
+            ++count[bucketOf(signedOrderKey(hashes[i]))];
+    });
     std::vector<std::size_t> start(kTopBuckets + 1, 0);
-    for (const std::int32_t v : hashes)
-        ++start[bucketOf(signedOrderKey(v)) + 1];
     std::size_t largest = 0;
+    std::uint32_t sum = 0;
     for (std::size_t b = 0; b < kTopBuckets; ++b) {
-        largest = std::max(largest, start[b + 1]);
-        start[b + 1] += start[b];
+        start[b] = sum;
+        for (std::size_t c = 0; c < chunks; ++c)
+            sum += std::exchange(next[c][b], sum);
+        largest = std::max(largest, sum - start[b]);
     }
+    start[kTopBuckets] = n;
 
     // The records enter each bucket in position order and the sorts are
     // stable, so each run of equal values starts at the value's first
     // position.
     auto records = makeLargeArray<Record>(n);
     mapAheadOnEveryCore(records.get(), n * sizeof(Record));
-    {
-        std::vector<std::size_t> next(start.begin(), start.end() - 1);
-        for (std::size_t i = 0; i < n; ++i) {
+    forEach(chunks, [&](std::size_t c) {
+        std::array<std::uint32_t, kTopBuckets>& at = next[c];
+        for (std::size_t i = c * chunk, last = std::min(n, i + chunk); i < last; ++i) {
             const std::uint32_t key = signedOrderKey(hashes[i]);
-            records[next[bucketOf(key)]++] = record(key, i);
+            records[at[bucketOf(key)]++] = record(key, i);
         }
-    }
-    auto scratch = makeLargeArray<Record>(largest);
+    });
+    next.clear();
 
-    // One step per distinct value, each run of equal values being one. A value
-    // that occurs once is only counted: it is no collision and adds (1 - 1)^2 =
-    // 0 to the chi-squared sum, so where it stands in the order cannot change
-    // a result. The colliding ones are kept as (first position, count).
-    std::vector<Record> colliding;
-    std::int32_t distinct = 0;
-    for (std::size_t b = 0; b < kTopBuckets; ++b) {
+    // A value that occurs once is only counted: it is no collision and adds
+    // (1 - 1)^2 = 0 to the chi-squared sum, so where it stands in the order
+    // cannot change a result. The colliding ones are kept as (first position,
+    // count) at the start of their bucket's records, whose runs of two or more
+    // leave room enough.
+    struct Counts {
+        std::uint32_t distinct = 0;
+        std::uint32_t unique = 0;
+        std::uint32_t colliding = 0;
+    };
+    std::vector<Counts> counts(kTopBuckets);
+    const auto sortBucket = [&](std::size_t b, Record* scratch) {
         const std::size_t m = start[b + 1] - start[b];
-        const Record* sorted = sortLowBits(records.get() + start[b], scratch.get(), m, below, high);
+        Record* const bucket = records.get() + start[b];
+        const Record* sorted = sortLowBits(bucket, scratch, m, below, high);
+        Counts& c = counts[b];
         for (std::size_t run = 0; run < m;) {
             std::size_t end = run + 1;
             while (end < m && high(sorted[end]) == high(sorted[run]))
                 ++end;
-            ++distinct;
+            ++c.distinct;
             if (end - run == 1)
-                ++r.unique;
-            else
-                colliding.push_back(record(low(sorted[run]), end - run));
-            steps.step();
+                ++c.unique;
+            else // written at or before `run`, which is read already
+                bucket[c.colliding++] = record(low(sorted[run]), end - run);
             run = end;
         }
+    };
+
+    // One step per distinct value, each run of equal values being one, taken
+    // a group of buckets at a time. Each thread's scratch holds the largest
+    // bucket it met, which a hash that fills a few buckets only would make as
+    // long as the list: then the buckets are sorted here, one after another.
+    constexpr std::size_t kGroups = 16;
+    constexpr std::size_t kPerGroup = kTopBuckets / kGroups;
+    const bool parallelBuckets = parallel && largest * everyCoreThreads() <= n / 8;
+    tbb::enumerable_thread_specific<std::vector<Record>> scratchOf;
+    std::unique_ptr<Record[]> scratch = parallelBuckets ? nullptr : makeLargeArray<Record>(largest);
+    for (std::size_t group = 0; group < kTopBuckets; group += kPerGroup) {
+        if (parallelBuckets) {
+            tbb::parallel_for(group, group + kPerGroup, [&](std::size_t b) {
+                std::vector<Record>& own = scratchOf.local();
+                own.resize(std::max(own.size(), start[b + 1] - start[b]));
+                sortBucket(b, own.data());
+            });
+        } else {
+            for (std::size_t b = group; b < group + kPerGroup; ++b)
+                sortBucket(b, scratch.get());
+        }
+        std::int64_t distinct = 0;
+        for (std::size_t b = group; b < group + kPerGroup; ++b)
+            distinct += counts[b].distinct;
+        steps.steps(distinct);
     }
-    records.reset();
+    scratchOf.clear();
     scratch.reset();
+
+    std::size_t collidingCount = 0;
+    for (const Counts& c : counts) {
+        r.distinct += static_cast<std::int32_t>(c.distinct);
+        r.unique += static_cast<std::int32_t>(c.unique);
+        collidingCount += c.colliding;
+    }
+    std::vector<Record> colliding;
+    colliding.reserve(collidingCount);
+    for (std::size_t b = 0; b < kTopBuckets; ++b)
+        colliding.insert(colliding.end(), records.get() + start[b],
+                         records.get() + start[b] + counts[b].colliding);
+    records.reset();
 
     // The colliding values in the order of their first occurrence, so that
     // among equal counts the value met first in the list is reported.
     std::vector<Record> other(colliding.size());
     const Record* ordered = sortByHigh(colliding.data(), other.data(), colliding.size());
     addColliding(r, hashes, ordered, colliding.size());
-    r.distinct = distinct;
 }
 
 } // namespace
 
-CollResult collTest(std::span<const std::int32_t> hashes, const Progress& progress) {
+CollResult collTest(std::span<const std::int32_t> hashes, const Progress& progress,
+                    std::size_t serialUpTo) {
     CollResult r;
     const std::size_t n = hashes.size();
     if (n == 0)
@@ -207,10 +284,13 @@ CollResult collTest(std::span<const std::int32_t> hashes, const Progress& progre
         steps.step();
     }
     const int differing = static_cast<int>(std::bit_width(all ^ any));
-    if (countsByValue(differing, n))
+    if (countsByValue(differing, n)) {
         countByTable(r, hashes, differing, steps);
-    else
-        countBySort(r, hashes, differing, steps);
+    } else if (n > serialUpTo && everyCoreThreads() > 1) {
+        onEveryCore([&] { countBySort(r, hashes, differing, steps, true); });
+    } else {
+        countBySort(r, hashes, differing, steps, false);
+    }
     r.rate = r.colliding == 0 ? 0 : r.distinct / r.colliding;
     return r;
 }

@@ -2,6 +2,7 @@
 #include "analysis/progress.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -20,10 +21,19 @@ struct CollResult {
     float chiSquared = 0.0f; // sum of (count - 1)^2, kept in single precision
 };
 
+// Lists longer than this, of values spread too wide to be counted in a table,
+// are sorted on every core. Below it the other cores would wait to be woken
+// for longer than the sort takes on one; from a quarter of a million values
+// on, on a 15-core machine, every core took half the time of one, and at a
+// million a quarter of it.
+inline constexpr std::size_t kSerialCollUpTo = std::size_t{1} << 18;
+
 // Counts a non-empty hash list. Distinct values are walked in the order of
-// their first occurrence, so ties are settled the same way on every run.
-// n + D progress steps.
-CollResult collTest(std::span<const std::int32_t> hashes, const Progress& progress = {});
+// their first occurrence, so ties are settled the same way on every run, and
+// on any number of threads. n + D progress steps, taken on the calling
+// thread.
+CollResult collTest(std::span<const std::int32_t> hashes, const Progress& progress = {},
+                    std::size_t serialUpTo = kSerialCollUpTo);
 
 // The six texts of the Collisions page, in field order.
 std::array<std::string, 6> collTexts(const CollResult& r);

@@ -1,8 +1,8 @@
-#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
 
 #include "analysis/large_buffer.h"
+
+#include "analysis/every_core.h"
 
 #include <algorithm>
 
@@ -48,25 +48,17 @@ void adviseHugePages(const void* data, std::size_t bytes) {
 
 void mapAheadOnEveryCore(const void* data, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    // An arena of its own, so that every core helps whichever thread asks:
-    // the window runs its tests on one thread of an arena of one. On one
-    // thread the advice only moves the faults, and taken ahead they were seen
-    // to cost more than taken as the buffer is filled.
-    if (bytes < kLargeBuffer) {
-        return;
-    }
-    static tbb::task_arena everyCore;
-    const std::size_t threads =
-        std::min(tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism),
-                 static_cast<std::size_t>(everyCore.max_concurrency()));
-    if (threads < 2) {
+    // Every core helps, whichever thread asks. On one thread the advice only
+    // moves the faults, and taken ahead they were seen to cost more than
+    // taken as the buffer is filled.
+    if (bytes < kLargeBuffer || everyCoreThreads() < 2) {
         return;
     }
     // Whole huge pages only, so that no piece reaches outside the buffer.
     const PageSpan span = hugePageSpan(reinterpret_cast<std::uintptr_t>(data), bytes);
     constexpr std::uintptr_t kPiece = 4 * kHugePageSize;
     const std::uintptr_t pieces = (span.end - span.begin + kPiece - 1) / kPiece;
-    everyCore.execute([&] {
+    onEveryCore([&] {
         tbb::parallel_for(std::uintptr_t{0}, pieces, [&](std::uintptr_t p) {
             const std::uintptr_t from = span.begin + p * kPiece;
             const std::uintptr_t to = std::min(span.end, from + kPiece);

@@ -47,6 +47,24 @@ public:
         report();
     }
 
+    // `count` more steps, for work done away from the thread that reports. A
+    // function that receives every value gets each in turn; the latest value
+    // is stored once, for no reader could tell the difference.
+    void steps(std::int64_t count) {
+        switch (mode_) {
+        case Mode::Off:
+            return;
+        case Mode::Every:
+            for (std::int64_t i = 0; i < count; ++i)
+                step();
+            return;
+        case Mode::Latest:
+            steps_ += count;
+            report();
+            return;
+        }
+    }
+
     // One more step, reporting nothing.
     void advance() {
         if (mode_ == Mode::Off)

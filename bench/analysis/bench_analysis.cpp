@@ -119,6 +119,22 @@ void BM_CollTest(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The sort on one core and on every core, whatever the list's length, to
+// place the point where the test starts to spread it.
+void BM_CollTestOneCore(benchmark::State& state) {
+    const std::vector<std::int32_t>& hashes = randomHashes(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(hashdemo::collTest(hashes, {}, hashes.size()));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_CollTestEveryCore(benchmark::State& state) {
+    const std::vector<std::int32_t>& hashes = randomHashes(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(hashdemo::collTest(hashes, {}, 0));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void BM_CollTestWithProgress(benchmark::State& state) {
     const std::vector<std::int32_t>& hashes = randomHashes(state.range(0));
     std::int64_t sum = 0;
@@ -196,6 +212,8 @@ BENCHMARK(BM_StatTestWithProgress)->Apply(sizes);
 BENCHMARK(BM_StatTestWithLatest)->Apply(sizes);
 BENCHMARK(BM_StatStdSortBaseline)->Apply(sizes);
 BENCHMARK(BM_CollTest)->Apply(sizes);
+BENCHMARK(BM_CollTestOneCore)->Apply(sizes)->Arg(250'000)->UseRealTime();
+BENCHMARK(BM_CollTestEveryCore)->Apply(sizes)->Arg(250'000)->UseRealTime();
 BENCHMARK(BM_CollTestWithProgress)->Apply(sizes);
 BENCHMARK(BM_CollTestWithLatest)->Apply(sizes);
 BENCHMARK(BM_CollFlatHashMapBaseline)->Apply(sizes);

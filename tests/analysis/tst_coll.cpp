@@ -1,8 +1,12 @@
+// oneTBB before any Qt header: Qt's `emit` macro breaks its headers.
+#include <tbb/global_control.h>
+
 #include "analysis/coll_test.h"
 #include "tests/support/test_support.h"
 
 #include <QTest>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -69,6 +73,8 @@ private slots:
     void progress();
     void matchesReference_data();
     void matchesReference();
+    void sameOnEveryCore_data();
+    void sameOnEveryCore();
 };
 
 void tst_Coll::texts_data() {
@@ -189,12 +195,9 @@ void tst_Coll::matchesReference_data() {
                QList<qint32>{0x40000000, 17, 0x40000000};
 }
 
-void tst_Coll::matchesReference() {
-    QFETCH(QList<qint32>, hashes);
+namespace {
 
-    const std::vector<std::int32_t> list = toVector(hashes);
-    const CollResult got = collTest(list);
-    const CollResult want = reference(list);
+void compareResults(const CollResult& got, const CollResult& want) {
     QCOMPARE(got.distinct, want.distinct);
     QCOMPARE(got.unique, want.unique);
     QCOMPARE(got.colliding, want.colliding);
@@ -204,6 +207,73 @@ void tst_Coll::matchesReference() {
     QCOMPARE(got.leastCount, want.leastCount);
     QCOMPARE(got.rate, want.rate);
     QCOMPARE(got.chiSquared, want.chiSquared);
+}
+
+} // namespace
+
+void tst_Coll::matchesReference() {
+    QFETCH(QList<qint32>, hashes);
+
+    const std::vector<std::int32_t> list = toVector(hashes);
+    compareResults(collTest(list), reference(list));
+}
+
+// The sort spread over every core, which long lists take (here from the
+// first value on), against the reference, with the progress values of the
+// sort on one core. The records are spread a chunk of 64 Ki values per task:
+// a value whose occurrences lie in different chunks must still be counted
+// from its first.
+void tst_Coll::sameOnEveryCore_data() {
+    QTest::addColumn<QList<qint32>>("hashes");
+    QTest::addColumn<int>("threads");
+
+    std::mt19937 gen(7);
+    QList<qint32> repeats = drawnList(300000, [&] { return static_cast<qint32>(gen()); });
+    for (int i = 0; i < 20000; ++i)
+        repeats[static_cast<qsizetype>(gen() % repeats.size())] =
+            repeats[static_cast<qsizetype>(gen() % repeats.size())];
+    QTest::newRow("random with repeats, five chunks, 8 threads") << repeats << 8;
+    QTest::newRow("random with repeats, five chunks, 2 threads") << repeats << 2;
+
+    // Every value twice, in the two halves in different orders: with equal
+    // counts everywhere the most and least frequent are the value met first.
+    QList<qint32> halves = drawnList(100000, [&] { return static_cast<qint32>(gen()); });
+    QList<qint32> shuffled = halves;
+    std::shuffle(shuffled.begin(), shuffled.end(), gen);
+    halves += shuffled;
+    QTest::newRow("each value in two chunks, equal counts") << halves << 8;
+
+    QTest::newRow("short list, one chunk")
+        << drawnList(5000, [&] { return static_cast<qint32>(gen()); }) << 8;
+
+    // Nearly all in one bucket: too much scratch for a bucket per thread, so
+    // the buckets are sorted one after another.
+    QList<qint32> lopsided = drawnList(150000, [&] {
+        return gen() % 10 == 0 ? static_cast<qint32>(gen()) : static_cast<qint32>(gen() % 5000);
+    });
+    QTest::newRow("nearly all in one bucket") << lopsided << 8;
+}
+
+void tst_Coll::sameOnEveryCore() {
+    QFETCH(QList<qint32>, hashes);
+    QFETCH(int, threads);
+
+    const std::vector<std::int32_t> list = toVector(hashes);
+    QList<qint32> alone;
+    const CollResult serial = collTest(
+        list, [&](std::int32_t value) { alone << value; }, list.size());
+
+    const tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
+                                    static_cast<std::size_t>(threads));
+    QList<qint32> spread;
+    const CollResult parallel = collTest(
+        list, [&](std::int32_t value) { spread << value; }, 0);
+    const CollResult want = reference(list);
+    compareResults(parallel, want);
+    compareResults(serial, want);
+    QCOMPARE(alone.size(), qsizetype(list.size()) + want.distinct); // n + D steps
+    QCOMPARE(spread.size(), alone.size());
+    QVERIFY(spread == alone);
 }
 
 QTEST_GUILESS_MAIN(tst_Coll)

@@ -23,6 +23,8 @@ private slots:
     void latestValue();
     void latestLongList_data();
     void latestLongList();
+    void severalSteps_data();
+    void severalSteps();
     void reportBeforeAdvance();
     void noFunctionNoCalls();
 };
@@ -133,6 +135,59 @@ void tst_Progress::latestLongList() {
         steps.step();
     }
     QCOMPARE(latest.load(), expected);
+}
+
+void tst_Progress::severalSteps_data() {
+    QTest::addColumn<qint64>("divisor");
+    QTest::addColumn<QList<int>>("counts");      // steps taken at once, in turn
+    QTest::addColumn<QList<int>>("everyValue");  // what a function of every value gets
+    QTest::addColumn<QList<int>>("latestAfter"); // the atomic after each call
+
+    // From Python: [100*k//d for k in range(1, n+1)], and the value at each
+    // running total of the counts.
+    QTest::newRow("divisor 7: 3, none, 5")
+        << qint64{7} << QList<int>{3, 0, 5} << QList<int>{14, 28, 42, 57, 71, 85, 100, 114}
+        << QList<int>{42, 42, 114};
+    QTest::newRow("divisor 199998: up to a turn, then over it")
+        << qint64{199998} << QList<int>{1999, 1, 197997, 1} << QList<int>{}
+        << QList<int>{0, 1, 99, 100};
+    QTest::newRow("divisor 0: always 0")
+        << qint64{0} << QList<int>{2, 1} << QList<int>{0, 0, 0} << QList<int>{0, 0};
+}
+
+void tst_Progress::severalSteps() {
+    // Work done on other cores reports its steps afterwards, several at a
+    // time: the values must be those of as many single steps.
+    QFETCH(qint64, divisor);
+    QFETCH(QList<int>, counts);
+    QFETCH(QList<int>, everyValue);
+    QFETCH(QList<int>, latestAfter);
+
+    QList<int> values;
+    const Progress progress = [&values](std::int32_t value) { values.append(value); };
+    ProgressSteps every(progress, divisor);
+    qint64 total = 0;
+    for (const int count : counts) {
+        every.steps(count);
+        total += count;
+    }
+    QCOMPARE(values.size(), total);
+    if (!everyValue.isEmpty())
+        QCOMPARE(values, everyValue);
+    QCOMPARE(values.last(), latestAfter.last());
+
+    std::atomic<std::int32_t> latest{-1};
+    const Progress handOver = hashdemo::LatestProgress{&latest};
+    ProgressSteps shared(handOver, divisor);
+    QList<int> seen;
+    for (const int count : counts) {
+        shared.steps(count);
+        seen.append(latest.load());
+    }
+    QCOMPARE(seen, latestAfter);
+    // Single steps after several still turn where they should.
+    shared.step();
+    QCOMPARE(latest.load(), static_cast<int>(divisor == 0 ? 0 : 100 * (total + 1) / divisor));
 }
 
 void tst_Progress::reportBeforeAdvance() {
