@@ -173,6 +173,8 @@ void TestParallelFigures::sameFiguresOnAnyNumberOfThreads_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("all, 40000 words of 3 letters") << "all" << generatedWords(40000, 3, 8);
     QTest::newRow("Murmur, 40000 words of 26 letters") << "8" << generatedWords(40000, 26, 6);
+    // Past the length from which the collision test sorts on every core.
+    QTest::newRow("Murmur, 300000 words of 26 letters") << "8" << generatedWords(300000, 26, 6);
 }
 
 void TestParallelFigures::sameFiguresOnAnyNumberOfThreads() {
