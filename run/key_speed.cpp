@@ -51,7 +51,7 @@ struct TimedLoop {
         if (inlined != nullptr) {
             KeyLoop loop = inlined;
             hideValue(loop);
-            return loop(keys.bytes.data(), keys.length, count);
+            return loop(keys.storage.get(), keys.length, count);
         }
         HashFn f = fn;
         hideValue(f);
@@ -135,27 +135,27 @@ std::vector<std::size_t> keySpeedLengths() {
 KeyPool makeKeyPool(std::size_t length) {
     KeyPool pool;
     pool.length = length;
-    const std::size_t size = length + kKeyOffsets - 1;
-    pool.bytes.reserve(size + 8);
+    pool.size = length + kKeyOffsets - 1;
+    pool.storage.reset(
+        static_cast<char*>(::operator new[](pool.size, std::align_val_t{kKeyPoolAlignment})));
     std::uint64_t state = kKeySeed;
-    while (pool.bytes.size() < size) {
+    for (std::size_t at = 0; at < pool.size; at += 8) {
         std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
         z ^= z >> 31;
-        for (int b = 0; b < 8; ++b)
-            pool.bytes.push_back(static_cast<char>(static_cast<unsigned char>(z >> (8 * b))));
+        for (std::size_t b = 0; b < 8 && at + b < pool.size; ++b)
+            pool.storage[at + b] = static_cast<char>(static_cast<unsigned char>(z >> (8 * b)));
     }
-    pool.bytes.resize(size);
     return pool;
 }
 
 std::uint32_t hashKeysIndependent(HashFn fn, const KeyPool& keys, std::uint64_t count) {
-    return hashKeysIndependentWith(fn, keys.bytes.data(), keys.length, count);
+    return hashKeysIndependentWith(fn, keys.storage.get(), keys.length, count);
 }
 
 std::uint32_t hashKeysChained(HashFn fn, const KeyPool& keys, std::uint64_t count) {
-    return hashKeysChainedWith(fn, keys.bytes.data(), keys.length, count);
+    return hashKeysChainedWith(fn, keys.storage.get(), keys.length, count);
 }
 
 KeySpeedOptions quickKeySpeedOptions() {

@@ -19,6 +19,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,12 +37,26 @@ inline constexpr std::size_t kKeyOffsets = kKeyLoopOffsets;
 // The keys of one length: the first length + kKeyOffsets - 1 bytes of a
 // splitmix64 stream with a fixed seed (each output word little-endian), so
 // every run and every machine hashes the same bytes.
+//
+// The pool starts on a 64-byte boundary, so that a key at a given offset lies
+// across cache lines the same way in every run and every process: the chained
+// loop can settle on a few offsets, and a figure should not move with where
+// the heap happened to put the pool. The heap aligns to 16 bytes only: it had
+// put the tool's pool on a boundary and the benchmark's 16 bytes past one.
+inline constexpr std::size_t kKeyPoolAlignment = 64;
 struct KeyPool {
+    struct Free {
+        void operator()(char* p) const {
+            ::operator delete[](p, std::align_val_t{kKeyPoolAlignment});
+        }
+    };
     std::size_t length = 0;
-    std::string bytes;
+    std::size_t size = 0; // length + kKeyOffsets - 1
+    std::unique_ptr<char[], Free> storage;
 
+    std::string_view bytes() const { return {storage.get(), size}; }
     // offset < kKeyOffsets
-    std::string_view key(std::size_t offset) const { return {bytes.data() + offset, length}; }
+    std::string_view key(std::size_t offset) const { return {storage.get() + offset, length}; }
 };
 
 KeyPool makeKeyPool(std::size_t length);

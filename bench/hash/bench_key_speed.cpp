@@ -149,7 +149,7 @@ void BM_PlainLoop(benchmark::State& state, std::size_t length) {
     const auto plainLoop = [](const char* base, std::size_t n, std::uint64_t count) {
         return Loop(reinterpret_cast<const unsigned char*>(base), n, count);
     };
-    timeLoop(state, plainLoop, pool(length).bytes.data(), length);
+    timeLoop(state, plainLoop, pool(length).storage.get(), length);
 }
 
 // The tool's own loop of a registry row (KeyLoops), timed the same way: the
@@ -157,7 +157,7 @@ void BM_PlainLoop(benchmark::State& state, std::size_t length) {
 // is where the code sits, one between this and the tool's is the timing.
 void BM_RowLoop(benchmark::State& state, hashdemo::KeyLoop loop, std::size_t length) {
     benchmark::DoNotOptimize(loop);
-    timeLoop(state, loop, pool(length).bytes.data(), length);
+    timeLoop(state, loop, pool(length).storage.get(), length);
 }
 
 // The registry's own algorithm, inlined.

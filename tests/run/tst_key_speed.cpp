@@ -47,7 +47,7 @@ std::int32_t recordingHash(std::string_view key) {
 
 void startRecording(const KeyPool& keys, std::vector<std::int32_t> script) {
     recorder = Recorder{};
-    recorder.base = keys.bytes.data();
+    recorder.base = keys.storage.get();
     recorder.script = std::move(script);
 }
 
@@ -71,7 +71,7 @@ LoopLog loopLog;
 void logKeys(const char* base, std::size_t length) {
     const auto it = loopLog.pools.find(length);
     if (it == loopLog.pools.end() ||
-        std::string_view(base, length + kKeyOffsets - 1) != std::string_view(it->second.bytes)) {
+        std::string_view(base, length + kKeyOffsets - 1) != it->second.bytes()) {
         ++loopLog.foreignKeys;
     }
 }
@@ -88,7 +88,7 @@ std::uint32_t fakeChained(const char* base, std::size_t length, std::uint64_t) {
     return 0;
 }
 
-std::string hex(const std::string& bytes) {
+std::string hex(std::string_view bytes) {
     return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toHex().toStdString();
 }
 
@@ -126,10 +126,12 @@ private slots:
         const auto n = static_cast<std::size_t>(length);
         const KeyPool keys = makeKeyPool(n);
         QCOMPARE(keys.length, n);
-        QCOMPARE(keys.bytes.size(), n + 1023);
+        QCOMPARE(keys.bytes().size(), n + 1023);
         QCOMPARE(keys.key(0).size(), n);
         QCOMPARE(keys.key(kKeyOffsets - 1).size(), n);
-        QCOMPARE(keys.key(kKeyOffsets - 1).data() + n, keys.bytes.data() + keys.bytes.size());
+        QCOMPARE(keys.key(kKeyOffsets - 1).data() + n, keys.bytes().data() + keys.bytes().size());
+        // On a cache line's first byte, as in every other process.
+        QCOMPARE(reinterpret_cast<std::uintptr_t>(keys.bytes().data()) % 64, std::uintptr_t{0});
     }
 
     // The same bytes on every call and at every length: each pool is the
@@ -138,12 +140,12 @@ private slots:
         const std::string first = "21a2be4a9ff6b02c898914234703179403fe9d60";
         const KeyPool shortest = makeKeyPool(1);
         const KeyPool longest = makeKeyPool(65536);
-        QCOMPARE(hex(shortest.bytes.substr(0, 20)), first);
-        QCOMPARE(hex(longest.bytes.substr(0, 20)), first);
-        QCOMPARE(longest.bytes.substr(0, shortest.bytes.size()), shortest.bytes);
-        QCOMPARE(makeKeyPool(65536).bytes, longest.bytes);
+        QCOMPARE(hex(shortest.bytes().substr(0, 20)), first);
+        QCOMPARE(hex(longest.bytes().substr(0, 20)), first);
+        QVERIFY(longest.bytes().substr(0, shortest.bytes().size()) == shortest.bytes());
+        QVERIFY(makeKeyPool(65536).bytes() == longest.bytes());
         // Not a stream stuck on one value: the bytes differ along the pool.
-        QVERIFY(longest.bytes.substr(0, 8) != longest.bytes.substr(60000, 8));
+        QVERIFY(longest.bytes().substr(0, 8) != longest.bytes().substr(60000, 8));
     }
 
     void independentKeysFollowTheirIndex_data() {
