@@ -129,7 +129,9 @@ private slots:
         QCOMPARE(keys.bytes().size(), n + 1023);
         QCOMPARE(keys.key(0).size(), n);
         QCOMPARE(keys.key(kKeyOffsets - 1).size(), n);
-        QCOMPARE(keys.key(kKeyOffsets - 1).data() + n, keys.bytes().data() + keys.bytes().size());
+        // As addresses: QCOMPARE would compare two char pointers as strings.
+        QCOMPARE(static_cast<const void*>(keys.key(kKeyOffsets - 1).data() + n),
+                 static_cast<const void*>(keys.bytes().data() + keys.bytes().size()));
         // On a cache line's first byte, as in every other process.
         QCOMPARE(reinterpret_cast<std::uintptr_t>(keys.bytes().data()) % 64, std::uintptr_t{0});
     }
