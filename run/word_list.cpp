@@ -174,7 +174,8 @@ std::int64_t WordList::index(std::vector<Offset>& ends, const std::function<void
             yield();
         }
     }
-    // Each word but one the bytes end with is followed by its line feed.
+    // Every word ends at a line feed but the last, when the bytes end
+    // without one.
     lineFeeds_ = static_cast<std::size_t>(fields - 1);
     const std::size_t endedByLineFeed = ends.size() - (first[size - 1] != kLineFeed ? 1 : 0);
     emptyLineFeeds_ = lineFeeds_ - endedByLineFeed;
