@@ -235,12 +235,13 @@ int run(const QStringList& arguments, const BatchIo& io,
         QStringLiteral("OUT"));
     const QCommandLineOption speedOption(
         QStringLiteral("speed"),
-        QStringLiteral("Instead of a word file, each function's speed by key length (1 to 64, "
-                       "256, 1024, 4096 and 65536 bytes of keys generated in memory): throughput "
-                       "(independent keys back to back) and latency (each key starts where the "
-                       "previous hash points), in nanoseconds per hash and GB/s of wall-clock "
-                       "time, not processor cycles. About 20 ms per function and length; -f "
-                       "defaults to all. With --report, a section of the report of FILE."));
+        QStringLiteral(
+            "Instead of a word file, each function's speed by key length (1 to 64, "
+            "256, 1024, 4096 and 65536 bytes of keys generated in memory): throughput "
+            "(independent keys back to back) and latency (where each key starts "
+            "depends on the previous hash), in nanoseconds per hash and GB/s of wall-clock "
+            "time, not processor cycles. About 20 ms per function and length; -f "
+            "defaults to all. With --report, a section of the report of FILE."));
     const QCommandLineOption quickOption(
         QStringLiteral("quick"),
         QStringLiteral("With --speed: a tenth of the time per function and length."));

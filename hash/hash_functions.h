@@ -45,8 +45,12 @@ using KeyLoop = std::uint32_t (*)(const char* base, std::size_t length, std::uin
 struct KeyLoops {
     // The i-th key at offset i mod kKeyLoopOffsets; the XOR of the hashes.
     KeyLoop independent = nullptr;
-    // The first key at offset 0, each next one at the previous hash (as
-    // unsigned) mod kKeyLoopOffsets; the last hash.
+    // Key i at (the previous hash as unsigned + i) mod kKeyLoopOffsets, the
+    // first at 0; the last hash. Adding i keeps the chain from settling on
+    // a few keys: offset = hash mod 1024 alone is a random map of 1024 offsets
+    // onto themselves, and it falls into a cycle of about 20 (one or two for
+    // some functions and lengths), so the figure was that of the few keys
+    // and of how they lie across cache lines.
     KeyLoop chained = nullptr;
 };
 

@@ -35,10 +35,10 @@ inline std::uint32_t hashKeysIndependentWith(const Hash& hash, const char* base,
 template <class Hash>
 inline std::uint32_t hashKeysChainedWith(const Hash& hash, const char* base, std::size_t length,
                                          std::uint64_t count) {
-    constexpr std::uint32_t mask = kKeyLoopOffsets - 1;
+    constexpr std::uint64_t mask = kKeyLoopOffsets - 1;
     std::uint32_t h = 0;
     for (std::uint64_t i = 0; i < count; ++i)
-        h = static_cast<std::uint32_t>(hash(std::string_view(base + (h & mask), length)));
+        h = static_cast<std::uint32_t>(hash(std::string_view(base + ((h + i) & mask), length)));
     return h;
 }
 

@@ -321,7 +321,8 @@ void writeSpeed(QXmlStreamWriter& xml, const KeySpeedResult& speed) {
                        "not processor cycles: the fastest of several runs within %2 ms per "
                        "function and length, less the same loop around a call that reads no "
                        "byte. Throughput hashes independent keys back to back; latency starts "
-                       "each key where the previous hash points. Figures below 0.1 ns, the noise "
+                       "each key at an offset that depends on the previous hash. Figures below 0.1 "
+                       "ns, the noise "
                        "of subtracting the "
                        "loop's cost, are not drawn.")
             .arg(speed.lengths.size())

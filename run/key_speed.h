@@ -4,8 +4,9 @@
 //
 // - Throughput: independent keys hashed back to back, so the processor may
 //   overlap one call with the next, as in a loop that fills a table.
-// - Latency: each key starts where the previous hash points, so no call can
-//   begin before the one before it has finished, as in a chain of look-ups.
+// - Latency: where each key starts depends on the previous hash, so no call
+//   can begin before the one before it has finished, as in a chain of
+//   look-ups.
 //
 // Figures are wall-clock nanoseconds (steady clock), not processor cycles:
 // the fastest of several timed runs after a warm-up, minus the fastest run of
@@ -68,8 +69,8 @@ KeyPool makeKeyPool(std::size_t length);
 // no call needs the result of another. Returns the XOR of the hashes.
 std::uint32_t hashKeysIndependent(HashFn fn, const KeyPool& keys, std::uint64_t count);
 
-// Hashes `count` keys in a chain: the first at offset 0, each next one at the
-// previous hash (as unsigned) & (kKeyOffsets - 1). Returns the last hash.
+// Hashes `count` keys in a chain: key i at (the previous hash as unsigned + i)
+// & (kKeyOffsets - 1), the first at 0. Returns the last hash.
 std::uint32_t hashKeysChained(HashFn fn, const KeyPool& keys, std::uint64_t count);
 
 // The loops the loop's own cost is measured with: the same templates around a

@@ -8,7 +8,7 @@
 // written here, apart from the tool's:
 // - plain: the function's algorithm inlined into a loop over the keys, the
 //   i-th at offset i mod 1024 (throughput, the hashes XORed together), or each
-//   at the previous hash mod 1024 (latency). The algorithm is the registry's
+//   at (the previous hash + i) mod 1024 (latency). The algorithm is the registry's
 //   own (hash/hash_algorithms.h; for Orvane a direct call of Qt's qHash), as
 //   the figure checked is the tool's measurement of that function;
 // - yard: the same loops around the algorithm written out once more
@@ -90,7 +90,7 @@ const hashdemo::KeyPool& pool(std::size_t length) {
 
 // The two loops as the tool runs them, written out here once more: `count`
 // keys, the i-th at offset i mod 1024 (throughput, the hashes XORed
-// together), or each at the previous hash mod 1024 (latency). Each Algo has a
+// together), or the i-th at (the previous hash + i) mod 1024 (latency). Each Algo has a
 // static hash(bytes, length) returning the 32-bit hash, inlined into the loop.
 // Out of line and called with values hidden from the optimiser, so that the
 // loop is compiled as a loop over any length and count, and on a 64-byte
@@ -109,7 +109,7 @@ template <class Algo>
 plainChained(const unsigned char* base, std::size_t length, std::uint64_t count) {
     std::uint32_t h = 0;
     for (std::uint64_t i = 0; i < count; ++i)
-        h = Algo::hash(base + h % kKeys, length);
+        h = Algo::hash(base + (h + i) % kKeys, length);
     return h;
 }
 

@@ -382,7 +382,7 @@ void TestHash::keyLoopsHashWithTheirRowsFunction_data() {
 // The speed test's loops of a row compute what calling its function key by
 // key computes: the XOR of the hashes of keys at offsets 0, 1, ... 1023, 0,
 // ... 475 (the keys met twice cancel, 476 to 1023 remain), and the chain
-// whose next key starts at the previous hash mod 1024. The keys sit in an
+// whose key i starts at (the previous hash + i) mod 1024. The keys sit in an
 // exact-size allocation of length + 1023 bytes, so an offset past 1023 reads
 // outside it (ASan), and a mask one short (& 1022, & 511) ends on another
 // hash.
@@ -409,7 +409,7 @@ void TestHash::keyLoopsHashWithTheirRowsFunction() {
     constexpr std::uint64_t kChained = 400;
     std::uint32_t last = 0;
     for (std::uint64_t i = 0; i < kChained; ++i)
-        last = static_cast<std::uint32_t>(hash(std::string_view(base + last % 1024, n)));
+        last = static_cast<std::uint32_t>(hash(std::string_view(base + (last + i) % 1024, n)));
 
     const KeyLoops& loops = hashFunctions()[static_cast<std::size_t>(row)].keyLoops;
     QVERIFY(loops.independent != nullptr);

@@ -178,21 +178,29 @@ private slots:
     void chainedKeysFollowThePreviousHash_data() {
         QTest::addColumn<std::vector<std::int32_t>>("script");
         QTest::addColumn<std::vector<std::ptrdiff_t>>("offsets");
-        // The offsets worked by hand: (hash as unsigned) & 1023.
-        QTest::newRow("small hashes are the offsets")
-            << std::vector<std::int32_t>{5, 900, 3} << std::vector<std::ptrdiff_t>{0, 5, 900, 3};
-        // 0x12345 & 1023 = 0x345 = 837; 1024 & 1023 = 0.
+        // The offsets worked by hand: key i at (previous hash as unsigned + i)
+        // & 1023, key 0 at 0.
+        QTest::newRow("small hashes plus the key's number")
+            << std::vector<std::int32_t>{5, 900, 3} << std::vector<std::ptrdiff_t>{0, 6, 902, 6};
+        // (0x12345 + 1) & 1023 = 0x346 = 838; (1024 + 2) & 1023 = 2;
+        // (1020 + 3) & 1023 = 1023; (1021 + 4) & 1023 = 1, where a sum left
+        // unmasked would read past the pool.
         QTest::newRow("only the low ten bits count")
-            << std::vector<std::int32_t>{0x12345, 1024, 1023}
-            << std::vector<std::ptrdiff_t>{0, 837, 0, 1023};
-        // -1 is 0xFFFFFFFF: 1023; -1024 is 0xFFFFFC00: 0; -2 gives 1022. A
-        // signed remainder would give -1 and read before the pool.
-        QTest::newRow("negative hashes as unsigned")
-            << std::vector<std::int32_t>{-1, -1024, -2}
-            << std::vector<std::ptrdiff_t>{0, 1023, 0, 1022};
+            << std::vector<std::int32_t>{0x12345, 1024, 1020, 1021}
+            << std::vector<std::ptrdiff_t>{0, 838, 2, 1023, 1};
+        // -1 is 0xFFFFFFFF: + 1 gives 0; -1024 is 0xFFFFFC00: + 2 gives 2;
+        // -5 + 3 gives 1022. A signed remainder would give -1022 and -2 and read
+        // before the pool.
+        QTest::newRow("negative hashes as unsigned") << std::vector<std::int32_t>{-1, -1024, -5}
+                                                     << std::vector<std::ptrdiff_t>{0, 0, 2, 1022};
+        // A hash that never changes must not hold the chain on one key: the
+        // figure would then be that one key's, however it lies in the cache.
+        QTest::newRow("a constant hash still moves on")
+            << std::vector<std::int32_t>{7, 7, 7, 7}
+            << std::vector<std::ptrdiff_t>{0, 8, 9, 10, 11};
     }
-    // Each call waits for the one before: its key starts where the previous
-    // hash points, the first at 0. The loop returns the last hash.
+    // Each call waits for the one before: where its key starts depends on the
+    // previous hash, the first at 0. The loop returns the last hash.
     void chainedKeysFollowThePreviousHash() {
         QFETCH(std::vector<std::int32_t>, script);
         QFETCH(std::vector<std::ptrdiff_t>, offsets);
