@@ -49,8 +49,8 @@ struct KeyLoops {
     // first at 0; the last hash. Adding i keeps the chain from settling on
     // a few keys: offset = hash mod 1024 alone is a random map of 1024 offsets
     // onto themselves, and it falls into a cycle of about 20 (one or two for
-    // some functions and lengths), so the figure was that of the few keys
-    // and of how they lie across cache lines.
+    // some functions and lengths), and the figure would be that of those few
+    // keys and of how they lie across cache lines.
     KeyLoop chained = nullptr;
 };
 

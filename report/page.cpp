@@ -321,10 +321,8 @@ void writeSpeed(QXmlStreamWriter& xml, const KeySpeedResult& speed) {
                        "not processor cycles: the fastest of several runs within %2 ms per "
                        "function and length, less the same loop around a call that reads no "
                        "byte. Throughput hashes independent keys back to back; latency starts "
-                       "each key at an offset that depends on the previous hash. Figures below 0.1 "
-                       "ns, the noise "
-                       "of subtracting the "
-                       "loop's cost, are not drawn.")
+                       "each key at an offset that depends on the previous hash. Figures below "
+                       "0.1 ns, the noise of subtracting the loop's cost, are not drawn.")
             .arg(speed.lengths.size())
             .arg(fixed(std::chrono::duration<double, std::milli>(speed.budget).count(), 1)));
     xml.writeEndElement();

@@ -41,8 +41,9 @@ inline constexpr std::size_t kKeyOffsets = kKeyLoopOffsets;
 //
 // The pool starts on a 64-byte boundary, so that a key at a given offset lies
 // across cache lines the same way in every run and every process: a figure
-// should not move with where the heap happened to put the pool. The heap aligns to 16 bytes only:
-// it had put the tool's pool on a boundary and the benchmark's 16 bytes past one.
+// should not move with where the heap happened to put the pool. The heap
+// aligns to 16 bytes only: it had put the tool's pool on a boundary and the
+// benchmark's 16 bytes past one.
 inline constexpr std::size_t kKeyPoolAlignment = 64;
 struct KeyPool {
     struct Free {

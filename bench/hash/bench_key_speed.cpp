@@ -7,10 +7,10 @@
 // Per function and length, on the tool's own keys (makeKeyPool), loops
 // written here, apart from the tool's:
 // - plain: the function's algorithm inlined into a loop over the keys, the
-//   i-th at offset i mod 1024 (throughput, the hashes XORed together), or each
-//   at (the previous hash + i) mod 1024 (latency). The algorithm is the registry's
-//   own (hash/hash_algorithms.h; for Orvane a direct call of Qt's qHash), as
-//   the figure checked is the tool's measurement of that function;
+//   i-th at offset i mod 1024 (throughput, the hashes XORed together), or the
+//   i-th at (the previous hash + i) mod 1024 (latency). The algorithm is the
+//   registry's own (hash/hash_algorithms.h; for Orvane a direct call of Qt's
+//   qHash), as the figure checked is the tool's measurement of that function;
 // - yard: the same loops around the algorithm written out once more
 //   (plain_hashes.h), which shows where the registry's code is faster or
 //   slower than the simple byte loop (Additive and Murmur are not byte loops);
@@ -90,8 +90,9 @@ const hashdemo::KeyPool& pool(std::size_t length) {
 
 // The two loops as the tool runs them, written out here once more: `count`
 // keys, the i-th at offset i mod 1024 (throughput, the hashes XORed
-// together), or the i-th at (the previous hash + i) mod 1024 (latency). Each Algo has a
-// static hash(bytes, length) returning the 32-bit hash, inlined into the loop.
+// together), or the i-th at (the previous hash + i) mod 1024 (latency). Each
+// Algo has a static hash(bytes, length) returning the 32-bit hash, inlined
+// into the loop.
 // Out of line and called with values hidden from the optimiser, so that the
 // loop is compiled as a loop over any length and count, and on a 64-byte
 // boundary, as the tool's is (hash/key_loops.h).
