@@ -75,14 +75,9 @@ double runNs(const TimedLoop& loop, const KeyPool& keys, std::uint64_t count) {
     return std::chrono::duration<double, std::nano>(stop - start).count();
 }
 
-// The warm-up, which also sizes the runs: the count doubles until one run
-// takes the target.
+// The warm-up, which also sizes the runs.
 std::uint64_t runCount(const TimedLoop& loop, const KeyPool& keys, double targetNs) {
-    constexpr std::uint64_t kMaxCount = std::uint64_t{1} << 40;
-    std::uint64_t count = 1;
-    while (runNs(loop, keys, count) < targetNs && count < kMaxCount)
-        count *= 2;
-    return count;
+    return keysPerRun([&](std::uint64_t count) { return runNs(loop, keys, count); }, targetNs);
 }
 
 // Rounds of one run of the function's loop (a 24th of the budget) and one run
@@ -118,6 +113,16 @@ SpeedFigure measureFigure(const TimedLoop& loop, std::span<const TimedLoop> empt
 }
 
 } // namespace
+
+std::uint64_t keysPerRun(const std::function<double(std::uint64_t count)>& timeRun,
+                         double targetNs) {
+    constexpr std::uint64_t kMaxCount = std::uint64_t{1} << 40;
+    std::uint64_t count = 1;
+    // The second run is made only when the first was long enough.
+    while (count < kMaxCount && (timeRun(count) < targetNs || timeRun(count) < targetNs))
+        count *= 2;
+    return count;
+}
 
 std::span<const KeyLoops> noByteKeyLoops() {
     return kNoByteKeyLoops;

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <new>
 #include <span>
@@ -81,6 +82,16 @@ std::uint32_t hashKeysChained(HashFn fn, const KeyPool& keys, std::uint64_t coun
 // different addresses, in case where a loop sits changes its cost: the
 // cheapest of them is the loop's cost.
 std::span<const KeyLoops> noByteKeyLoops();
+
+// How many keys each timed run of a loop hashes, found in the warm-up: the
+// count doubles from one until a run takes at least targetNs twice in a row.
+// An interruption (another process, a fault on code or data touched for the
+// first time) only ever makes a run longer; had one long run of a few keys
+// ended the warm-up, every later run would time those few keys, and the
+// figure would be mostly the clock's own cost, or the loop's overhead more
+// than the hash. timeRun(count) times one run of count keys, in ns.
+std::uint64_t keysPerRun(const std::function<double(std::uint64_t count)>& timeRun,
+                         double targetNs);
 
 struct KeySpeedOptions {
     // Per function and length, both figures together (each gets half),

@@ -213,6 +213,44 @@ private slots:
         QCOMPARE(result, static_cast<std::uint32_t>(recorder.returned.back()));
     }
 
+    void runsAreSizedOnUninterruptedRuns_data() {
+        QTest::addColumn<double>("nsPerKey");
+        QTest::addColumn<std::vector<int>>("interrupted"); // calls, from 0, that take 1 s
+        QTest::addColumn<quint64>("keys");
+        // A target of 1000 ns at 2 ns a key: 512 keys take 1024 ns, 256 only
+        // 512 ns.
+        QTest::newRow("no interruption") << 2.0 << std::vector<int>{} << quint64{512};
+        QTest::newRow("the first run, of one key") << 2.0 << std::vector<int>{0} << quint64{512};
+        // Calls 0 to 6 are counts 1 to 64, one each; the interrupted run at
+        // 64 is followed by a clean one, which is short.
+        QTest::newRow("a run on the way") << 2.0 << std::vector<int>{6} << quint64{512};
+        QTest::newRow("two runs on the way") << 2.0 << std::vector<int>{2, 5} << quint64{512};
+        // At 512 the first run is interrupted and the second is still long:
+        // the right count either way.
+        QTest::newRow("a run at the right count") << 2.0 << std::vector<int>{9} << quint64{512};
+        // A key that takes longer than the target: one key a run.
+        QTest::newRow("one key is enough") << 5000.0 << std::vector<int>{} << quint64{1};
+        // 1000 ns at 0.3 ns a key: 4096 keys take 1228.8 ns, 2048 take 614.4.
+        QTest::newRow("a fast hash") << 0.3 << std::vector<int>{0, 3} << quint64{4096};
+        // A loop that takes no time at all ends at the cap, 2^40.
+        QTest::newRow("no time at all") << 0.0 << std::vector<int>{} << (quint64{1} << 40);
+    }
+    // The warm-up's runs double in length until one takes the target, and
+    // a run that was long only because it was interrupted must not end it:
+    // sized on one key, every later run would time mostly the clock.
+    void runsAreSizedOnUninterruptedRuns() {
+        QFETCH(double, nsPerKey);
+        QFETCH(std::vector<int>, interrupted);
+        QFETCH(quint64, keys);
+        int call = 0;
+        const auto timeRun = [&](std::uint64_t count) {
+            const bool slow =
+                std::find(interrupted.begin(), interrupted.end(), call++) != interrupted.end();
+            return slow ? 1e9 : nsPerKey * static_cast<double>(count);
+        };
+        QCOMPARE(static_cast<quint64>(keysPerRun(timeRun, 1000.0)), keys);
+    }
+
     // A row with loops of its own is measured through them, both of them, on
     // the pool of each length, and its function is not called: measuring
     // through the pointer would put the call's cost back into the figure.
