@@ -235,9 +235,10 @@ private slots:
         // A loop that takes no time at all ends at the cap, 2^40.
         QTest::newRow("no time at all") << 0.0 << std::vector<int>{} << (quint64{1} << 40);
     }
-    // The warm-up's runs double in length until one takes the target, and
-    // a run that was long only because it was interrupted must not end it:
-    // sized on one key, every later run would time mostly the clock.
+    // The warm-up's runs double in length until the target is reached twice
+    // in a row: a run that was long only because it was interrupted must not
+    // end it, since sized on one key every later run would time mostly the
+    // clock.
     void runsAreSizedOnUninterruptedRuns() {
         QFETCH(double, nsPerKey);
         QFETCH(std::vector<int>, interrupted);
