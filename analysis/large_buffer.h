@@ -39,9 +39,9 @@ void adviseHugePages(const void* data, std::size_t bytes);
 // fills it, that costs as much as the filling. This asks the kernel to map the
 // whole huge pages of a buffer of at least kLargeBuffer bytes ahead
 // (MADV_POPULATE_WRITE), a piece on each core, which spreads that cost; with
-// one core to be had, it does nothing. The
-// bytes are not changed, and pages already mapped (a buffer the heap reuses)
-// cost only a look. Where the kernel has no such advice, nothing happens.
+// one core to be had, it does nothing. The bytes are not changed, and pages
+// already mapped (a buffer the heap reuses) cost only a look. Where the kernel
+// has no such advice, nothing happens.
 void mapAheadOnEveryCore(const void* data, std::size_t bytes);
 
 // An uninitialised array of `count` elements with the advice given before any
