@@ -1,0 +1,423 @@
+// oneTBB first: a later Qt header defines `emit`, a name TBB's headers use.
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include "quality/table_cost.h"
+
+#include <absl/container/flat_hash_set.h>
+#include <absl/hash/hash.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+#include <stdexcept>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace hashdemo::quality {
+
+namespace {
+
+constexpr std::size_t kGrain = 4096;
+
+// How many keys ahead of the one being placed its home slot is fetched: a
+// table of millions of slots outgrows the caches, nearly every home slot is
+// then a miss, and the prefetch overlaps it with the keys in between.
+constexpr std::size_t kPrefetchAhead = 16;
+
+template <Side S> std::uint32_t slotOf(std::uint32_t h, int bits) {
+    if constexpr (S == Side::Low) {
+        return static_cast<std::uint32_t>(h & ((std::uint64_t{1} << bits) - 1));
+    } else {
+        return bits == 0 ? 0 : h >> (32 - bits);
+    }
+}
+
+template <Side S> ProbeCounts probe(std::span<const std::uint32_t> hashes, int bits) {
+    const std::uint64_t slotCount = std::uint64_t{1} << bits;
+    const auto mask = static_cast<std::uint32_t>(slotCount - 1);
+    // next[s] == s: slot s is free. Otherwise every slot from s on, up to but
+    // not including next[s] (wrapping), is taken, so following next from a
+    // home slot ends at the first free slot from there. A key placed in s
+    // points s at s + 1; path halving keeps every walk short, so that a
+    // cluster of a million keys costs a step or two per key, not its length.
+    std::vector<std::uint32_t> next(slotCount);
+    std::iota(next.begin(), next.end(), std::uint32_t{0});
+
+    ProbeCounts c;
+    const std::size_t m = hashes.size();
+    for (std::size_t i = 0; i < m; ++i) {
+        if (i + kPrefetchAhead < m) {
+            __builtin_prefetch(&next[slotOf<S>(hashes[i + kPrefetchAhead], bits)]);
+        }
+        const std::uint32_t home = slotOf<S>(hashes[i], bits);
+        std::uint32_t s = home;
+        while (next[s] != s) {
+            const std::uint32_t skip = next[next[s]];
+            next[s] = skip;
+            s = skip;
+        }
+        next[s] = (s + 1) & mask;
+        // Unsigned subtraction wraps: a key that went past the last slot
+        // lands at a smaller index than its home.
+        const std::uint64_t probes = 1 + std::uint64_t{(s - home) & mask};
+        c.probes += probes;
+        c.longest = std::max(c.longest, probes);
+    }
+
+    // The runs of taken slots, read once round the table from a free slot
+    // (there is one: fewer keys than slots). A run of L slots gives the
+    // lookups that start in it L, L - 1, ..., 1 taken slots to pass.
+    std::uint32_t start = 0;
+    while (next[start] != start) {
+        ++start;
+    }
+    std::uint64_t run = 0;
+    std::uint64_t passed = 0;
+    for (std::uint64_t i = 1; i <= slotCount; ++i) {
+        const auto s = static_cast<std::uint32_t>((start + i) & mask);
+        if (next[s] != s) {
+            ++run;
+        } else {
+            passed += run * (run + 1) / 2;
+            run = 0;
+        }
+    }
+    c.unsuccessfulProbes = slotCount + passed;
+    return c;
+}
+
+struct ChainCounts {
+    std::uint64_t pairs = 0; // sum over buckets of B(B - 1)/2
+    std::uint64_t longest = 0;
+    std::uint64_t empty = 0;
+};
+
+template <Side S> ChainCounts chain(std::span<const std::uint32_t> hashes, int bits) {
+    std::vector<std::uint32_t> counts(std::size_t{1} << bits, 0);
+    const std::size_t m = hashes.size();
+    for (std::size_t i = 0; i < m; ++i) {
+        if (i + kPrefetchAhead < m) {
+            __builtin_prefetch(&counts[slotOf<S>(hashes[i + kPrefetchAhead], bits)]);
+        }
+        ++counts[slotOf<S>(hashes[i], bits)];
+    }
+    ChainCounts c;
+    for (const std::uint32_t b : counts) {
+        c.pairs += b > 1 ? std::uint64_t{b} * (b - 1) / 2 : 0;
+        c.longest = std::max<std::uint64_t>(c.longest, b);
+        c.empty += b == 0 ? 1 : 0;
+    }
+    return c;
+}
+
+// The smallest k with m / 2^k <= target, target a binary fraction: the
+// comparison m <= target * 2^k is exact in doubles for m below 2^53.
+int bitsFor(std::size_t m, double target) {
+    int k = 0;
+    while (static_cast<double>(m) > std::ldexp(target, k)) {
+        ++k;
+    }
+    return k;
+}
+
+// One simulation to run: probing rows of one side that share k share it.
+struct Simulation {
+    Side side = Side::Low;
+    int bits = 0;
+    bool chaining = false;
+    ProbeCounts probing;
+    ChainCounts chained;
+};
+
+void simulate(std::span<const std::uint32_t> hashes, Simulation& s) {
+    if (s.chaining) {
+        s.chained = s.side == Side::Low ? chain<Side::Low>(hashes, s.bits)
+                                        : chain<Side::High>(hashes, s.bits);
+    } else {
+        s.probing = linearProbing(hashes, s.side, s.bits);
+    }
+}
+
+ProbingRow probingRow(std::size_t m, Side side, double target, int bits, const ProbeCounts& c) {
+    ProbingRow row;
+    row.side = side;
+    row.target = target;
+    row.bits = bits;
+    row.load = std::ldexp(static_cast<double>(m), -bits);
+    row.successful = static_cast<double>(c.probes) / static_cast<double>(m);
+    row.unsuccessful = std::ldexp(static_cast<double>(c.unsuccessfulProbes), -bits);
+    row.longest = static_cast<std::int64_t>(c.longest);
+    const double spare = 1 - row.load;
+    row.expectedSuccessful = (1 + 1 / spare) / 2;
+    row.expectedUnsuccessful = (1 + 1 / (spare * spare)) / 2;
+    row.ratioSuccessful = row.successful / row.expectedSuccessful;
+    row.ratioUnsuccessful = row.unsuccessful / row.expectedUnsuccessful;
+    return row;
+}
+
+ChainingRow chainingRow(std::size_t m, Side side, int bits, const ChainCounts& c) {
+    ChainingRow row;
+    row.side = side;
+    row.bits = bits;
+    const auto words = static_cast<double>(m);
+    row.load = std::ldexp(words, -bits);
+    row.successful = 1 + static_cast<double>(c.pairs) / words;
+    row.expectedSuccessful = 1 + std::ldexp(words - 1, -(bits + 1));
+    row.longest = static_cast<std::int64_t>(c.longest);
+    row.empty = std::ldexp(static_cast<double>(c.empty), -bits);
+    // (1 - 2^-k)^m through log1p: the plain power loses the digits of
+    // 1 - 2^-k for a large k. One bucket is never empty.
+    row.expectedEmpty = bits == 0 ? 0 : std::exp(words * std::log1p(-std::ldexp(1.0, -bits)));
+    return row;
+}
+
+constexpr double kVerdictTarget = 0.75;
+constexpr double kWarnRatio = 1.25;
+constexpr double kFailRatio = 2;
+
+} // namespace
+
+Verdict tableCostVerdict(std::span<const ProbingRow> rows) {
+    Verdict v = Verdict::Pass;
+    for (const ProbingRow& row : rows) {
+        if (row.target != kVerdictTarget) {
+            continue;
+        }
+        if (row.ratioSuccessful >= kFailRatio) {
+            return Verdict::Fail;
+        }
+        if (row.ratioSuccessful >= kWarnRatio) {
+            v = Verdict::Warn;
+        }
+    }
+    return v;
+}
+
+namespace {
+
+// The function's value as the tables' size_t, widened as unsigned.
+// noexcept, as the reference is too: libstdc++'s unordered_set stores each
+// key's hash only for a hasher that may throw, and both tables must keep
+// their nodes alike for the times to compare.
+struct FunctionHasher {
+    HashFn fn = nullptr;
+    std::size_t operator()(std::string_view s) const noexcept {
+        return static_cast<std::size_t>(static_cast<std::uint32_t>(fn(s)));
+    }
+};
+
+struct ReferenceHasher {
+    std::size_t operator()(std::string_view s) const noexcept {
+        return absl::Hash<std::string_view>{}(s);
+    }
+};
+
+struct Times {
+    double insertNs = 0;
+    double hitNs = 0;
+    double missNs = 0;
+    std::size_t hits = 0;
+    std::size_t misses = 0;
+};
+
+// One round of one table: the timed inserts, hits and misses.
+template <typename Set, typename Hasher>
+Times timeOnce(std::span<const std::string_view> words, std::span<const std::string_view> absent,
+               const Hasher& hasher) {
+    using Clock = std::chrono::steady_clock;
+    const auto perOp = [&](Clock::time_point from, Clock::time_point to) {
+        return std::chrono::duration<double, std::nano>(to - from).count() /
+               static_cast<double>(words.size());
+    };
+    Set set(0, hasher);
+    set.reserve(words.size());
+    Times t;
+    const auto start = Clock::now();
+    for (const std::string_view w : words) {
+        set.insert(w);
+    }
+    const auto inserted = Clock::now();
+    for (const std::string_view w : words) {
+        t.hits += set.contains(w) ? 1 : 0;
+    }
+    const auto hit = Clock::now();
+    for (const std::string_view w : absent) {
+        t.misses += set.contains(w) ? 1 : 0;
+    }
+    const auto missed = Clock::now();
+    t.insertNs = perOp(start, inserted);
+    t.hitNs = perOp(inserted, hit);
+    t.missNs = perOp(hit, missed);
+    return t;
+}
+
+void keepFastest(Times& best, const Times& t, bool first) {
+    if (first) {
+        best = t;
+        return;
+    }
+    best.insertNs = std::min(best.insertNs, t.insertNs);
+    best.hitNs = std::min(best.hitNs, t.hitNs);
+    best.missNs = std::min(best.missNs, t.missNs);
+}
+
+template <template <typename...> typename Set>
+RealTableRow timeTable(const char* name, std::span<const std::string_view> words,
+                       std::span<const std::string_view> absent, HashFn fn, int rounds) {
+    using Function = Set<std::string_view, FunctionHasher, std::equal_to<std::string_view>>;
+    using Reference = Set<std::string_view, ReferenceHasher, std::equal_to<std::string_view>>;
+    Times function;
+    Times reference;
+    for (int r = 0; r < rounds; ++r) {
+        const auto runFunction = [&] {
+            keepFastest(function, timeOnce<Function>(words, absent, FunctionHasher{fn}), r == 0);
+        };
+        const auto runReference = [&] {
+            keepFastest(reference, timeOnce<Reference>(words, absent, ReferenceHasher{}), r == 0);
+        };
+        if (r % 2 == 0) {
+            runFunction();
+            runReference();
+        } else {
+            runReference();
+            runFunction();
+        }
+    }
+    RealTableRow row;
+    row.table = name;
+    row.insertNs = function.insertNs;
+    row.hitNs = function.hitNs;
+    row.missNs = function.missNs;
+    row.referenceInsertNs = reference.insertNs;
+    row.referenceHitNs = reference.hitNs;
+    row.referenceMissNs = reference.missNs;
+    row.ratioInsert = function.insertNs / reference.insertNs;
+    row.ratioHit = function.hitNs / reference.hitNs;
+    row.ratioMiss = function.missNs / reference.missNs;
+    row.hitsFound = function.hits;
+    row.missesFound = function.misses;
+    return row;
+}
+
+template <typename K, typename H, typename E> using FlatSet = absl::flat_hash_set<K, H, E>;
+template <typename K, typename H, typename E> using UnorderedSet = std::unordered_set<K, H, E>;
+
+} // namespace
+
+std::uint32_t homeSlot(std::uint32_t h, Side side, int bits) {
+    return side == Side::Low ? slotOf<Side::Low>(h, bits) : slotOf<Side::High>(h, bits);
+}
+
+ProbeCounts linearProbing(std::span<const std::uint32_t> hashes, Side side, int bits) {
+    if (bits < 0 || bits > 32 || hashes.size() >= (std::uint64_t{1} << bits)) {
+        throw std::invalid_argument("linearProbing: needs fewer keys than slots, 2^0 to 2^32");
+    }
+    return side == Side::Low ? probe<Side::Low>(hashes, bits) : probe<Side::High>(hashes, bits);
+}
+
+TableCost tableCostOfHashes(std::span<const std::uint32_t> hashes) {
+    TableCost r;
+    const std::size_t m = hashes.size();
+    r.distinctWords = m;
+    if (m == 0) {
+        return r;
+    }
+
+    // Every table to simulate: the distinct k of each side's probing rows
+    // (the three targets give at most two), then the chaining tables. Each
+    // runs on one thread, the tables side by side.
+    constexpr int kMaxBits = 32;
+    std::vector<Simulation> sims;
+    if (m >= kMinProbingWords) {
+        for (const Side side : {Side::Low, Side::High}) {
+            for (const double target : kLoadTargets) {
+                const int bits = bitsFor(m, target);
+                const bool known = std::any_of(sims.begin(), sims.end(), [&](const Simulation& s) {
+                    return s.side == side && s.bits == bits;
+                });
+                if (bits <= kMaxBits && !known) {
+                    sims.push_back({side, bits, false, {}, {}});
+                }
+            }
+        }
+    }
+    const int chainBits = bitsFor(m, 1.0);
+    if (chainBits <= kMaxBits) {
+        sims.push_back({Side::Low, chainBits, true, {}, {}});
+        sims.push_back({Side::High, chainBits, true, {}, {}});
+    }
+    tbb::parallel_for(std::size_t{0}, sims.size(),
+                      [&](std::size_t i) { simulate(hashes, sims[i]); });
+
+    for (const Simulation& s : sims) {
+        if (s.chaining) {
+            r.chaining.push_back(chainingRow(m, s.side, s.bits, s.chained));
+        }
+    }
+    if (m >= kMinProbingWords) {
+        for (const Side side : {Side::Low, Side::High}) {
+            for (const double target : kLoadTargets) {
+                const int bits = bitsFor(m, target);
+                const auto s = std::find_if(sims.begin(), sims.end(), [&](const Simulation& t) {
+                    return !t.chaining && t.side == side && t.bits == bits;
+                });
+                if (s != sims.end()) {
+                    r.probing.push_back(probingRow(m, side, target, bits, s->probing));
+                }
+            }
+        }
+    }
+    r.verdict = tableCostVerdict(r.probing);
+    return r;
+}
+
+TableCost analyseTableCost(std::span<const std::string_view> distinct, HashFn fn) {
+    std::vector<std::uint32_t> hashes(distinct.size());
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, distinct.size(), kGrain),
+                      [&](const auto& range) {
+                          for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                              hashes[i] = static_cast<std::uint32_t>(fn(distinct[i]));
+                          }
+                      });
+    return tableCostOfHashes(hashes);
+}
+
+std::vector<RealTableRow> timeRealTables(std::span<const std::string_view> distinct, HashFn fn,
+                                         int rounds) {
+    std::vector<RealTableRow> rows;
+    const std::size_t m = distinct.size();
+    if (m == 0) {
+        return rows;
+    }
+    rounds = std::max(rounds, 1);
+
+    // The absent keys in one buffer, so that their bytes lie together as
+    // the loaded words' do.
+    std::size_t bytes = 0;
+    for (const std::string_view w : distinct) {
+        bytes += w.size() + 1;
+    }
+    std::string buffer;
+    buffer.reserve(bytes);
+    for (const std::string_view w : distinct) {
+        buffer.append(w);
+        buffer.push_back('\x01');
+    }
+    std::vector<std::string_view> absent;
+    absent.reserve(m);
+    std::size_t at = 0;
+    for (const std::string_view w : distinct) {
+        absent.emplace_back(buffer.data() + at, w.size() + 1);
+        at += w.size() + 1;
+    }
+
+    rows.push_back(timeTable<FlatSet>("absl::flat_hash_set", distinct, absent, fn, rounds));
+    rows.push_back(timeTable<UnorderedSet>("std::unordered_set", distinct, absent, fn, rounds));
+    return rows;
+}
+
+} // namespace hashdemo::quality

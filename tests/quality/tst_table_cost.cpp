@@ -1,0 +1,599 @@
+// Table cost: linear probing and separate chaining simulated on fixtures
+// whose figures follow by hand, a hash that sends every word to one slot, a
+// well mixed function whose figures must sit on Knuth's, Additive on
+// sequential keys, and the real tables (only that they run and find what
+// they hold).
+//
+// The hand fixtures give each word a chosen hash value through a small
+// static table (clusterHash & co.), so that a row reads as "word -> slot".
+
+#include "quality/table_cost.h"
+
+#include <QTest>
+
+#include <oneapi/tbb/global_control.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+using namespace hashdemo;
+using namespace hashdemo::quality;
+
+namespace {
+
+struct Fn {
+    HashFn fn = nullptr;
+};
+
+using HashTable = std::vector<std::pair<std::string_view, std::uint32_t>>;
+
+std::int32_t lookUp(const HashTable& table, std::string_view word) {
+    for (const auto& [w, h] : table) {
+        if (w == word) {
+            return static_cast<std::int32_t>(h);
+        }
+    }
+    return 0;
+}
+
+// Seven words in a table of 16 slots (4 bits). Home slots in list order:
+//   w0 14, w1 15, w2 14, w3 14, w4 3, w5 0, w6 5.
+// w0 and w1 take their homes; w2 walks 14, 15 and wraps to 0 (3 probes);
+// w3 walks 14, 15, 0 to 1 (4); w4 takes 3; w5 finds 0 and 1 taken and
+// lands in 2 (3); w6 takes 5. Taken: 14 15 0 1 2 3 (one run of 6 across the
+// end) and 5.
+//   successful   (1 + 1 + 3 + 4 + 1 + 3 + 1) / 7 = 14 / 7 = 2
+//   longest      4 (w3); inserted last to first it would be 5 (w0)
+//   unsuccessful (16 + 6·7/2 + 1) / 16 = 38 / 16 = 2.375; a sweep that does
+//                not wrap sees runs of 4 and 2: (16 + 10 + 3 + 1) / 16 = 1.875
+// The other bits of each value are noise, different for the two sides.
+constexpr std::array<std::uint32_t, 7> kClusterSlots = {14, 15, 14, 14, 3, 0, 5};
+constexpr std::array<std::string_view, 7> kClusterWords = {"w0", "w1", "w2", "w3",
+                                                           "w4", "w5", "w6"};
+
+const HashTable& clusterTable(Side side) {
+    static const auto make = [](Side s) {
+        HashTable t;
+        for (std::size_t i = 0; i < kClusterWords.size(); ++i) {
+            const std::uint32_t noise = 0x2468ACEu * static_cast<std::uint32_t>(i + 1);
+            const std::uint32_t h = s == Side::Low ? (noise << 4) | kClusterSlots[i]
+                                                   : (kClusterSlots[i] << 28) | (noise >> 4);
+            t.emplace_back(kClusterWords[i], h);
+        }
+        return t;
+    };
+    static const HashTable low = make(Side::Low);
+    static const HashTable high = make(Side::High);
+    return side == Side::Low ? low : high;
+}
+
+std::int32_t clusterLowHash(std::string_view w) {
+    return lookUp(clusterTable(Side::Low), w);
+}
+
+std::int32_t clusterHighHash(std::string_view w) {
+    return lookUp(clusterTable(Side::High), w);
+}
+
+// Sixteen words: the smallest list with probing rows, 32 slots (5 bits) at
+// every target (16 / 32 = 0.5 is exactly the lowest target). The low 5 bits
+// put a0-a3 all at slot 30, so that they land in 30, 31, 0, 1 (1, 2, 3, 4
+// probes), and b0-b11 alone at the even slots 4 to 26. The top 5 bits put
+// word i at slot 2i: no two words meet.
+//   low   successful 22 / 16 = 1.375, longest 4,
+//         unsuccessful (32 + 4·5/2 + 12) / 32 = 54 / 32 = 1.6875
+//   high  successful 1, longest 1, unsuccessful (32 + 16) / 32 = 1.5
+// Knuth at a = 0.5: 1.5 and 2.5.
+std::vector<std::string> sixteenWords() {
+    return {"a0", "a1", "a2", "a3", "b0", "b1", "b2",  "b3",
+            "b4", "b5", "b6", "b7", "b8", "b9", "b10", "b11"};
+}
+
+std::int32_t sixteenHash(std::string_view w) {
+    static const HashTable table = [] {
+        HashTable t;
+        static const std::vector<std::string> words = sixteenWords();
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            const std::uint32_t low = i < 4 ? 30 : static_cast<std::uint32_t>(4 + 2 * (i - 4));
+            const auto high = static_cast<std::uint32_t>(2 * i);
+            t.emplace_back(words[i], (high << 27) | low);
+        }
+        return t;
+    }();
+    return lookUp(table, w);
+}
+
+// Five words in 8 buckets (3 bits; 4 would hold more than one word each).
+// Low 3 bits: 1, 1, 1, 4, 6 -> chains of 3, 1, 1, 5 of 8 buckets empty,
+//   positions 1 + 3·2/2 / 5 = 1.6, longest 3.
+// Top 3 bits: 0, 2, 3, 5, 7 -> every word alone, 3 of 8 empty.
+// Ideal: 1 + 4 / 16 = 1.25 and (7/8)^5 = 16807 / 32768 empty.
+std::int32_t chainHash(std::string_view w) {
+    static const HashTable table = {{"c0", (0u << 29) | 0x100u | 1u},
+                                    {"c1", (2u << 29) | 0x200u | 1u},
+                                    {"c2", (3u << 29) | 0x300u | 1u},
+                                    {"c3", (5u << 29) | 0x400u | 4u},
+                                    {"c4", (7u << 29) | 0x500u | 6u}};
+    return lookUp(table, w);
+}
+
+std::int32_t constantHash(std::string_view) {
+    return 0x5A5A5A5A;
+}
+
+// Keeps the words alive behind the views that the analyses take.
+struct Words {
+    std::vector<std::string> storage;
+    std::vector<std::string_view> views;
+
+    explicit Words(std::vector<std::string> words) : storage(std::move(words)) {
+        for (const std::string& w : storage) {
+            views.emplace_back(w);
+        }
+    }
+    std::vector<std::uint32_t> hashes(HashFn fn) const {
+        std::vector<std::uint32_t> h;
+        for (const std::string_view w : views) {
+            h.push_back(static_cast<std::uint32_t>(fn(w)));
+        }
+        return h;
+    }
+};
+
+std::vector<std::string> numbered(const char* format, int count) {
+    std::vector<std::string> words;
+    char buf[32];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(buf, sizeof buf, format, i);
+        words.emplace_back(buf);
+    }
+    return words;
+}
+
+const ProbingRow* probingRow(const TableCost& c, Side side, double target) {
+    for (const ProbingRow& row : c.probing) {
+        if (row.side == side && row.target == target) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+const ChainingRow* chainingRow(const TableCost& c, Side side) {
+    for (const ChainingRow& row : c.chaining) {
+        if (row.side == side) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+bool near(double actual, double expected, double relative) {
+    return std::fabs(actual - expected) <= relative * std::fabs(expected);
+}
+
+QString sideText(Side s) {
+    return QString::fromLatin1(sideName(s));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Fn)
+Q_DECLARE_METATYPE(hashdemo::quality::Side)
+Q_DECLARE_METATYPE(hashdemo::quality::Verdict)
+
+class tst_TableCost : public QObject {
+    Q_OBJECT
+
+private slots:
+    void homeSlots_data();
+    void homeSlots();
+    void probingByHand_data();
+    void probingByHand();
+    void probingNeedsAFreeSlot();
+    void bitsForTargets_data();
+    void bitsForTargets();
+    void probingRowsByHand_data();
+    void probingRowsByHand();
+    void chainingByHand_data();
+    void chainingByHand();
+    void oneSlot();
+    void idealLike_data();
+    void idealLike();
+    void additiveOnSequentialKeys();
+    void verdicts_data();
+    void verdicts();
+    void tinyLists_data();
+    void tinyLists();
+    void sameOnOneThreadAndMany();
+    void realTables_data();
+    void realTables();
+};
+
+void tst_TableCost::homeSlots_data() {
+    QTest::addColumn<quint32>("h");
+    QTest::addColumn<Side>("side");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<quint32>("slot");
+
+    // The two ends of the value must not be swapped.
+    QTest::newRow("low 4 bits") << 0xDEADBEEFu << Side::Low << 4 << 0xFu;
+    QTest::newRow("high 4 bits") << 0xDEADBEEFu << Side::High << 4 << 0xDu;
+    QTest::newRow("high 12 bits") << 0xDEADBEEFu << Side::High << 12 << 0xDEAu;
+    // A shift by 32 is undefined: both ends at 0 and 32 bits need their own case.
+    QTest::newRow("low 0 bits") << 0xDEADBEEFu << Side::Low << 0 << 0u;
+    QTest::newRow("high 0 bits") << 0xDEADBEEFu << Side::High << 0 << 0u;
+    QTest::newRow("low 32 bits") << 0xDEADBEEFu << Side::Low << 32 << 0xDEADBEEFu;
+    QTest::newRow("high 32 bits") << 0xDEADBEEFu << Side::High << 32 << 0xDEADBEEFu;
+}
+
+void tst_TableCost::homeSlots() {
+    QFETCH(quint32, h);
+    QFETCH(Side, side);
+    QFETCH(int, bits);
+    QFETCH(quint32, slot);
+    QCOMPARE(homeSlot(h, side, bits), slot);
+}
+
+void tst_TableCost::probingByHand_data() {
+    QTest::addColumn<Fn>("fn");
+    QTest::addColumn<Side>("side");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<qulonglong>("probes");
+    QTest::addColumn<qulonglong>("longest");
+    QTest::addColumn<qulonglong>("unsuccessful");
+
+    // probes 14 and not 7: a distance without its 1 is off by one. 38 and
+    // not 30: the runs are read round the end of the table. longest 4: the
+    // words go in in list order, not last to first (5).
+    QTest::newRow("low side, cluster across the end")
+        << Fn{clusterLowHash} << Side::Low << 4 << 14ull << 4ull << 38ull;
+    QTest::newRow("high side, cluster across the end")
+        << Fn{clusterHighHash} << Side::High << 4 << 14ull << 4ull << 38ull;
+    // The other end of the same values is noise: a simulation that reads
+    // the wrong end sees other slots. The top 4 bits of the low-side values
+    // are 2, 4, 6, 9, 11, 13, 15, no two the same or side by side: 7 probes,
+    // longest 1, misses (16 + 7) / 16.
+    QTest::newRow("low-side values read from the top")
+        << Fn{clusterLowHash} << Side::High << 4 << 7ull << 1ull << 23ull;
+}
+
+void tst_TableCost::probingByHand() {
+    QFETCH(Fn, fn);
+    QFETCH(Side, side);
+    QFETCH(int, bits);
+    QFETCH(qulonglong, probes);
+    QFETCH(qulonglong, longest);
+    QFETCH(qulonglong, unsuccessful);
+
+    std::vector<std::uint32_t> hashes;
+    for (const std::string_view w : kClusterWords) {
+        hashes.push_back(static_cast<std::uint32_t>(fn.fn(w)));
+    }
+    const ProbeCounts c = linearProbing(hashes, side, bits);
+    QCOMPARE(c.probes, std::uint64_t{probes});
+    QCOMPARE(c.longest, std::uint64_t{longest});
+    QCOMPARE(c.unsuccessfulProbes, std::uint64_t{unsuccessful});
+}
+
+void tst_TableCost::probingNeedsAFreeSlot() {
+    // A full table has no free slot to end a miss, nor for a key to go to.
+    const std::vector<std::uint32_t> hashes(16, 0);
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, linearProbing(hashes, Side::Low, 4));
+    const std::vector<std::uint32_t> fifteen(15, 0);
+    QCOMPARE(linearProbing(fifteen, Side::Low, 4).longest, std::uint64_t{15});
+}
+
+void tst_TableCost::bitsForTargets_data() {
+    QTest::addColumn<int>("m");
+    QTest::addColumn<QList<int>>("probingBits"); // per target; empty: no rows
+    QTest::addColumn<int>("chainingBits");
+
+    // Each row sits on a boundary where "<" for "<=" or a k one too small
+    // or too large shows.
+    QTest::newRow("15 words: no probing rows") << 15 << QList<int>{} << 4;
+    QTest::newRow("16 words: 16/32 is exactly 0.5, 16/16 is 1") << 16 << QList<int>{5, 5, 5} << 4;
+    QTest::newRow("17 words: one past one bucket each") << 17 << QList<int>{6, 5, 5} << 5;
+    QTest::newRow("24 words: 24/32 is exactly 0.75") << 24 << QList<int>{6, 5, 5} << 5;
+    QTest::newRow("28 words: 28/32 is exactly 0.875") << 28 << QList<int>{6, 6, 5} << 5;
+    QTest::newRow("29 words") << 29 << QList<int>{6, 6, 6} << 5;
+    QTest::newRow("1500 words") << 1500 << QList<int>{12, 11, 11} << 11;
+}
+
+void tst_TableCost::bitsForTargets() {
+    QFETCH(int, m);
+    QFETCH(QList<int>, probingBits);
+    QFETCH(int, chainingBits);
+
+    const Words words(numbered("k%d", m));
+    const TableCost c = analyseTableCost(words.views, hashMurmur);
+    QCOMPARE(c.distinctWords, static_cast<std::size_t>(m));
+    QCOMPARE(c.probing.size(), 2 * static_cast<std::size_t>(probingBits.size()));
+    for (std::size_t i = 0; i < c.probing.size(); ++i) {
+        const ProbingRow& row = c.probing[i];
+        const std::size_t t = i % kLoadTargets.size();
+        QCOMPARE(row.side, i < kLoadTargets.size() ? Side::Low : Side::High);
+        QCOMPARE(row.target, kLoadTargets[t]);
+        QCOMPARE(row.bits, probingBits[static_cast<qsizetype>(t)]);
+        QCOMPARE(row.load, std::ldexp(static_cast<double>(m), -row.bits));
+        QVERIFY(row.load <= row.target);
+    }
+    QCOMPARE(c.chaining.size(), std::size_t{2});
+    QCOMPARE(c.chaining[0].side, Side::Low);
+    QCOMPARE(c.chaining[1].side, Side::High);
+    for (const ChainingRow& row : c.chaining) {
+        QCOMPARE(row.bits, chainingBits);
+    }
+}
+
+void tst_TableCost::probingRowsByHand_data() {
+    QTest::addColumn<Side>("side");
+    QTest::addColumn<double>("successful");
+    QTest::addColumn<double>("unsuccessful");
+    QTest::addColumn<qint64>("longest");
+
+    // The low side's cluster wraps from slot 31 to 0; the high side has no
+    // two words together, so that a mix-up of the sides shows in either row.
+    QTest::newRow("low") << Side::Low << 1.375 << 1.6875 << qint64(4);
+    QTest::newRow("high") << Side::High << 1.0 << 1.5 << qint64(1);
+}
+
+void tst_TableCost::probingRowsByHand() {
+    QFETCH(Side, side);
+    QFETCH(double, successful);
+    QFETCH(double, unsuccessful);
+    QFETCH(qint64, longest);
+
+    const Words words(sixteenWords());
+    const TableCost c = analyseTableCost(words.views, sixteenHash);
+    QCOMPARE(c.probing.size(), 2 * kLoadTargets.size());
+    for (const double target : kLoadTargets) {
+        const ProbingRow* row = probingRow(c, side, target);
+        QVERIFY(row);
+        QCOMPARE(row->bits, 5);
+        QCOMPARE(row->load, 0.5);
+        // Exact: sums of integers divided by 16 or 32.
+        QCOMPARE(row->successful, successful);
+        QCOMPARE(row->unsuccessful, unsuccessful);
+        QCOMPARE(row->longest, longest);
+        QCOMPARE(row->expectedSuccessful, 1.5);
+        QCOMPARE(row->expectedUnsuccessful, 2.5);
+        QCOMPARE(row->ratioSuccessful, successful / 1.5);
+        QCOMPARE(row->ratioUnsuccessful, unsuccessful / 2.5);
+    }
+    QCOMPARE(c.verdict, Verdict::Pass);
+}
+
+void tst_TableCost::chainingByHand_data() {
+    QTest::addColumn<Side>("side");
+    QTest::addColumn<double>("successful");
+    QTest::addColumn<qint64>("longest");
+    QTest::addColumn<double>("empty");
+
+    // 1.6: positions counted from 1 and B(B - 1)/2 per chain (from 0, or
+    // with B^2/2, it would read 0.6 or 1.9). Empty share over the 8 buckets,
+    // not the 5 words.
+    QTest::newRow("low: a chain of three") << Side::Low << 1.6 << qint64(3) << 5.0 / 8;
+    QTest::newRow("high: every word alone") << Side::High << 1.0 << qint64(1) << 3.0 / 8;
+}
+
+void tst_TableCost::chainingByHand() {
+    QFETCH(Side, side);
+    QFETCH(double, successful);
+    QFETCH(qint64, longest);
+    QFETCH(double, empty);
+
+    const Words words({"c0", "c1", "c2", "c3", "c4"});
+    const TableCost c = analyseTableCost(words.views, chainHash);
+    QVERIFY(c.probing.empty());
+    const ChainingRow* row = chainingRow(c, side);
+    QVERIFY(row);
+    QCOMPARE(row->bits, 3); // 5/4 > 1: k = 2 is one too small
+    QCOMPARE(row->load, 5.0 / 8);
+    QCOMPARE(row->successful, successful);
+    QCOMPARE(row->expectedSuccessful, 1.25);
+    QCOMPARE(row->longest, longest);
+    QCOMPARE(row->empty, empty);
+    QVERIFY2(near(row->expectedEmpty, 16807.0 / 32768, 1e-15),
+             qPrintable(QString::number(row->expectedEmpty, 'g', 17)));
+}
+
+void tst_TableCost::oneSlot() {
+    // Every word in one slot: a plain probe loop walks the whole cluster for
+    // each word, 5·10^9 steps here; the union-find takes a step or two.
+    constexpr int m = 100'000;
+    const Words words(numbered("w%d", m));
+    const TableCost c = analyseTableCost(words.views, constantHash);
+    QCOMPARE(c.probing.size(), 2 * kLoadTargets.size());
+    const double mm = m;
+    for (const ProbingRow& row : c.probing) {
+        // Word i (from 1) takes i probes: the mean is (m + 1)/2 and the
+        // longest m. One run of m taken slots: 1 + m(m + 1)/2 / 2^k.
+        QCOMPARE(row.longest, qint64(m));
+        QCOMPARE(row.successful, (mm + 1) / 2);
+        QCOMPARE(row.unsuccessful, 1 + std::ldexp(mm * (mm + 1) / 2, -row.bits));
+        QVERIFY(row.ratioSuccessful > 1000);
+    }
+    QCOMPARE(probingRow(c, Side::Low, 0.5)->bits, 18);
+    QCOMPARE(probingRow(c, Side::Low, 0.875)->bits, 17);
+    for (const ChainingRow& row : c.chaining) {
+        QCOMPARE(row.bits, 17);
+        QCOMPARE(row.longest, qint64(m));
+        QCOMPARE(row.successful, 1 + (mm - 1) / 2);
+        QCOMPARE(row.empty, std::ldexp(131072.0 - 1, -17));
+    }
+    QCOMPARE(c.verdict, Verdict::Fail);
+}
+
+void tst_TableCost::idealLike_data() {
+    QTest::addColumn<Fn>("fn");
+    QTest::newRow("Murmur") << Fn{hashMurmur};
+    QTest::newRow("built-in") << Fn{hashBuiltin};
+}
+
+void tst_TableCost::idealLike() {
+    QFETCH(Fn, fn);
+    // Not guaranteed for any one list, but a well mixed hash on 100,000
+    // words sits within a percent or two of Knuth's figures; a distance off
+    // by one, or misses counted from the wrong slot, moves a ratio well past
+    // 5 %.
+    const Words words(numbered("user%06d", 100'000));
+    const TableCost c = analyseTableCost(words.views, fn.fn);
+    QCOMPARE(c.probing.size(), 2 * kLoadTargets.size());
+    for (const ProbingRow& row : c.probing) {
+        const QString where =
+            sideText(row.side) + QLatin1String(" at ") + QString::number(row.target);
+        QVERIFY2(near(row.ratioSuccessful, 1, 0.05),
+                 qPrintable(where + QLatin1String(": ") + QString::number(row.ratioSuccessful)));
+        QVERIFY2(near(row.ratioUnsuccessful, 1, 0.05),
+                 qPrintable(where + QLatin1String(": ") + QString::number(row.ratioUnsuccessful)));
+    }
+    for (const ChainingRow& row : c.chaining) {
+        QVERIFY2(near(row.successful, row.expectedSuccessful, 0.05),
+                 qPrintable(QString::number(row.successful)));
+        QVERIFY2(near(row.empty, row.expectedEmpty, 0.05), qPrintable(QString::number(row.empty)));
+    }
+    QCOMPARE(c.verdict, Verdict::Pass);
+}
+
+void tst_TableCost::additiveOnSequentialKeys() {
+    // The byte sum of "key00000" to "key99999" takes a few hundred values:
+    // tens of thousands of words share each cluster.
+    const Words words(numbered("key%05d", 100'000));
+    const TableCost c = analyseTableCost(words.views, hashAdditive);
+    for (const Side side : {Side::Low, Side::High}) {
+        const ProbingRow* row = probingRow(c, side, 0.75);
+        QVERIFY(row);
+        QVERIFY2(row->ratioSuccessful >= 2, qPrintable(QString::number(row->ratioSuccessful)));
+    }
+    QCOMPARE(c.verdict, Verdict::Fail);
+}
+
+void tst_TableCost::verdicts_data() {
+    QTest::addColumn<double>("lowAt75");
+    QTest::addColumn<double>("highAt75");
+    QTest::addColumn<double>("elsewhere"); // at the other targets, both sides
+    QTest::addColumn<Verdict>("verdict");
+
+    QTest::newRow("ideal") << 1.0 << 1.0 << 1.0 << Verdict::Pass;
+    QTest::newRow("just under 1.25") << 1.2499 << 1.0 << 1.0 << Verdict::Pass;
+    QTest::newRow("1.25 warns") << 1.25 << 1.0 << 1.0 << Verdict::Warn;
+    QTest::newRow("just under 2 warns") << 1.0 << 1.9999 << 1.0 << Verdict::Warn;
+    QTest::newRow("2 fails") << 2.0 << 1.0 << 1.0 << Verdict::Fail;
+    // The high side counts as much as the low.
+    QTest::newRow("high side fails") << 1.0 << 2.0 << 1.0 << Verdict::Fail;
+    // Only the 0.75 target decides.
+    QTest::newRow("other targets ignored") << 1.0 << 1.0 << 5.0 << Verdict::Pass;
+}
+
+void tst_TableCost::verdicts() {
+    QFETCH(double, lowAt75);
+    QFETCH(double, highAt75);
+    QFETCH(double, elsewhere);
+    QFETCH(Verdict, verdict);
+
+    std::vector<ProbingRow> rows;
+    for (const Side side : {Side::Low, Side::High}) {
+        for (const double target : kLoadTargets) {
+            ProbingRow row;
+            row.side = side;
+            row.target = target;
+            row.ratioSuccessful = target != 0.75      ? elsewhere
+                                  : side == Side::Low ? lowAt75
+                                                      : highAt75;
+            row.ratioUnsuccessful = 9; // never read
+            rows.push_back(row);
+        }
+    }
+    QCOMPARE(tableCostVerdict(rows), verdict);
+}
+
+void tst_TableCost::tinyLists_data() {
+    QTest::addColumn<int>("m");
+    QTest::addColumn<int>("chainingBits");
+
+    QTest::newRow("no word") << 0 << -1;
+    QTest::newRow("one word: one bucket") << 1 << 0;
+    QTest::newRow("two words") << 2 << 1;
+}
+
+void tst_TableCost::tinyLists() {
+    QFETCH(int, m);
+    QFETCH(int, chainingBits);
+
+    const Words words(numbered("t%d", m));
+    const TableCost c = analyseTableCost(words.views, hashMurmur);
+    QVERIFY(c.probing.empty());
+    QCOMPARE(c.verdict, Verdict::Pass);
+    if (chainingBits < 0) {
+        QVERIFY(c.chaining.empty());
+        QVERIFY(timeRealTables(words.views, hashMurmur, 1).empty());
+        return;
+    }
+    QCOMPARE(c.chaining.size(), std::size_t{2});
+    for (const ChainingRow& row : c.chaining) {
+        QCOMPARE(row.bits, chainingBits);
+        QVERIFY(std::isfinite(row.successful));
+        QVERIFY(std::isfinite(row.expectedEmpty));
+        QVERIFY(row.expectedEmpty >= 0);
+    }
+}
+
+void tst_TableCost::sameOnOneThreadAndMany() {
+    // The simulations run side by side; none may share a table with another.
+    const Words words(numbered("x%d", 60'000));
+    const TableCost many = analyseTableCost(words.views, hashFnv);
+    TableCost one;
+    {
+        const tbb::global_control single(tbb::global_control::max_allowed_parallelism, 1);
+        one = analyseTableCost(words.views, hashFnv);
+    }
+    QCOMPARE(many.probing.size(), 2 * kLoadTargets.size());
+    QVERIFY(one == many);
+    // And the same as from the hashes themselves.
+    QVERIFY(tableCostOfHashes(words.hashes(hashFnv)) == many);
+}
+
+void tst_TableCost::realTables_data() {
+    QTest::addColumn<QList<QByteArray>>("extra");
+    QTest::addColumn<int>("missesFound");
+
+    QTest::newRow("no word ends in 0x01") << QList<QByteArray>{} << 0;
+    // "k7" + 0x01 is an absent key and a word of the list: the one miss
+    // that finds something. Keys built as anything but word + 0x01 find
+    // nothing here.
+    QTest::newRow("a word with 0x01 appended") << QList<QByteArray>{QByteArray("k7\x01")} << 1;
+}
+
+void tst_TableCost::realTables() {
+    QFETCH(QList<QByteArray>, extra);
+    QFETCH(int, missesFound);
+
+    std::vector<std::string> list = numbered("k%d", 2000);
+    for (const QByteArray& w : extra) {
+        list.emplace_back(w.constData(), static_cast<std::size_t>(w.size()));
+    }
+    const Words words(std::move(list));
+    const std::vector<RealTableRow> rows = timeRealTables(words.views, hashMurmur, 1);
+    QCOMPARE(rows.size(), std::size_t{2});
+    QCOMPARE(QString::fromStdString(rows[0].table), QStringLiteral("absl::flat_hash_set"));
+    QCOMPARE(QString::fromStdString(rows[1].table), QStringLiteral("std::unordered_set"));
+    for (const RealTableRow& row : rows) {
+        QCOMPARE(row.hitsFound, words.views.size());
+        QCOMPARE(row.missesFound, static_cast<std::size_t>(missesFound));
+        for (const double v :
+             {row.insertNs, row.hitNs, row.missNs, row.referenceInsertNs, row.referenceHitNs,
+              row.referenceMissNs, row.ratioInsert, row.ratioHit, row.ratioMiss}) {
+            QVERIFY2(v > 0 && std::isfinite(v), qPrintable(QString::number(v)));
+        }
+    }
+}
+
+QTEST_APPLESS_MAIN(tst_TableCost)
+#include "tst_table_cost.moc"
