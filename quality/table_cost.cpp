@@ -217,6 +217,7 @@ struct ReferenceHasher {
 };
 
 struct Times {
+    std::size_t words = 0; // inserted, then looked up
     double insertNs = 0;
     double hitNs = 0;
     double missNs = 0;
@@ -224,71 +225,92 @@ struct Times {
     std::size_t misses = 0;
 };
 
-// One round of one table: the timed inserts, hits and misses.
+using Clock = std::chrono::steady_clock;
+
+// One round of one table: the timed inserts, hits and misses. The inserts
+// stop after the first multiple of kRealTableCheckEvery words that takes
+// longer than the budget; the lookups then take the words inserted and as
+// many absent keys. Every table reads the clock alike, budget or none.
 template <typename Set, typename Hasher>
 Times timeOnce(std::span<const std::string_view> words, std::span<const std::string_view> absent,
-               const Hasher& hasher) {
-    using Clock = std::chrono::steady_clock;
-    const auto perOp = [&](Clock::time_point from, Clock::time_point to) {
-        return std::chrono::duration<double, std::nano>(to - from).count() /
-               static_cast<double>(words.size());
-    };
+               const Hasher& hasher, Clock::duration budget) {
     Set set(0, hasher);
     set.reserve(words.size());
     Times t;
     const auto start = Clock::now();
-    for (const std::string_view w : words) {
-        set.insert(w);
+    auto inserted = start;
+    for (std::size_t i = 0; i < words.size();) {
+        const std::size_t end = std::min(words.size(), i + kRealTableCheckEvery);
+        for (; i < end; ++i) {
+            set.insert(words[i]);
+        }
+        inserted = Clock::now();
+        t.words = i;
+        if (inserted - start > budget) {
+            break;
+        }
     }
-    const auto inserted = Clock::now();
-    for (const std::string_view w : words) {
+    for (const std::string_view w : words.first(t.words)) {
         t.hits += set.contains(w) ? 1 : 0;
     }
     const auto hit = Clock::now();
-    for (const std::string_view w : absent) {
+    for (const std::string_view w : absent.first(t.words)) {
         t.misses += set.contains(w) ? 1 : 0;
     }
     const auto missed = Clock::now();
+    const auto perOp = [&](Clock::time_point from, Clock::time_point to) {
+        return std::chrono::duration<double, std::nano>(to - from).count() /
+               static_cast<double>(t.words);
+    };
     t.insertNs = perOp(start, inserted);
     t.hitNs = perOp(inserted, hit);
     t.missNs = perOp(hit, missed);
     return t;
 }
 
-void keepFastest(Times& best, const Times& t, bool first) {
-    if (first) {
-        best = t;
-        return;
-    }
+void keepFastest(Times& best, const Times& t) {
     best.insertNs = std::min(best.insertNs, t.insertNs);
     best.hitNs = std::min(best.hitNs, t.hitNs);
     best.missNs = std::min(best.missNs, t.missNs);
 }
 
+// The first round times the function's table first, under the budget; a
+// table it cuts short is then the row's only round, and the reference gets
+// the same words. Later rounds take turns at going first.
 template <template <typename...> typename Set>
 RealTableRow timeTable(const char* name, std::span<const std::string_view> words,
-                       std::span<const std::string_view> absent, HashFn fn, int rounds) {
+                       std::span<const std::string_view> absent, HashFn fn, int rounds,
+                       Clock::duration budget) {
     using Function = Set<std::string_view, FunctionHasher, std::equal_to<std::string_view>>;
     using Reference = Set<std::string_view, ReferenceHasher, std::equal_to<std::string_view>>;
-    Times function;
-    Times reference;
-    for (int r = 0; r < rounds; ++r) {
-        const auto runFunction = [&] {
-            keepFastest(function, timeOnce<Function>(words, absent, FunctionHasher{fn}), r == 0);
-        };
-        const auto runReference = [&] {
-            keepFastest(reference, timeOnce<Reference>(words, absent, ReferenceHasher{}), r == 0);
-        };
-        if (r % 2 == 0) {
-            runFunction();
-            runReference();
-        } else {
-            runReference();
-            runFunction();
+    constexpr Clock::duration unlimited = Clock::duration::max();
+    Times function = timeOnce<Function>(words, absent, FunctionHasher{fn}, budget);
+    const std::size_t n = function.words;
+    const auto first = words.first(n);
+    const auto firstAbsent = absent.first(n);
+    Times reference = timeOnce<Reference>(first, firstAbsent, ReferenceHasher{}, unlimited);
+    if (n == words.size()) {
+        for (int r = 1; r < rounds; ++r) {
+            const auto runFunction = [&] {
+                keepFastest(function,
+                            timeOnce<Function>(words, absent, FunctionHasher{fn}, unlimited));
+            };
+            const auto runReference = [&] {
+                keepFastest(reference,
+                            timeOnce<Reference>(words, absent, ReferenceHasher{}, unlimited));
+            };
+            if (r % 2 == 0) {
+                runFunction();
+                runReference();
+            } else {
+                runReference();
+                runFunction();
+            }
         }
     }
     RealTableRow row;
     row.table = name;
+    row.words = n;
     row.insertNs = function.insertNs;
     row.hitNs = function.hitNs;
     row.missNs = function.missNs;
@@ -387,7 +409,7 @@ TableCost analyseTableCost(std::span<const std::string_view> distinct, HashFn fn
 }
 
 std::vector<RealTableRow> timeRealTables(std::span<const std::string_view> distinct, HashFn fn,
-                                         int rounds) {
+                                         int rounds, std::chrono::nanoseconds insertBudget) {
     std::vector<RealTableRow> rows;
     const std::size_t m = distinct.size();
     if (m == 0) {
@@ -415,8 +437,10 @@ std::vector<RealTableRow> timeRealTables(std::span<const std::string_view> disti
         at += w.size() + 1;
     }
 
-    rows.push_back(timeTable<FlatSet>("absl::flat_hash_set", distinct, absent, fn, rounds));
-    rows.push_back(timeTable<UnorderedSet>("std::unordered_set", distinct, absent, fn, rounds));
+    const auto budget = std::chrono::duration_cast<Clock::duration>(insertBudget);
+    rows.push_back(timeTable<FlatSet>("absl::flat_hash_set", distinct, absent, fn, rounds, budget));
+    rows.push_back(
+        timeTable<UnorderedSet>("std::unordered_set", distinct, absent, fn, rounds, budget));
     return rows;
 }
 

@@ -11,6 +11,7 @@
 #include "quality/quality.h"
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -114,23 +115,29 @@ TableCost analyseTableCost(std::span<const std::string_view> distinct, HashFn fn
 // The same from the words' hashes (as unsigned), in list order.
 TableCost tableCostOfHashes(std::span<const std::uint32_t> hashes);
 
+// How often the inserts of a real table read the clock against their budget.
+inline constexpr std::size_t kRealTableCheckEvery = 256;
+
 // One real table type, filled with the distinct words twice over: once with
 // the function as its hasher (the 32-bit value widened to size_t as
 // unsigned), once with absl::Hash<std::string_view>. Each figure is the
 // fastest of the rounds, in nanoseconds per operation.
 struct RealTableRow {
-    std::string table;   // "absl::flat_hash_set", "std::unordered_set"
-    double insertNs = 0; // after reserve(m), every distinct word in list order
-    double hitNs = 0;    // every word looked up, in list order
-    double missNs = 0;   // m absent keys: each word with the byte 0x01 appended
+    std::string table; // "absl::flat_hash_set", "std::unordered_set"
+    // The words inserted and looked up: m, or the first words that the
+    // function's table took within its insert budget (see timeRealTables).
+    std::size_t words = 0;
+    double insertNs = 0; // after reserve(m), the words in list order
+    double hitNs = 0;    // every word inserted looked up, in list order
+    double missNs = 0;   // as many absent keys: each word with the byte 0x01 appended
     double referenceInsertNs = 0;
     double referenceHitNs = 0;
     double referenceMissNs = 0;
     double ratioInsert = 0; // function / reference
     double ratioHit = 0;
     double ratioMiss = 0;
-    // What the function's table found: m hits, and absent keys found only
-    // where the list itself holds a word with 0x01 appended.
+    // What the function's table found: every word inserted, and absent keys
+    // only where the list itself holds a word with 0x01 appended.
     std::size_t hitsFound = 0;
     std::size_t missesFound = 0;
 };
@@ -139,7 +146,14 @@ struct RealTableRow {
 // the caller's thread, `rounds` rounds (at least 1), the function's table
 // and the reference taking turns at going first. The only figures here that
 // depend on the machine and the moment.
-std::vector<RealTableRow> timeRealTables(std::span<const std::string_view> distinct, HashFn fn,
-                                         int rounds = 3);
+//
+// A hash that sends most words to a few slots makes every insert walk all
+// the words before it: a million words would take hours. So the first
+// round's inserts with the function stop at the first check (every
+// kRealTableCheckEvery words) past insertBudget; such a table is timed once,
+// on the words it took, and the reference on the same words.
+std::vector<RealTableRow>
+timeRealTables(std::span<const std::string_view> distinct, HashFn fn, int rounds = 3,
+               std::chrono::nanoseconds insertBudget = std::chrono::seconds(1));
 
 } // namespace hashdemo::quality

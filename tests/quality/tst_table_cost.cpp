@@ -14,6 +14,7 @@
 #include <oneapi/tbb/global_control.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -214,6 +215,8 @@ private slots:
     void sameOnOneThreadAndMany();
     void realTables_data();
     void realTables();
+    void realTablesBudget_data();
+    void realTablesBudget();
 };
 
 void tst_TableCost::homeSlots_data() {
@@ -585,11 +588,43 @@ void tst_TableCost::realTables() {
     QCOMPARE(QString::fromStdString(rows[0].table), QStringLiteral("absl::flat_hash_set"));
     QCOMPARE(QString::fromStdString(rows[1].table), QStringLiteral("std::unordered_set"));
     for (const RealTableRow& row : rows) {
+        QCOMPARE(row.words, words.views.size());
         QCOMPARE(row.hitsFound, words.views.size());
         QCOMPARE(row.missesFound, static_cast<std::size_t>(missesFound));
         for (const double v :
              {row.insertNs, row.hitNs, row.missNs, row.referenceInsertNs, row.referenceHitNs,
               row.referenceMissNs, row.ratioInsert, row.ratioHit, row.ratioMiss}) {
+            QVERIFY2(v > 0 && std::isfinite(v), qPrintable(QString::number(v)));
+        }
+    }
+}
+
+void tst_TableCost::realTablesBudget_data() {
+    QTest::addColumn<int>("m");
+    QTest::addColumn<int>("words");
+
+    // No budget at all: the inserts stop at the first check, whatever the
+    // machine, and the lookups take the same words, not all m (hits would
+    // then read fewer than m found, misses past the end of the keys).
+    QTest::newRow("cut at the first check") << 3000 << static_cast<int>(kRealTableCheckEvery);
+    // Fewer words than one check: the check after the last word ends it.
+    QTest::newRow("shorter than one check") << 100 << 100;
+}
+
+void tst_TableCost::realTablesBudget() {
+    QFETCH(int, m);
+    QFETCH(int, words);
+
+    const Words list(numbered("k%d", m));
+    const std::vector<RealTableRow> rows =
+        timeRealTables(list.views, constantHash, 3, std::chrono::nanoseconds(0));
+    QCOMPARE(rows.size(), std::size_t{2});
+    for (const RealTableRow& row : rows) {
+        QCOMPARE(row.words, static_cast<std::size_t>(words));
+        QCOMPARE(row.hitsFound, static_cast<std::size_t>(words));
+        QCOMPARE(row.missesFound, std::size_t{0});
+        for (const double v : {row.insertNs, row.hitNs, row.missNs, row.referenceInsertNs,
+                               row.referenceHitNs, row.referenceMissNs}) {
             QVERIFY2(v > 0 && std::isfinite(v), qPrintable(QString::number(v)));
         }
     }
