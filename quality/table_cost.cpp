@@ -26,7 +26,7 @@ constexpr std::size_t kGrain = 4096;
 // How many keys ahead of the one being placed its home slot is fetched: a
 // table of millions of slots outgrows the caches, nearly every home slot is
 // then a miss, and the prefetch overlaps it with the keys in between.
-constexpr std::size_t kPrefetchAhead = 16;
+constexpr std::size_t kPrefetchAhead = 32;
 
 template <Side S> std::uint32_t slotOf(std::uint32_t h, int bits) {
     if constexpr (S == Side::Low) {
@@ -70,7 +70,10 @@ template <Side S> ProbeCounts probe(std::span<const std::uint32_t> hashes, int b
 
     // The runs of taken slots, read once round the table from a free slot
     // (there is one: fewer keys than slots). A run of L slots gives the
-    // lookups that start in it L, L - 1, ..., 1 taken slots to pass.
+    // lookups that start in it L, L - 1, ..., 1 taken slots to pass, in all
+    // 1 + 2 + ... + L: the sum, over the run's slots, of each one's place in
+    // the run. Counted without a branch, which would be a coin toss per slot
+    // at a load near one half.
     std::uint32_t start = 0;
     while (next[start] != start) {
         ++start;
@@ -79,12 +82,8 @@ template <Side S> ProbeCounts probe(std::span<const std::uint32_t> hashes, int b
     std::uint64_t passed = 0;
     for (std::uint64_t i = 1; i <= slotCount; ++i) {
         const auto s = static_cast<std::uint32_t>((start + i) & mask);
-        if (next[s] != s) {
-            ++run;
-        } else {
-            passed += run * (run + 1) / 2;
-            run = 0;
-        }
+        run = (run + 1) * std::uint64_t{next[s] != s};
+        passed += run;
     }
     c.unsuccessfulProbes = slotCount + passed;
     return c;

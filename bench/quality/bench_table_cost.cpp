@@ -12,6 +12,8 @@
 //                          union-find must place in linear time
 // BM_RealTables            the timed real tables, 3 rounds each, with the
 //                          function's and the reference's ns per operation
+//                          and the words they took (fewer than all where
+//                          the function's inserts ran out of their budget)
 //
 // The per-function benchmarks take the type code (1 Additive, 7 FNV-1,
 // 8 Murmur). The simulations use every core the process may run on.
@@ -133,6 +135,7 @@ void BM_RealTables(benchmark::State& state) {
     const char* names[] = {"flat", "std"};
     for (std::size_t i = 0; i < rows.size() && i < 2; ++i) {
         const std::string n = names[i];
+        state.counters[n + "_words"] = static_cast<double>(rows[i].words);
         state.counters[n + "_insert_ns"] = rows[i].insertNs;
         state.counters[n + "_hit_ns"] = rows[i].hitNs;
         state.counters[n + "_miss_ns"] = rows[i].missNs;
