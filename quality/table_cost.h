@@ -47,10 +47,12 @@ struct ProbeCounts {
     friend bool operator==(const ProbeCounts&, const ProbeCounts&) = default;
 };
 
-// The keys' home slots are homeSlot(hashes[i], side, bits). Linear in the
-// keys and slots whatever the hashes: the next free slot is found through a
-// union-find with path halving, which places every key where a plain probe
-// loop would, without walking a long cluster slot by slot.
+// The keys' home slots are homeSlot(hashes[i], side, bits); throws
+// std::invalid_argument for bits outside 0 to 32 or a table without a free
+// slot. Near linear in the keys and slots whatever the hashes: the next free
+// slot is found through a union-find with path halving, which places every
+// key where a plain probe loop would without walking a long cluster slot by
+// slot, a step or two per key even when every key has the same home.
 ProbeCounts linearProbing(std::span<const std::uint32_t> hashes, Side side, int bits);
 
 // One linear-probing table: a side and a load target.
@@ -109,7 +111,9 @@ Verdict tableCostVerdict(std::span<const ProbingRow> rows);
 
 // The simulated tables of one function over the distinct words of a list
 // (as distinctWords() gives them), hashed on all threads, the tables
-// simulated side by side, each on one thread.
+// simulated side by side, each on one thread. Targets that give a side the
+// same k share one simulation. Each table holds 4 bytes a slot, at most
+// about 70 bytes a word for all of them at once.
 TableCost analyseTableCost(std::span<const std::string_view> distinct, HashFn fn);
 
 // The same from the words' hashes (as unsigned), in list order.
