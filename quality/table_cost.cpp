@@ -231,8 +231,8 @@ using Clock = std::chrono::steady_clock;
 // longer than the budget; the lookups then take the words inserted and as
 // many absent keys. Every table reads the clock alike, budget or none.
 template <typename Set, typename Hasher>
-Times timeOnce(std::span<const std::string_view> words, std::span<const std::string_view> absent,
-               const Hasher& hasher, Clock::duration budget) {
+Times timeRound(std::span<const std::string_view> words, std::span<const std::string_view> absent,
+                const Hasher& hasher, Clock::duration budget) {
     Set set(0, hasher);
     set.reserve(words.size());
     Times t;
@@ -283,20 +283,20 @@ RealTableRow timeTable(const char* name, std::span<const std::string_view> words
     using Function = Set<std::string_view, FunctionHasher, std::equal_to<std::string_view>>;
     using Reference = Set<std::string_view, ReferenceHasher, std::equal_to<std::string_view>>;
     constexpr Clock::duration unlimited = Clock::duration::max();
-    Times function = timeOnce<Function>(words, absent, FunctionHasher{fn}, budget);
+    Times function = timeRound<Function>(words, absent, FunctionHasher{fn}, budget);
     const std::size_t n = function.words;
     const auto first = words.first(n);
     const auto firstAbsent = absent.first(n);
-    Times reference = timeOnce<Reference>(first, firstAbsent, ReferenceHasher{}, unlimited);
+    Times reference = timeRound<Reference>(first, firstAbsent, ReferenceHasher{}, unlimited);
     if (n == words.size()) {
         for (int r = 1; r < rounds; ++r) {
             const auto runFunction = [&] {
                 keepFastest(function,
-                            timeOnce<Function>(words, absent, FunctionHasher{fn}, unlimited));
+                            timeRound<Function>(words, absent, FunctionHasher{fn}, unlimited));
             };
             const auto runReference = [&] {
                 keepFastest(reference,
-                            timeOnce<Reference>(words, absent, ReferenceHasher{}, unlimited));
+                            timeRound<Reference>(words, absent, ReferenceHasher{}, unlimited));
             };
             if (r % 2 == 0) {
                 runFunction();
