@@ -1,5 +1,5 @@
 #pragma once
-// The bodies of the eight functions of our own, inline. Only for loops that
+// The bodies of the functions of our own, inline. Only for loops that
 // must have a function inlined into them (the speed test's key loops, built in
 // hash_functions.cpp); every other caller uses the out-of-line functions of
 // hash_functions.h, which are these same bodies.
