@@ -200,6 +200,14 @@ HASHDEMO_HASH_INLINE std::int32_t murmur(std::string_view s) {
     return toSigned(static_cast<std::uint32_t>(h % kModulus32));
 }
 
+// The bodies in code order: kBodies[i] is the function of own code
+// kFirstOwnCode + i (hash_functions.h), for loops that inline a function
+// chosen by its code, such as the benchmarks'. hash_functions.cpp checks it
+// against the registry's rows.
+using Body = std::int32_t (*)(std::string_view);
+inline constexpr Body kBodies[] = {additive, rotating,    oneAtATime, bernstein,
+                                   sdbm,     shiftAddXor, fnv,        murmur};
+
 } // namespace hashdemo::algorithms
 
 #undef HASHDEMO_HASH_INLINE

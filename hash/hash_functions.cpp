@@ -7,6 +7,8 @@
 #include <QHashFunctions>
 
 #include <cstddef>
+#include <iterator>
+#include <utility>
 
 namespace hashdemo {
 
@@ -142,6 +144,18 @@ constexpr bool codesMatchRows() {
 }
 static_assert(codesMatchRows(), "the own codes must sit in rows 0, 1, ... in order");
 static_assert(kHashFunctionTable[kHashFunctionRows - 1].code == kBuiltinCode);
+
+// Row i's key loops inline the body that algorithms::kBodies gives for its
+// code, so that loops built from that list measure the row's function.
+template <std::size_t... I> constexpr bool loopsMatchBodies(std::index_sequence<I...>) {
+    return (
+        (kHashFunctionTable[I].keyLoops.independent == kLoops<algorithms::kBodies[I]>.independent &&
+         kHashFunctionTable[I].keyLoops.chained == kLoops<algorithms::kBodies[I]>.chained) &&
+        ...);
+}
+static_assert(std::size(algorithms::kBodies) == kHashFunctionRows - 1, "one body per own code");
+static_assert(loopsMatchBodies(std::make_index_sequence<kHashFunctionRows - 1>{}),
+              "row i's key loops must inline algorithms::kBodies[i]");
 
 } // namespace detail
 
