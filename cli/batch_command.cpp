@@ -205,8 +205,8 @@ int run(const QStringList& arguments, const BatchIo& io,
     const QCommandLineOption functionOption(
         {QStringLiteral("f"), QStringLiteral("function")},
         QStringLiteral("The hash function: a name in any letter case (%1), a type code (any "
-                       "other than 1-8 selects the built-in hash), or all. Default: Additive.")
-            .arg(functionNames()),
+                       "other than %2-%3 selects the built-in hash), or all. Default: Additive.")
+            .arg(functionNames(), QString::number(kFirstOwnCode), QString::number(kLastOwnCode)),
         QStringLiteral("F"), QStringLiteral("Additive"));
     const QCommandLineOption formatOption(
         QStringLiteral("format"),

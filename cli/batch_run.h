@@ -28,7 +28,7 @@
 namespace hashdemo::cli {
 
 struct FunctionChoice {
-    std::int32_t code = 1; // as given: every code outside 1-8 selects the built-in hash
+    std::int32_t code = 1; // as given: every code but the own ones selects the built-in hash
     QString name;          // the popup entry of the function the code selects
     HashFn fn = nullptr;
 };

@@ -10,12 +10,13 @@ set(CPACK_PACKAGE_NAME hashdemo)
 set(CPACK_PACKAGE_VENDOR "Demonstrating Hash developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "compare 32-bit string hash functions on your own words")
 # Debian wants the long description wrapped; an empty line parts paragraphs.
+# Its list of the functions is the registry's (tests/hash/tst_hash_docs).
 set(CPACK_PACKAGE_DESCRIPTION
     "Demonstrating Hash runs nine non-cryptographic 32-bit string hash
 functions (Additive, Rotating, One-at-a-Time, Bernstein, SDBM,
-Shift-add-XOR, FNV-1, Murmur and Qt's built-in hash) over a word file and
-shows the statistics of the hash values, their collisions and the time
-each function takes.
+Shift-add-XOR, Fowler-Noll-Vo, Murmur and Orvane, Qt's built-in hash) over
+a word file and shows the statistics of the hash values, their collisions
+and the time each function takes.
 
 The batch tool hashdemo-cli prints the same figures as text, JSON or CSV.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -1,5 +1,5 @@
 #pragma once
-// The bodies of the eight functions of our own, inline. Only for loops that
+// The bodies of the functions of our own, inline. Only for loops that
 // must have a function inlined into them (the speed test's key loops, built in
 // hash_functions.cpp); every other caller uses the out-of-line functions of
 // hash_functions.h, which are these same bodies.
@@ -199,6 +199,14 @@ HASHDEMO_HASH_INLINE std::int32_t murmur(std::string_view s) {
     }
     return toSigned(static_cast<std::uint32_t>(h % kModulus32));
 }
+
+// The bodies in code order: kBodies[i] is the function of own code
+// kFirstOwnCode + i (hash_functions.h), for loops that inline a function
+// chosen by its code, such as the benchmarks'. hash_functions.cpp checks it
+// against the registry's rows.
+using Body = std::int32_t (*)(std::string_view);
+inline constexpr Body kBodies[] = {additive, rotating,    oneAtATime, bernstein,
+                                   sdbm,     shiftAddXor, fnv,        murmur};
 
 } // namespace hashdemo::algorithms
 

@@ -7,6 +7,8 @@
 #include <QHashFunctions>
 
 #include <cstddef>
+#include <iterator>
+#include <utility>
 
 namespace hashdemo {
 
@@ -78,27 +80,82 @@ template <std::int32_t (*Hash)(std::string_view)> struct Inlined {
 template <std::int32_t (*Hash)(std::string_view)>
 constexpr KeyLoops kLoops = kKeyLoopsOf<Inlined<Hash>>;
 
+// One row per function: code, popup name, function, key loops and the known
+// answers for kKnownAnswerWords ("", "a", "hello", "caf\xc3\xa9", the fox
+// sentence), each computed apart from this code.
 constexpr HashFunctionInfo kHashFunctionTable[kHashFunctionRows] = {
-    {1, "Additive", hashAdditive, kLoops<algorithms::additive>},
-    {2, "Rotating", hashRotating, kLoops<algorithms::rotating>},
-    {3, "One-at-a-Time", hashOneAtATime, kLoops<algorithms::oneAtATime>},
-    {4, "Bernstein", hashBernstein, kLoops<algorithms::bernstein>},
-    {5, "SDBM", hashSdbm, kLoops<algorithms::sdbm>},
-    {6, "Shift-add-XOR", hashShiftAddXor, kLoops<algorithms::shiftAddXor>},
-    {7, "Fowler-Noll-Vo", hashFnv, kLoops<algorithms::fnv>},
-    {8, "Murmur", hashMurmur, kLoops<algorithms::murmur>},
-    {kBuiltinCode, "Orvane", hashBuiltin, kLoops<builtin>},
+    {1,
+     "Additive",
+     hashAdditive,
+     kLoops<algorithms::additive>,
+     {0x00000000, 0x00000062, 0x00000219, 0x0000029b, 0x00001004}},
+    {2,
+     "Rotating",
+     hashRotating,
+     kLoops<algorithms::rotating>,
+     {0x00000000, 0x00000071, 0x003e3aaf, 0x00357a99, 0xf837e98e}},
+    {3,
+     "One-at-a-Time",
+     hashOneAtATime,
+     kLoops<algorithms::oneAtATime>,
+     {0x00000000, 0xca2e9442, 0xb4f47a1b, 0xfd683cba, 0x7647f758}},
+    {4,
+     "Bernstein",
+     hashBernstein,
+     kLoops<algorithms::bernstein>,
+     {0x00000000, 0x00000082, 0x133cfb99, 0x12e0417b, 0x08573844}},
+    {5,
+     "SDBM",
+     hashSdbm,
+     kLoops<algorithms::sdbm>,
+     {0x00000000, 0x00000061, 0x28d19932, 0x187b33ce, 0x8ca77173}},
+    {6,
+     "Shift-add-XOR",
+     hashShiftAddXor,
+     kLoops<algorithms::shiftAddXor>,
+     {0x00000000, 0x00000061, 0x06a8783a, 0x06525535, 0x6b0e3f02}},
+    {7,
+     "Fowler-Noll-Vo",
+     hashFnv,
+     kLoops<algorithms::fnv>,
+     {0x811c9dc5, 0x050c5d7e, 0xb6fa7167, 0x6683d371, 0xe9c86c6e}},
+    {8,
+     "Murmur",
+     hashMurmur,
+     kLoops<algorithms::murmur>,
+     {0x00000000, 0x67a9edf0, 0xbc733290, 0x9c0d4492, 0x7d9fa16b}},
+    // Qt's qHash with seed 0 (a MurmurHash64A variant up to 8 bytes,
+    // SipHash-1-2 beyond), folded: a Qt that hashes otherwise changes every
+    // figure of Orvane, and these answers say so.
+    {kBuiltinCode,
+     "Orvane",
+     hashBuiltin,
+     kLoops<builtin>,
+     {0x00000000, 0xd47c7cc3, 0x777223cc, 0x99d33915, 0x247d6bfe}},
 };
 
-// hashFunctionFor() indexes the table by code, so row i must carry code i + 1.
+// hashFunctionFor() indexes the table by code, so row i must carry the own
+// code kFirstOwnCode + i, and the last row the built-in.
 constexpr bool codesMatchRows() {
     for (std::size_t i = 0; i + 1 < kHashFunctionRows; ++i)
-        if (kHashFunctionTable[i].code != static_cast<std::int32_t>(i + 1))
+        if (kHashFunctionTable[i].code != kFirstOwnCode + static_cast<std::int32_t>(i))
             return false;
     return true;
 }
-static_assert(codesMatchRows(), "codes 1 to 8 must sit in rows 0 to 7");
+static_assert(codesMatchRows(), "the own codes must sit in rows 0, 1, ... in order");
 static_assert(kHashFunctionTable[kHashFunctionRows - 1].code == kBuiltinCode);
+
+// Row i's key loops inline the body that algorithms::kBodies gives for its
+// code, so that loops built from that list measure the row's function.
+template <std::size_t... I> constexpr bool loopsMatchBodies(std::index_sequence<I...>) {
+    return (
+        (kHashFunctionTable[I].keyLoops.independent == kLoops<algorithms::kBodies[I]>.independent &&
+         kHashFunctionTable[I].keyLoops.chained == kLoops<algorithms::kBodies[I]>.chained) &&
+        ...);
+}
+static_assert(std::size(algorithms::kBodies) == kHashFunctionRows - 1, "one body per own code");
+static_assert(loopsMatchBodies(std::make_index_sequence<kHashFunctionRows - 1>{}),
+              "row i's key loops must inline algorithms::kBodies[i]");
 
 } // namespace detail
 

@@ -1,8 +1,11 @@
 #pragma once
-// The nine hash functions of the demonstration and the one table that lists
-// them. Words are byte strings: every byte 0-255 counts as unsigned, NUL
-// included. Results are signed 32-bit values.
+// The hash functions of the demonstration and the one table that lists them:
+// the generator's dispatch, the popup, the batch tool, its help and report,
+// the tests and the benchmarks all walk hashFunctions(). Words are byte
+// strings: every byte 0-255 counts as unsigned, NUL included. Results are
+// signed 32-bit values.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -12,7 +15,7 @@ namespace hashdemo {
 
 using HashFn = std::int32_t (*)(std::string_view word);
 
-// The eight functions of our own. Signed state, arithmetic right shifts and
+// The functions of our own. Signed state, arithmetic right shifts and
 // wrap-around modulo 2^32 (computed in unsigned arithmetic, then converted).
 std::int32_t hashAdditive(std::string_view s);
 std::int32_t hashRotating(std::string_view s);
@@ -27,9 +30,27 @@ std::int32_t hashMurmur(std::string_view s);
 // the same value for the same word in every process.
 std::int32_t hashBuiltin(std::string_view s);
 
+// The code space: codes kFirstOwnCode to kLastOwnCode name the functions of
+// our own, one each and without gaps, in popup order; every other code
+// selects the built-in hash. A new function of our own takes the next code:
+// kLastOwnCode grows by one with its registry row.
+inline constexpr std::int32_t kFirstOwnCode = 1;
+inline constexpr std::int32_t kLastOwnCode = 8;
+
+constexpr bool isOwnCode(std::int32_t code) {
+    return code >= kFirstOwnCode && code <= kLastOwnCode;
+}
+
 // Type code used for the built-in hash in tables and the popup ("Orvane").
-// Every code outside 1 to 8 selects it.
 inline constexpr std::int32_t kBuiltinCode = 10;
+static_assert(!isOwnCode(kBuiltinCode), "the built-in's code must select the built-in");
+
+// The words every registry row gives its known answers for: empty, one byte,
+// a word longer than a 4-byte block, a UTF-8 word with bytes of 0x80 and
+// above, and a sentence long enough for negative states and wrap-around.
+inline constexpr std::string_view kKnownAnswerWords[] = {
+    "", "a", "hello", "caf\xc3\xa9", "The quick brown fox jumps over the lazy dog"};
+inline constexpr std::size_t kKnownAnswerCount = std::size(kKnownAnswerWords);
 
 // The speed test's keys of one length start at base + 0 to
 // base + kKeyLoopOffsets - 1; each is `length` bytes long.
@@ -61,26 +82,32 @@ struct HashFunctionInfo {
     // Set in the registry's rows; a row made elsewhere may leave them out,
     // and the speed test then runs the same loops through fn.
     KeyLoops keyLoops = {};
+    // The 32-bit patterns of fn's results for kKnownAnswerWords, in that
+    // order, computed apart from this code (tests/hash walks them).
+    std::array<std::uint32_t, kKnownAnswerCount> knownAnswers = {};
 };
 
-// Codes 1 to 8 in popup order, then the built-in hash (code 10).
+// The own codes in popup order, then the built-in hash (code kBuiltinCode).
 std::span<const HashFunctionInfo> hashFunctions();
 
 namespace detail {
-// The rows of hashFunctions(); row i holds code i + 1, the last the built-in.
-// Visible here only so that the dispatch below inlines into every caller.
-inline constexpr std::size_t kHashFunctionRows = 9;
+// The rows of hashFunctions(); row i holds code kFirstOwnCode + i, the last
+// the built-in. Visible here only so that the dispatch below inlines into
+// every caller.
+inline constexpr std::size_t kHashFunctionRows = kLastOwnCode - kFirstOwnCode + 2;
 extern const HashFunctionInfo kHashFunctionTable[kHashFunctionRows];
 } // namespace detail
 
-// The registry row a type code selects: 1 to 8 their own, any other the
-// built-in's. Inline because the generator looks up the function for every
-// word; the table lookup is one load, where an out-of-line call cost a tenth
-// of a short word's hash.
+// The registry row a type code selects: an own code its function's, any
+// other the built-in's. Inline because the generator looks up the function
+// for every word; the table lookup is one load, where an out-of-line call
+// cost a tenth of a short word's hash.
 inline const HashFunctionInfo& hashFunctionInfoFor(std::int32_t code) {
     constexpr std::uint32_t builtinRow = detail::kHashFunctionRows - 1;
-    // One unsigned comparison covers both ends: codes below 1 wrap to huge.
-    const std::uint32_t row = static_cast<std::uint32_t>(code) - 1u;
+    // One unsigned comparison covers both ends of isOwnCode(): codes below
+    // the first wrap to huge.
+    const std::uint32_t row =
+        static_cast<std::uint32_t>(code) - static_cast<std::uint32_t>(kFirstOwnCode);
     return detail::kHashFunctionTable[row < builtinRow ? row : builtinRow];
 }
 

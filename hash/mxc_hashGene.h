@@ -14,7 +14,8 @@ public:
 
     // Hashes with the current code and records the call's duration.
     std::int32_t hash(std::string_view s);
-    // Stored unchanged, no range check: codes outside 1-8 pick the built-in hash.
+    // Stored unchanged, no range check: a code that is not an own code
+    // (hashdemo::isOwnCode) picks the built-in hash.
     void setType(std::int32_t code);
     // Microseconds the last hash() call took, rounded to single precision.
     float time() const { return pMsc; }

@@ -453,6 +453,27 @@ QByteArray timeChart(const std::vector<LengthTime>& lengths, double throughputMB
     return renderSvg(std::move(chart), kChartSize);
 }
 
+QColor seriesColour(std::size_t index) {
+    // Ten colours that stay apart (the theme has five).
+    static const QColor kColours[] = {
+        QColor(31, 119, 180),  QColor(255, 127, 14), QColor(44, 160, 44),   QColor(214, 39, 40),
+        QColor(148, 103, 189), QColor(140, 86, 75),  QColor(227, 119, 194), QColor(127, 127, 127),
+        QColor(188, 189, 34),  QColor(23, 190, 207)};
+    if (index < std::size(kColours))
+        return kColours[index];
+    // Past them, hues a golden turn apart: each new hue falls into one of the
+    // widest gaps the earlier ones leave, so that neighbours in the legend
+    // differ most. Three brightnesses and two saturations in turn keep the 8-bit
+    // colours apart far beyond the point where two hues alone would round to
+    // one colour (tst_report_palette checks the first 1500).
+    constexpr double kGoldenTurn = 0.6180339887498949;
+    const std::size_t k = index - std::size(kColours);
+    const double hue = std::fmod(0.07 + static_cast<double>(k) * kGoldenTurn, 1.0);
+    constexpr float kValues[] = {0.80f, 0.58f, 0.95f};
+    constexpr float kSaturations[] = {0.75f, 0.5f};
+    return QColor::fromHsvF(static_cast<float>(hue), kSaturations[k / 3 % 2], kValues[k % 3]);
+}
+
 // Below this a figure is the noise of subtracting the loop's own cost.
 constexpr double kLeastSpeedNs = 0.1;
 
@@ -462,16 +483,11 @@ QByteArray keySpeedChart(const KeySpeedResult& speed, bool latency) {
     double least = std::numeric_limits<double>::infinity();
     double most = 0;
     double longest = 1;
-    // Ten colours that stay apart (the theme has five), in turn.
-    static const QColor kColours[] = {
-        QColor(31, 119, 180),  QColor(255, 127, 14), QColor(44, 160, 44),   QColor(214, 39, 40),
-        QColor(148, 103, 189), QColor(140, 86, 75),  QColor(227, 119, 194), QColor(127, 127, 127),
-        QColor(188, 189, 34),  QColor(23, 190, 207)};
     std::vector<QLineSeries*> lines;
     for (const FunctionSpeed& f : speed.functions) {
         auto* line = new QLineSeries;
         line->setName(QString::fromStdString(f.name));
-        QPen pen(kColours[lines.size() % std::size(kColours)]);
+        QPen pen(seriesColour(lines.size()));
         pen.setWidthF(1.5);
         line->setPen(pen);
         for (const KeySpeedCell& c : f.cells) {
@@ -506,7 +522,7 @@ QByteArray keySpeedChart(const KeySpeedResult& speed, bool latency) {
     y->setRange(std::pow(10.0, std::floor(std::log10(least))),
                 std::pow(10.0, std::ceil(std::log10(most))));
     chart->addAxis(y, Qt::AlignLeft);
-    // Nine names do not fit in one row below the plot.
+    // A name per function does not fit in one row below the plot.
     chart->legend()->setAlignment(Qt::AlignRight);
     for (QLineSeries* line : lines) {
         attach(line, *chart, {x, y});

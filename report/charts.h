@@ -8,8 +8,10 @@
 #include "run/key_speed.h"
 
 #include <QByteArray>
+#include <QColor>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -42,5 +44,9 @@ QByteArray timeChart(const std::vector<LengthTime>& lengths, double throughputMB
 // (chained keys). Figures below 0.1 ns, the noise of subtracting the loop's
 // own cost (0 has no place on a log scale), are left out.
 QByteArray keySpeedChart(const KeySpeedResult& speed, bool latency);
+
+// The colour of the index-th line of a chart with one line per function:
+// distinct for any count a report can hold, whatever the registry's size.
+QColor seriesColour(std::size_t index);
 
 } // namespace hashdemo::report

@@ -1,4 +1,4 @@
-// bench_hash: the eight hash functions as the generator calls them (the
+// bench_hash: the hash functions as the generator calls them (the
 // registry's dispatch and a std::string_view) against a plain loop written
 // for each algorithm alone, over the same 1,000,000 generated words; and the
 // cost of one generator hash + time pair.
@@ -18,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -119,11 +120,12 @@ struct PlainRow {
     std::int32_t code;
     void (*bench)(benchmark::State&);
 };
-constexpr PlainRow kPlain[] = {
-    {1, BM_Plain<PlainAdditive>},  {2, BM_Plain<PlainRotating>}, {3, BM_Plain<PlainOneAtATime>},
-    {4, BM_Plain<PlainBernstein>}, {5, BM_Plain<PlainSdbm>},     {6, BM_Plain<PlainShiftAddXor>},
-    {7, BM_Plain<PlainFnv>},       {8, BM_Plain<PlainMurmur>},
-};
+// One row per yardstick of plain_hashes.h, under its function's code.
+template <class... Algos>
+constexpr std::array<PlainRow, sizeof...(Algos)> plainRows(plain::List<Algos...>) {
+    return {{{Algos::code, BM_Plain<Algos>}...}};
+}
+constexpr auto kPlain = plainRows(plain::All{});
 
 // --------------------------------------------------- the generator's pair
 

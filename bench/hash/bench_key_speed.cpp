@@ -37,6 +37,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -46,6 +47,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -200,23 +202,39 @@ constexpr Loops kEmpty[] = {kLoops<NoBytes<0>>, kLoops<NoBytes<1>>, kLoops<NoByt
 using namespace hashdemo::algorithms;
 using namespace plain;
 
-// Per registry code: the plain loops and the yardstick's (none for Orvane).
-struct PlainRow {
+// The plain loops of every own code, the registry's body for it inlined
+// (kBodies[i] is code kFirstOwnCode + i).
+template <std::size_t... I>
+constexpr std::array<Loops, sizeof...(I)> ownLoops(std::index_sequence<I...>) {
+    return {{kLoops<Registry<kBodies[I]>>...}};
+}
+constexpr auto kOwnLoops = ownLoops(std::make_index_sequence<std::size(kBodies)>{});
+
+// The plain loops of a registry code: its body, or for Orvane Qt's qHash.
+Loops plainLoopsOf(std::int32_t code) {
+    if (!hashdemo::isOwnCode(code))
+        return kLoops<QtHash>;
+    return kOwnLoops[static_cast<std::size_t>(code - hashdemo::kFirstOwnCode)];
+}
+
+// The yardstick's loops of a registry code (plain_hashes.h); none for
+// Orvane, or for a function without a yardstick.
+struct YardRow {
     std::int32_t code;
-    Loops plain;
     Loops yard;
 };
-constexpr PlainRow kPlain[] = {
-    {1, kLoops<Registry<additive>>, kLoops<PlainAdditive>},
-    {2, kLoops<Registry<rotating>>, kLoops<PlainRotating>},
-    {3, kLoops<Registry<oneAtATime>>, kLoops<PlainOneAtATime>},
-    {4, kLoops<Registry<bernstein>>, kLoops<PlainBernstein>},
-    {5, kLoops<Registry<sdbm>>, kLoops<PlainSdbm>},
-    {6, kLoops<Registry<shiftAddXor>>, kLoops<PlainShiftAddXor>},
-    {7, kLoops<Registry<fnv>>, kLoops<PlainFnv>},
-    {8, kLoops<Registry<murmur>>, kLoops<PlainMurmur>},
-    {hashdemo::kBuiltinCode, kLoops<QtHash>, {nullptr, nullptr}},
-};
+template <class... Algos>
+constexpr std::array<YardRow, sizeof...(Algos)> yardRows(plain::List<Algos...>) {
+    return {{{Algos::code, kLoops<Algos>}...}};
+}
+constexpr auto kYard = yardRows(plain::All{});
+
+Loops yardLoopsOf(std::int32_t code) {
+    for (const YardRow& row : kYard)
+        if (row.code == code)
+            return row.yard;
+    return {nullptr, nullptr};
+}
 
 // ------------------------------------------------------ the tool's figures
 
@@ -370,12 +388,8 @@ int main(int argc, char** argv) {
         for (std::size_t e = 0; e < std::size(kEmpty); ++e)
             addLoops(counterName("empty", std::to_string(e)), length, "plain", kEmpty[e]);
         for (const hashdemo::HashFunctionInfo& info : hashdemo::hashFunctions()) {
-            for (const PlainRow& row : kPlain) {
-                if (row.code == info.code) {
-                    addLoops(info.name, length, "plain", row.plain);
-                    addLoops(info.name, length, "yard", row.yard);
-                }
-            }
+            addLoops(info.name, length, "plain", plainLoopsOf(info.code));
+            addLoops(info.name, length, "yard", yardLoopsOf(info.code));
             add(info.name, length, "row/throughput", BM_RowLoop, info.keyLoops.independent, length);
             add(info.name, length, "row/latency", BM_RowLoop, info.keyLoops.chained, length);
             add(info.name, length, "speed", BM_Speed, info, length)->Iterations(3);

@@ -1,7 +1,10 @@
 #pragma once
 // The yardstick of the hash benchmarks: each algorithm written out once more,
 // on bytes and a length, with nothing around it, so that a benchmark loop can
-// inline it. They stay as simple as the algorithm.
+// inline it. They stay as simple as the algorithm. Each carries the registry
+// code of its function; All lists them, and the benchmarks take their cases
+// from it. tests/hash checks that All covers every own code of the registry
+// and that each yardstick gives its row's hashes.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +18,7 @@ inline u32 asr(u32 v, int k) {
 }
 
 struct PlainAdditive {
+    static constexpr std::int32_t code = 1;
     static u32 hash(const unsigned char* p, std::size_t n) {
         u32 h = static_cast<u32>(n);
         for (std::size_t i = 0; i < n; ++i)
@@ -23,6 +27,7 @@ struct PlainAdditive {
     }
 };
 struct PlainRotating {
+    static constexpr std::int32_t code = 2;
     static u32 hash(const unsigned char* p, std::size_t n) {
         u32 h = static_cast<u32>(n);
         for (std::size_t i = 0; i < n; ++i)
@@ -31,6 +36,7 @@ struct PlainRotating {
     }
 };
 struct PlainOneAtATime {
+    static constexpr std::int32_t code = 3;
     static u32 hash(const unsigned char* p, std::size_t n) {
         u32 h = 0;
         for (std::size_t i = 0; i < n; ++i) {
@@ -45,6 +51,7 @@ struct PlainOneAtATime {
     }
 };
 struct PlainBernstein {
+    static constexpr std::int32_t code = 4;
     static u32 hash(const unsigned char* p, std::size_t n) {
         u32 h = static_cast<u32>(n);
         for (std::size_t i = 0; i < n; ++i)
@@ -53,6 +60,7 @@ struct PlainBernstein {
     }
 };
 struct PlainSdbm {
+    static constexpr std::int32_t code = 5;
     static u32 hash(const unsigned char* p, std::size_t n) {
         u32 h = 0;
         for (std::size_t i = 0; i < n; ++i)
@@ -61,6 +69,7 @@ struct PlainSdbm {
     }
 };
 struct PlainShiftAddXor {
+    static constexpr std::int32_t code = 6;
     static u32 hash(const unsigned char* p, std::size_t n) {
         u32 h = 0;
         for (std::size_t i = 0; i < n; ++i)
@@ -69,6 +78,7 @@ struct PlainShiftAddXor {
     }
 };
 struct PlainFnv {
+    static constexpr std::int32_t code = 7;
     static u32 hash(const unsigned char* p, std::size_t n) {
         u32 h = 0x811C9DC5u;
         for (std::size_t i = 0; i < n; ++i)
@@ -77,6 +87,7 @@ struct PlainFnv {
     }
 };
 struct PlainMurmur {
+    static constexpr std::int32_t code = 8;
     static u32 hash(const unsigned char* p, std::size_t n) {
         constexpr u64 m = 0xC6A4A793u;
         u64 h = static_cast<u64>(static_cast<std::int64_t>(
@@ -91,5 +102,12 @@ struct PlainMurmur {
         return static_cast<u32>(h % 0xFFFFFFFFu);
     }
 };
+
+// A list of yardsticks as a type, for the benchmarks to expand.
+template <class... Algos> struct List {};
+
+// Every yardstick, one per own code of the registry, in code order.
+using All = List<PlainAdditive, PlainRotating, PlainOneAtATime, PlainBernstein, PlainSdbm,
+                 PlainShiftAddXor, PlainFnv, PlainMurmur>;
 
 } // namespace plain

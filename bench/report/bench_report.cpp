@@ -1,4 +1,4 @@
-// The report of all nine functions over a 1,000,000-word file (generated
+// The report of every function over a 1,000,000-word file (generated
 // once, about 10 MB) against the quality analysis of the same functions
 // printed as JSON: the report adds the window's tests, the charts and the
 // page, and should take at most twice as long. The page's size is the

@@ -3,6 +3,7 @@
 // of distinct words and of hash values that distinct words share.
 
 #include "cli/batch_run.h"
+#include "hash/hash_functions.h"
 #include "tests/support/given_hashes.h"
 
 #include <QtTest>
@@ -41,7 +42,8 @@ void TestCliCompute::chooseFunctions_data() {
     QTest::newRow("code 3") << "3" << true << 3 << "One-at-a-Time";
     QTest::newRow("code 8") << "8" << true << 8 << "Murmur";
     QTest::newRow("code 0 is the built-in") << "0" << true << 0 << "Orvane";
-    QTest::newRow("code 9 is the built-in") << "9" << true << 9 << "Orvane";
+    QTest::newRow("one past the last own code is the built-in")
+        << QString::number(kLastOwnCode + 1) << true << kLastOwnCode + 1 << "Orvane";
     QTest::newRow("negative code") << "-5" << true << -5 << "Orvane";
     QTest::newRow("largest code") << "2147483647" << true << 2147483647 << "Orvane";
     QTest::newRow("smallest code") << "-2147483648" << true << int(-2147483647 - 1) << "Orvane";

@@ -4,6 +4,7 @@
 // --hashes forms it describes must be the ones the tool writes.
 
 #include "cli/batch_command.h"
+#include "hash/hash_functions.h"
 #include "tests/support/batch_in_process.h"
 
 #include <QFile>
@@ -185,7 +186,8 @@ private slots:
         QCOMPARE(csvRun.exitCode, 0);
         const QStringList lines =
             QString::fromUtf8(csvRun.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 1 + 9 * 3); // the header, then 9 functions times 3 words
+        const auto functions = static_cast<qsizetype>(hashdemo::hashFunctions().size());
+        QCOMPARE(lines.size(), 1 + functions * 3); // the header, then each function's 3 words
         QCOMPARE(lines.front(), csv.captured(1));
         QCOMPARE(lines.count(csv.captured(1)), 1);
 
@@ -195,7 +197,7 @@ private slots:
         const QJsonDocument doc = QJsonDocument::fromJson(jsonRun.out, &error);
         QCOMPARE(error.error, QJsonParseError::NoError);
         QVERIFY(doc.isArray());
-        QCOMPARE(doc.array().size(), 9 * 3);
+        QCOMPARE(doc.array().size(), functions * 3);
         for (const QJsonValue& entry : doc.array()) {
             QStringList keys = entry.toObject().keys();
             keys.sort();

@@ -9,6 +9,7 @@
 
 #include "cli/batch_command.h"
 #include "cli/terminal_text.h"
+#include "hash/hash_functions.h"
 #include "tests/support/batch_in_process.h"
 #include "tests/support/socket_file.h"
 #include "tests/support/tool_process.h"
@@ -457,7 +458,8 @@ private slots:
         const ToolRun text = runTool({"--hashes", "-f", "all", file});
         QCOMPARE(all.exitCode, 0);
         const QList<Row> every = rows(all.out);
-        QCOMPARE(every.size(), 9 * 7);
+        const auto functions = static_cast<int>(hashdemo::hashFunctions().size());
+        QCOMPARE(every.size(), functions * 7);
         // The text listing: "# NAME (code N)" then "index<TAB>hash<TAB>time".
         QList<QPair<QString, int>> firstHashes;
         const QList<QByteArray> lines = text.out.split('\n');
@@ -468,13 +470,13 @@ private slots:
                      lines[i + 1].split('\t').value(1).toInt()});
             }
         }
-        QCOMPARE(firstHashes.size(), 9);
-        for (int f = 0; f < 9; ++f) {
+        QCOMPARE(firstHashes.size(), functions);
+        for (int f = 0; f < functions; ++f) {
             QCOMPARE(every[f * 7].function, firstHashes[f].first);
             QCOMPARE(every[f * 7].index, 0);
             QCOMPARE(every[f * 7].hash, firstHashes[f].second);
         }
-        QCOMPARE(every.back().code, 10);
+        QCOMPARE(every.back().code, hashdemo::kBuiltinCode);
     }
 
     // A failed write stops the run with the system's reason, exit status 1

@@ -9,6 +9,7 @@
 //   "FF 01"/"01 FF" 258 (neither valid UTF-8), "é"/"A9 C3" 366.
 
 #include "cli/batch_command.h"
+#include "hash/hash_functions.h"
 #include "tests/support/batch_in_process.h"
 
 #include <QFile>
@@ -214,7 +215,7 @@ void TestCliQuality::csvColumns_data() {
     QTest::addColumn<QString>("function");
     QTest::addColumn<int>("rows");
     QTest::newRow("one function") << "additive" << 1;
-    QTest::newRow("all") << "all" << 9;
+    QTest::newRow("all") << "all" << static_cast<int>(hashFunctions().size());
 }
 
 void TestCliQuality::csvColumns() {
@@ -266,7 +267,7 @@ void TestCliQuality::comparisonVerdicts() {
     const QStringList additive = table[1].split(' ', Qt::SkipEmptyParts);
     QCOMPARE(additive.front(), "Additive");
     QCOMPARE(additive.mid(additive.size() - 4), (QStringList{"fail", "fail", "pass", "pass"}));
-    QCOMPARE(text.count("QUALITY: AVALANCHE"), 9);
+    QCOMPARE(text.count("QUALITY: AVALANCHE"), static_cast<qsizetype>(hashFunctions().size()));
 }
 
 void TestCliQuality::nothingWithoutTheOption() {

@@ -6,6 +6,7 @@
 // a time.
 
 #include "cli/speed_output.h"
+#include "hash/hash_functions.h"
 #include "tests/support/tool_process.h"
 
 #include <QFile>
@@ -149,8 +150,12 @@ KeySpeedResult handMadeResult() {
     return r;
 }
 
-const QStringList kNames = {"Additive",      "Rotating",       "One-at-a-Time", "Bernstein", "SDBM",
-                            "Shift-add-XOR", "Fowler-Noll-Vo", "Murmur",        "Orvane"};
+const QStringList kNames = [] {
+    QStringList names;
+    for (const HashFunctionInfo& row : hashFunctions())
+        names << QString::fromLatin1(row.name);
+    return names;
+}();
 
 QList<int> allLengths() {
     QList<int> lengths;
@@ -259,7 +264,7 @@ private slots:
         QTest::newRow("json") << "json" << 6;
         QTest::newRow("csv") << "csv" << 6;
     }
-    // With no -f, all nine; no file needed. Every figure a time of at least
+    // With no -f, every function; no file needed. Every figure a time of at least
     // 0 or the rate that goes with it.
     void toolListsEveryFunctionAndLength() {
         QFETCH(QString, format);
@@ -291,8 +296,8 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::newRow("a name in any letter case") << "mURMUR"
                                                    << "Murmur" << 8;
-        QTest::newRow("a code outside 1-8 is the built-in") << "42"
-                                                            << "Orvane" << 42;
+        QTest::newRow("a code outside the own ones is the built-in") << "42"
+                                                                     << "Orvane" << 42;
     }
     void functionChoice() {
         QFETCH(QString, function);

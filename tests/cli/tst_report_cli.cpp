@@ -8,6 +8,7 @@
 // anagrams collide: the hostile words below come in anagram pairs, and the
 // report lists each pair among the words behind the collisions.
 
+#include "hash/hash_functions.h"
 #include "tests/support/tool_process.h"
 
 #include <QDir>
@@ -184,7 +185,7 @@ void TestReportCli::initTestCase() {
     QVERIFY(file.write(fixtureBytes()) == fixtureBytes().size());
     file.close();
     allReport_ = dir_.filePath(QStringLiteral("all.html"));
-    // Without -f the report covers all nine functions.
+    // Without -f the report covers every function of the registry.
     const ToolRun run = runTool({QStringLiteral("--report"), allReport_, words_});
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.out.isEmpty(), run.out.constData());
@@ -195,9 +196,10 @@ void TestReportCli::pageHoldsEveryFunction() {
     QVERIFY(file.open(QIODevice::ReadOnly));
     const Page page = readPage(file.readAll());
     QVERIFY2(page.error.isEmpty(), qPrintable(page.error));
-    QCOMPARE(page.sections, 9);
-    QCOMPARE(page.charts, std::vector<int>(9, 5));
-    QCOMPARE(page.rowTexts.size(), std::size_t{9});
+    const std::size_t functions = hashdemo::hashFunctions().size();
+    QCOMPARE(page.sections, static_cast<int>(functions));
+    QCOMPARE(page.charts, std::vector<int>(functions, 5));
+    QCOMPARE(page.rowTexts.size(), functions);
 }
 
 void TestReportCli::summaryEqualsJson() {
@@ -207,7 +209,7 @@ void TestReportCli::summaryEqualsJson() {
     QCOMPARE(json.exitCode, 0);
     const QJsonObject root = QJsonDocument::fromJson(json.out).object();
     const QJsonArray results = root.value(QStringLiteral("results")).toArray();
-    QCOMPARE(results.size(), 9);
+    QCOMPARE(results.size(), static_cast<qsizetype>(hashdemo::hashFunctions().size()));
 
     QFile file(allReport_);
     QVERIFY(file.open(QIODevice::ReadOnly));

@@ -1,7 +1,10 @@
-// The hash generator and its nine functions.
+// The hash generator, the registry of its functions and the rule of the code
+// space.
 //
 // Expected values come from the published vectors or from a separate
-// computation with explicit signed arithmetic, never from this code. Rows named
+// computation with explicit signed arithmetic, never from this code: the
+// registry's own known answers (one row each, walked by registryKnownAnswers)
+// and the rows below, which go further into each function's paths. Rows named
 // "signed ..." are inputs where a negative state meets a right shift, so the
 // arithmetic shift brings in ones and the result parts from the unsigned form
 // of the same steps (given in the comment).
@@ -15,6 +18,7 @@
 #include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStringList>
 #include <QTest>
 
 #include <chrono>
@@ -45,7 +49,9 @@ public:
     void setDuration(float microseconds) { pMsc = microseconds; }
     using mxc_hashGene::timedHash;
 
-    // The function each code names: 1 hash_addi ... 8 hash_murm.
+    // The generator's named members, one per own code of the window's
+    // design (1 hash_addi ... 8 hash_murm); nullptr for any other code, a
+    // function added to the registry later included.
     static HashFn member(int code) {
         switch (code) {
         case 1:
@@ -70,7 +76,7 @@ public:
     }
 };
 
-// Words on which the eight functions take different paths: empty, short,
+// Words on which the functions of our own take different paths: empty, short,
 // block boundaries of Murmur, negative states, high bytes and NUL.
 QList<QByteArray> sampleWords() {
     return {raw(""),
@@ -111,8 +117,11 @@ private slots:
     void noReadPastTheEnd_data();
     void noReadPastTheEnd();
 
-    void registry_data();
+    void registryKnownAnswers_data();
+    void registryKnownAnswers();
     void registry();
+    void codeSpace_data();
+    void codeSpace();
     void keyLoopsHashWithTheirRowsFunction_data();
     void keyLoopsHashWithTheirRowsFunction();
     void builtinCodes_data();
@@ -126,6 +135,8 @@ private slots:
     void setTypeStoresCode();
     void generatorDispatch_data();
     void generatorDispatch();
+    void membersAreTheirCodesFunctions_data();
+    void membersAreTheirCodesFunctions();
     void durationKeptUntilNextHash();
     void durationCoversTheCall();
     void durationFromTwoReadings_data();
@@ -317,41 +328,103 @@ void TestHash::noReadPastTheEnd() {
     }
 }
 
-void TestHash::registry_data() {
-    QTest::addColumn<int>("row");
-    QTest::addColumn<int>("code");
-    QTest::addColumn<QByteArray>("name");
-    QTest::addColumn<void*>("fn");
+namespace {
 
-    const auto add = [](int row, int code, const char* name, HashFn fn) {
-        QTest::newRow(name) << row << code << QByteArray(name) << reinterpret_cast<void*>(fn);
-    };
-    // The popup order, with the built-in hash last.
-    add(0, 1, "Additive", &hashAdditive);
-    add(1, 2, "Rotating", &hashRotating);
-    add(2, 3, "One-at-a-Time", &hashOneAtATime);
-    add(3, 4, "Bernstein", &hashBernstein);
-    add(4, 5, "SDBM", &hashSdbm);
-    add(5, 6, "Shift-add-XOR", &hashShiftAddXor);
-    add(6, 7, "Fowler-Noll-Vo", &hashFnv);
-    add(7, 8, "Murmur", &hashMurmur);
-    add(8, 10, "Orvane", &hashBuiltin);
+// A byte string as a row name: printable ASCII as it is, every other byte as
+// \xHH, the empty word as "empty".
+QByteArray printable(std::string_view word) {
+    if (word.empty())
+        return "empty";
+    QByteArray out;
+    for (const char c : word) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7f)
+            out += c;
+        else
+            out += "\\x" + QByteArray::number(b, 16).rightJustified(2, '0');
+    }
+    return out.size() > 20 ? out.left(17) + "..." : out;
 }
 
-void TestHash::registry() {
-    QFETCH(int, row);
-    QFETCH(int, code);
-    QFETCH(QByteArray, name);
-    QFETCH(void*, fn);
+} // namespace
 
+void TestHash::registryKnownAnswers_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("word"); // index into kKnownAnswerWords
+
+    // Every row against every word: a row whose answers were left out (all
+    // 0), copied from a neighbour or given in another order fails on the
+    // words where its function differs.
     const auto table = hashFunctions();
-    QCOMPARE(table.size(), std::size_t{9});
-    const HashFunctionInfo& info = table[static_cast<std::size_t>(row)];
-    QCOMPARE(info.code, code);
-    QCOMPARE(QByteArray(info.name), name);
-    QCOMPARE(reinterpret_cast<void*>(info.fn), fn);
-    QCOMPARE(reinterpret_cast<void*>(hashFunctionFor(code)), fn);
-    QCOMPARE(QByteArray(hashFunctionInfoFor(code).name), name);
+    for (std::size_t row = 0; row < table.size(); ++row)
+        for (std::size_t word = 0; word < kKnownAnswerCount; ++word)
+            QTest::addRow("%s, %s", table[row].name, printable(kKnownAnswerWords[word]).constData())
+                << static_cast<int>(row) << static_cast<int>(word);
+}
+
+void TestHash::registryKnownAnswers() {
+    QFETCH(int, row);
+    QFETCH(int, word);
+    const HashFunctionInfo& info = hashFunctions()[static_cast<std::size_t>(row)];
+    const std::string_view s = kKnownAnswerWords[word];
+    const std::uint32_t expected = info.knownAnswers[static_cast<std::size_t>(word)];
+
+    // The row's function, the dispatch by its code, and the generator.
+    QCOMPARE(static_cast<std::uint32_t>(info.fn(s)), expected);
+    QCOMPARE(static_cast<std::uint32_t>(hashFunctionFor(info.code)(s)), expected);
+    mxc_hashGene gen;
+    gen.setType(info.code);
+    QCOMPARE(static_cast<std::uint32_t>(gen.hash(s)), expected);
+}
+
+// The table's shape: the own codes in order without gaps, then the built-in;
+// a name and a function on every row, no name twice (the batch tool picks a
+// function by its name in any letter case).
+void TestHash::registry() {
+    const auto table = hashFunctions();
+    QCOMPARE(table.size(), static_cast<std::size_t>(kLastOwnCode - kFirstOwnCode + 2));
+    QStringList names;
+    for (std::size_t row = 0; row < table.size(); ++row) {
+        const HashFunctionInfo& info = table[row];
+        const bool last = row + 1 == table.size();
+        QCOMPARE(info.code, last ? kBuiltinCode : kFirstOwnCode + static_cast<int>(row));
+        QVERIFY(info.name != nullptr && *info.name != '\0');
+        QVERIFY(info.fn != nullptr);
+        QCOMPARE(&hashFunctionInfoFor(info.code), &info);
+        QCOMPARE(reinterpret_cast<void*>(hashFunctionFor(info.code)),
+                 reinterpret_cast<void*>(info.fn));
+        names << QString::fromLatin1(info.name).toLower();
+    }
+    names.removeDuplicates();
+    QCOMPARE(static_cast<std::size_t>(names.size()), table.size());
+    QCOMPARE(QByteArray(table.back().name), QByteArray("Orvane"));
+    QCOMPARE(reinterpret_cast<void*>(table.back().fn), reinterpret_cast<void*>(&hashBuiltin));
+}
+
+void TestHash::codeSpace_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("own");
+
+    // Both ends of the own range and the codes beside them: an off-by-one
+    // in isOwnCode() or in the dispatch's one comparison shows at one of
+    // them.
+    QTest::newRow("first own code") << kFirstOwnCode << true;
+    QTest::newRow("second own code") << kFirstOwnCode + 1 << true;
+    QTest::newRow("last own code") << kLastOwnCode << true;
+    QTest::newRow("one below the first") << kFirstOwnCode - 1 << false;
+    QTest::newRow("one past the last") << kLastOwnCode + 1 << false;
+    QTest::newRow("the built-in's code") << kBuiltinCode << false;
+    QTest::newRow("-1") << -1 << false;
+    QTest::newRow("INT_MIN") << INT_MIN << false;
+    QTest::newRow("INT_MAX") << INT_MAX << false;
+}
+
+void TestHash::codeSpace() {
+    QFETCH(int, code);
+    QFETCH(bool, own);
+    QCOMPARE(isOwnCode(code), own);
+    const HashFunctionInfo& info = hashFunctionInfoFor(code);
+    QCOMPARE(info.code, own ? code : kBuiltinCode);
 }
 
 void TestHash::keyLoopsHashWithTheirRowsFunction_data() {
@@ -359,24 +432,15 @@ void TestHash::keyLoopsHashWithTheirRowsFunction_data() {
     QTest::addColumn<void*>("fn");
     QTest::addColumn<int>("length");
 
-    // The function each row's loops must inline, named here and not taken
-    // from the row: loops built over another row's algorithm give other
-    // hashes. Length 1 is Additive's and Murmur's shortest path, 65 is past
-    // the 64 bytes of the short keys, 1024 flushes Additive's lanes.
-    const auto add = [](int row, const char* name, HashFn fn) {
+    // The function each row's loops must inline is the row's own, which its
+    // known answers pin down: loops built over another row's algorithm give
+    // other hashes. Length 1 is Additive's and Murmur's shortest path, 65 is
+    // past the 64 bytes of the short keys, 1024 flushes Additive's lanes.
+    const auto table = hashFunctions();
+    for (std::size_t row = 0; row < table.size(); ++row)
         for (const int length : {1, 4, 65, 1024})
-            QTest::addRow("%s, %d bytes", name, length)
-                << row << reinterpret_cast<void*>(fn) << length;
-    };
-    add(0, "Additive", &hashAdditive);
-    add(1, "Rotating", &hashRotating);
-    add(2, "One-at-a-Time", &hashOneAtATime);
-    add(3, "Bernstein", &hashBernstein);
-    add(4, "SDBM", &hashSdbm);
-    add(5, "Shift-add-XOR", &hashShiftAddXor);
-    add(6, "Fowler-Noll-Vo", &hashFnv);
-    add(7, "Murmur", &hashMurmur);
-    add(8, "Orvane", &hashBuiltin);
+            QTest::addRow("%s, %d bytes", table[row].name, length)
+                << static_cast<int>(row) << reinterpret_cast<void*>(table[row].fn) << length;
 }
 
 // The speed test's loops of a row compute what calling its function key by
@@ -423,10 +487,10 @@ void TestHash::keyLoopsHashWithTheirRowsFunction() {
 
 void TestHash::builtinCodes_data() {
     QTest::addColumn<int>("code");
-    QTest::newRow("0") << 0;
-    QTest::newRow("9") << 9;
-    QTest::newRow("10 (Orvane)") << 10;
-    QTest::newRow("11") << 11;
+    QTest::newRow("one below the first own code") << kFirstOwnCode - 1;
+    QTest::newRow("one past the last own code") << kLastOwnCode + 1;
+    QTest::newRow("Orvane's own code") << kBuiltinCode;
+    QTest::newRow("one past Orvane's code") << kBuiltinCode + 1;
     QTest::newRow("257") << 257;
     QTest::newRow("-1") << -1;
     QTest::newRow("-7") << -7;
@@ -438,7 +502,7 @@ void TestHash::builtinCodes() {
     QFETCH(int, code);
     QCOMPARE(reinterpret_cast<void*>(hashFunctionFor(code)), reinterpret_cast<void*>(&hashBuiltin));
     QCOMPARE(QByteArray(hashFunctionInfoFor(code).name), QByteArray("Orvane"));
-    QCOMPARE(hashFunctionInfoFor(code).code, 10);
+    QCOMPARE(hashFunctionInfoFor(code).code, kBuiltinCode);
     mxc_hashGene gen;
     gen.setType(code);
     for (const QByteArray& word : sampleWords())
@@ -496,10 +560,10 @@ void TestHash::newGenerator() {
 
 void TestHash::setTypeStoresCode_data() {
     QTest::addColumn<int>("code");
-    QTest::newRow("1") << 1;
-    QTest::newRow("8") << 8;
-    QTest::newRow("0") << 0;
-    QTest::newRow("9") << 9;
+    QTest::newRow("first own code") << kFirstOwnCode;
+    QTest::newRow("last own code") << kLastOwnCode;
+    QTest::newRow("one below the first") << kFirstOwnCode - 1;
+    QTest::newRow("one past the last") << kLastOwnCode + 1;
     QTest::newRow("-1") << -1;
     QTest::newRow("INT_MIN") << INT_MIN;
     QTest::newRow("INT_MAX") << INT_MAX;
@@ -517,18 +581,35 @@ void TestHash::setTypeStoresCode() {
 void TestHash::generatorDispatch_data() {
     QTest::addColumn<int>("code");
     for (const HashFunctionInfo& info : hashFunctions())
-        if (info.code >= 1 && info.code <= 8)
-            QTest::newRow(info.name) << info.code;
+        QTest::newRow(info.name) << info.code;
 }
 
 void TestHash::generatorDispatch() {
     QFETCH(int, code);
     Probe gen;
     gen.setType(code);
-    const HashFn member = Probe::member(code);
-    QVERIFY(member != nullptr);
+    const HashFn fn = hashFunctionInfoFor(code).fn;
     for (const QByteArray& word : sampleWords())
-        QCOMPARE(gen.hash(view(word)), member(view(word)));
+        QCOMPARE(gen.hash(view(word)), fn(view(word)));
+}
+
+void TestHash::membersAreTheirCodesFunctions_data() {
+    QTest::addColumn<int>("code");
+    for (const HashFunctionInfo& info : hashFunctions())
+        if (Probe::member(info.code) != nullptr)
+            QTest::newRow(info.name) << info.code;
+}
+
+// Each named member hashes as its code's registry row: a member wired to a
+// neighbour's function differs on the row's known answers or sample words.
+void TestHash::membersAreTheirCodesFunctions() {
+    QFETCH(int, code);
+    const HashFn member = Probe::member(code);
+    const HashFunctionInfo& info = hashFunctionInfoFor(code);
+    for (std::size_t i = 0; i < kKnownAnswerCount; ++i)
+        QCOMPARE(static_cast<std::uint32_t>(member(kKnownAnswerWords[i])), info.knownAnswers[i]);
+    for (const QByteArray& word : sampleWords())
+        QCOMPARE(member(view(word)), info.fn(view(word)));
 }
 
 void TestHash::durationKeptUntilNextHash() {
