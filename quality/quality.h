@@ -6,6 +6,7 @@
 
 #include "analysis/progress.h"
 #include "hash/hash_functions.h"
+#include "quality/verdict.h"
 #include "run/word_list.h"
 
 #include <cstddef>
@@ -17,11 +18,6 @@
 #include <vector>
 
 namespace hashdemo::quality {
-
-// pass; warn when the scaled p <= 2^-16; fail when it is <= 2^-20.
-enum class Verdict { Pass, Warn, Fail };
-// "pass", "warn", "fail": the names scripts read.
-const char* verdictName(Verdict v);
 
 // Which end of the hash a truncated width keeps: the low k bits (h mod 2^k,
 // what power-of-two tables use) or the high k bits.

@@ -162,6 +162,7 @@ const BucketRow* bucketRow(const BucketQuality& q, Side side, int bits) {
 
 Q_DECLARE_METATYPE(Fn)
 Q_DECLARE_METATYPE(hashdemo::quality::Verdict)
+Q_DECLARE_METATYPE(hashdemo::quality::RuleTerms)
 
 class tst_Quality : public QObject {
     Q_OBJECT
@@ -175,6 +176,8 @@ private slots:
     void log2Scaled();
     void verdicts_data();
     void verdicts();
+    void verdictRule_data();
+    void verdictRule();
 
     void distinctWords_data();
     void distinctWords();
@@ -347,6 +350,29 @@ void tst_Quality::verdicts() {
     QFETCH(double, log2p);
     QFETCH(QString, name);
     QCOMPARE(QString::fromLatin1(verdictName(verdictFor(log2p))), name);
+}
+
+// The rule as the help and the report state it: from the very thresholds
+// verdictFor() applies, each in the terms of its reader, signs included.
+void tst_Quality::verdictRule_data() {
+    QTest::addColumn<quality::RuleTerms>("terms");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("p, for the help")
+        << quality::RuleTerms::P << "pass, warn at p <= 2^-16, fail at p <= 2^-20";
+    QTest::newRow("log2 p, for the report")
+        << quality::RuleTerms::Log2p << "pass above -16, warn down to -20, fail below";
+}
+
+void tst_Quality::verdictRule() {
+    QFETCH(quality::RuleTerms, terms);
+    QFETCH(QString, text);
+    QCOMPARE(QString::fromStdString(quality::verdictRule(terms)), text);
+    // The thresholds the text names are where the verdict changes.
+    QCOMPARE(verdictFor(quality::kWarnLog2p), Verdict::Warn);
+    QCOMPARE(verdictFor(std::nextafter(double{quality::kWarnLog2p}, 0.0)), Verdict::Pass);
+    QCOMPARE(verdictFor(quality::kFailLog2p), Verdict::Fail);
+    QCOMPARE(verdictFor(std::nextafter(double{quality::kFailLog2p}, 0.0)), Verdict::Warn);
 }
 
 void tst_Quality::distinctWords_data() {
