@@ -13,6 +13,7 @@
 
 #include "quality/quality.h"
 #include "quality/tails.h"
+#include "quality/test_table.h"
 
 #include <QTest>
 
@@ -178,6 +179,7 @@ private slots:
     void verdicts();
     void verdictRule_data();
     void verdictRule();
+    void testTableRows();
 
     void distinctWords_data();
     void distinctWords();
@@ -373,6 +375,27 @@ void tst_Quality::verdictRule() {
     QCOMPARE(verdictFor(std::nextafter(double{quality::kWarnLog2p}, 0.0)), Verdict::Pass);
     QCOMPARE(verdictFor(quality::kFailLog2p), Verdict::Fail);
     QCOMPARE(verdictFor(std::nextafter(double{quality::kFailLog2p}, 0.0)), Verdict::Warn);
+}
+
+// A row half filled in would crash an output that trusts hasVerdict(), or
+// leave a test out of one: every test has its names, a test with a verdict
+// every column and accessor, a test without one none of them, and no two
+// tests share a key.
+void tst_Quality::testTableRows() {
+    std::set<std::string> keys;
+    QVERIFY(quality::kQualityTests.front().help != nullptr);
+    for (const quality::QualityTest& t : quality::kQualityTests) {
+        QVERIFY(t.key != nullptr && t.heading != nullptr);
+        QVERIFY2(keys.insert(t.key).second, t.key);
+        const bool judged = t.hasVerdict();
+        QVERIFY2((t.column != nullptr) == judged, t.key);
+        QVERIFY2((t.pageColumn != nullptr) == judged, t.key);
+        QVERIFY2((t.log2p != nullptr) == judged, t.key);
+        QVERIFY2((t.worst != nullptr) == judged, t.key);
+    }
+    QCOMPARE(QString::fromStdString(quality::qualityTestsInWords()),
+             "collisions on 32 bits and on truncated widths, bucket uniformity, avalanche and "
+             "neighbouring words");
 }
 
 void tst_Quality::distinctWords_data() {
