@@ -13,7 +13,7 @@ enum class Verdict { Pass, Warn, Fail };
 const char* verdictName(Verdict v);
 
 // The base-2 logarithms of the scaled p at and below which a test warns or
-// fails. An ideal hash warns about once in 65,536 tests.
+// fails.
 inline constexpr int kWarnLog2p = -16;
 inline constexpr int kFailLog2p = -20;
 
