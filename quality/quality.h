@@ -2,7 +2,8 @@
 // Hash quality on the user's own words: how far one function's results are
 // from what an ideal 32-bit hash would give on the same distinct words, with
 // p-values and a verdict per test. Everything is deterministic: the same
-// words give the same figures, bit for bit, on any number of threads.
+// words give the same figures, bit for bit, on any number of threads. Each
+// test's names and the figures its verdict comes from: quality/test_table.h.
 
 #include "analysis/progress.h"
 #include "hash/hash_functions.h"
