@@ -7,6 +7,7 @@
 
 #include "cli/batch_help.h"
 #include "cli/hash_listing.h"
+#include "cli/quality_output.h"
 #include "cli/report_command.h"
 #include "cli/speed_output.h"
 #include "cli/terminal_text.h"
@@ -220,13 +221,7 @@ int run(const QStringList& arguments, const BatchIo& io,
                        "before each function's lines. json: one array of objects with "
                        "function, code, index, hash and microseconds. csv: the header "
                        "function,code,index,hash,microseconds, then a row per word."));
-    const QCommandLineOption qualityOption(
-        QStringLiteral("quality"),
-        QStringLiteral("Adds the hash quality tests over the distinct words to every format: "
-                       "collisions on 32 bits and on truncated widths, bucket uniformity, "
-                       "avalanche and neighbouring words, each with p, log2 p and a verdict "
-                       "(pass, warn at p <= 2^-16, fail at p <= 2^-20). No seed: every figure "
-                       "is deterministic, the same on any number of cores."));
+    const QCommandLineOption qualityOption(QStringLiteral("quality"), qualityOptionHelp());
     const QCommandLineOption reportOption(
         QStringLiteral("report"),
         QStringLiteral("Instead of the output, an HTML page written to OUT: a summary table, "

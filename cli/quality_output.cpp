@@ -2,15 +2,18 @@
 
 #include "cli/batch_output.h"
 #include "cli/terminal_text.h"
+#include "quality/test_table.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace hashdemo::cli {
 
@@ -49,16 +52,6 @@ QJsonValue integer(std::int64_t v) {
 QString word(std::string_view w) {
     const std::string e = shownText(w);
     return QString::fromUtf8(e.data(), static_cast<qsizetype>(e.size()));
-}
-
-template <typename Row> const Row* worstRow(const std::vector<Row>& rows) {
-    const Row* worst = nullptr;
-    for (const Row& r : rows) {
-        if (worst == nullptr || r.log2p < worst->log2p) {
-            worst = &r;
-        }
-    }
-    return worst;
 }
 
 template <typename Row>
@@ -144,24 +137,9 @@ QJsonObject rowsJson(const Result& r, QJsonObject (*toJson)(const Row&)) {
     return o;
 }
 
-// The cells of a test's CSV columns: worst p, its log2, the verdict.
-void csvTest(std::vector<std::string>& cells, double p, double log2p, Verdict v) {
-    cells.push_back(shortestText(p));
-    cells.push_back(shortestText(log2p));
-    cells.emplace_back(verdictName(v));
-}
-
-template <typename Result> void csvRows(std::vector<std::string>& cells, const Result& r) {
-    const auto* worst = worstRow(r.rows);
-    csvTest(cells, worst ? worst->p : 1.0, worst ? worst->log2p : 0.0, r.verdict);
-}
-
-} // namespace
-
-std::string qualityText(const QualityResult& q) {
-    std::string s = "\nQUALITY: COLLISIONS AMONG DISTINCT WORDS (32 BITS)\n";
+std::string collisionsText(const QualityResult& q) {
     const CollisionQuality& c = q.collisions;
-    s += field("Distinct words tested", std::to_string(q.distinctWords));
+    std::string s = field("Distinct words tested", std::to_string(q.distinctWords));
     s += field("Observed", std::to_string(c.observed));
     s += field("Expected of an ideal hash", significant(c.expected));
     s += field("p", pText(c.p));
@@ -181,63 +159,10 @@ std::string qualityText(const QualityResult& q) {
         }
         s += field(concat({"Shared value ", std::to_string(g + 1)}).c_str(), words);
     }
-
-    s += "\nQUALITY: TRUNCATED HASHES (TABLES AT MOST A QUARTER FULL)\n";
-    std::vector<std::vector<std::string>> rows = {
-        {"Side", "Bits", "Observed", "Expected", "p", "log2 p"}};
-    for (const WidthRow& r : q.widths.rows) {
-        rows.push_back({sideName(r.side), std::to_string(r.bits), std::to_string(r.observed),
-                        significant(r.expected), significant(r.p), fixed(r.log2p, 2)});
-    }
-    s += alignedRows(rows);
-    s += rowsSummary(q.widths, "widths");
-
-    s += "\nQUALITY: BUCKET UNIFORMITY\n";
-    rows = {{"Side", "Bits", "Chi-squared", "df", "p", "log2 p", "Largest"}};
-    for (const BucketRow& r : q.buckets.rows) {
-        rows.push_back({sideName(r.side), std::to_string(r.bits), fixed(r.chi2, 1),
-                        std::to_string(r.df), significant(r.p), fixed(r.log2p, 2),
-                        std::to_string(r.largest)});
-    }
-    s += alignedRows(rows);
-    s += rowsSummary(q.buckets, "bucket rows");
-
-    s += "\nQUALITY: AVALANCHE (EACH BIT OF THE FIRST 16 BYTES FLIPPED)\n";
-    const AvalancheQuality& a = q.avalanche;
-    s += field("Words flipped", std::to_string(a.words));
-    s += field("Worst cell",
-               concat({"input bit ", std::to_string(a.worst.inputBit), " (byte ",
-                       std::to_string(a.worst.inputBit / 8), " bit ",
-                       std::to_string(a.worst.inputBit % 8), "), output bit ",
-                       std::to_string(a.worst.outputBit), ", bias ", fixed(a.worst.bias, 4)}));
-    s += field("p", pText(a.worst.p));
-    s += field("log2 p", fixed(a.worst.log2p, 2));
-    s += field("Mean bias", fixed(a.meanBias, 4));
-    s += field("RMS bias", fixed(a.rmsBias, 4));
-    s += field("Output bits changed per flip (ideal 16)", fixed(a.outputBitsPerFlip, 3));
-    std::size_t cells = 0;
-    for (int in = 0; in < a.inputRows; ++in) {
-        cells += a.cell(in, 0).trials > 0 ? kAvalancheOutputBits : 0;
-    }
-    s += scaledLines(a.log2pScaled, cells, "cells", a.verdict);
-
-    s += "\nQUALITY: NEIGHBOURING WORDS\n";
-    const ConsecutiveQuality& n = q.consecutive;
-    const auto pair = [](const ConsecutivePair& p) {
-        return concat(
-            {std::to_string(p.input), " bits in, ", std::to_string(p.output), " bits out"});
-    };
-    s += field("Average input change (bits per word)", fixed(n.averageInputBits, 2));
-    s += field("Average output change (bits per hash)", fixed(n.averageOutputBits, 2));
-    s += field("Largest input change", pair(n.largestInput));
-    s += field("Smallest input change", pair(n.smallestInput));
     return s;
 }
 
-QJsonObject qualityJson(const QualityResult& q) {
-    QJsonObject root;
-    root.insert("distinct_words", integer(static_cast<std::int64_t>(q.distinctWords)));
-
+QJsonObject collisionsJson(const QualityResult& q) {
     const CollisionQuality& c = q.collisions;
     QJsonObject collisions;
     collisions.insert("observed", integer(c.observed));
@@ -254,11 +179,60 @@ QJsonObject qualityJson(const QualityResult& q) {
         groups.append(words);
     }
     collisions.insert("groups", groups);
-    root.insert("collisions", collisions);
+    return collisions;
+}
 
-    root.insert("widths", rowsJson(q.widths, widthJson));
-    root.insert("buckets", rowsJson(q.buckets, bucketJson));
+std::string widthsText(const QualityResult& q) {
+    std::vector<std::vector<std::string>> rows = {
+        {"Side", "Bits", "Observed", "Expected", "p", "log2 p"}};
+    for (const WidthRow& r : q.widths.rows) {
+        rows.push_back({sideName(r.side), std::to_string(r.bits), std::to_string(r.observed),
+                        significant(r.expected), significant(r.p), fixed(r.log2p, 2)});
+    }
+    return alignedRows(rows) + rowsSummary(q.widths, "widths");
+}
 
+QJsonObject widthsJson(const QualityResult& q) {
+    return rowsJson(q.widths, widthJson);
+}
+
+std::string bucketsText(const QualityResult& q) {
+    std::vector<std::vector<std::string>> rows = {
+        {"Side", "Bits", "Chi-squared", "df", "p", "log2 p", "Largest"}};
+    for (const BucketRow& r : q.buckets.rows) {
+        rows.push_back({sideName(r.side), std::to_string(r.bits), fixed(r.chi2, 1),
+                        std::to_string(r.df), significant(r.p), fixed(r.log2p, 2),
+                        std::to_string(r.largest)});
+    }
+    return alignedRows(rows) + rowsSummary(q.buckets, "bucket rows");
+}
+
+QJsonObject bucketsJson(const QualityResult& q) {
+    return rowsJson(q.buckets, bucketJson);
+}
+
+std::string avalancheText(const QualityResult& q) {
+    const AvalancheQuality& a = q.avalanche;
+    std::string s = field("Words flipped", std::to_string(a.words));
+    s += field("Worst cell",
+               concat({"input bit ", std::to_string(a.worst.inputBit), " (byte ",
+                       std::to_string(a.worst.inputBit / 8), " bit ",
+                       std::to_string(a.worst.inputBit % 8), "), output bit ",
+                       std::to_string(a.worst.outputBit), ", bias ", fixed(a.worst.bias, 4)}));
+    s += field("p", pText(a.worst.p));
+    s += field("log2 p", fixed(a.worst.log2p, 2));
+    s += field("Mean bias", fixed(a.meanBias, 4));
+    s += field("RMS bias", fixed(a.rmsBias, 4));
+    s += field("Output bits changed per flip (ideal 16)", fixed(a.outputBitsPerFlip, 3));
+    std::size_t cells = 0;
+    for (int in = 0; in < a.inputRows; ++in) {
+        cells += a.cell(in, 0).trials > 0 ? kAvalancheOutputBits : 0;
+    }
+    s += scaledLines(a.log2pScaled, cells, "cells", a.verdict);
+    return s;
+}
+
+QJsonObject avalancheJson(const QualityResult& q) {
     const AvalancheQuality& a = q.avalanche;
     QJsonObject avalanche;
     avalanche.insert("words", integer(static_cast<std::int64_t>(a.words)));
@@ -283,23 +257,91 @@ QJsonObject qualityJson(const QualityResult& q) {
         matrix.append(row);
     }
     avalanche.insert("matrix", matrix);
-    root.insert("avalanche", avalanche);
+    return avalanche;
+}
 
+std::string consecutiveText(const QualityResult& q) {
+    const ConsecutiveQuality& n = q.consecutive;
+    const auto pair = [](const ConsecutivePair& p) {
+        return concat(
+            {std::to_string(p.input), " bits in, ", std::to_string(p.output), " bits out"});
+    };
+    std::string s = field("Average input change (bits per word)", fixed(n.averageInputBits, 2));
+    s += field("Average output change (bits per hash)", fixed(n.averageOutputBits, 2));
+    s += field("Largest input change", pair(n.largestInput));
+    s += field("Smallest input change", pair(n.smallestInput));
+    return s;
+}
+
+QJsonObject consecutiveJson(const QualityResult& q) {
     const ConsecutiveQuality& n = q.consecutive;
     QJsonObject consecutive;
     consecutive.insert("average_input_bits", jsonNumber(n.averageInputBits));
     consecutive.insert("average_output_bits", jsonNumber(n.averageOutputBits));
     consecutive.insert("largest_input", pairJson(n.largestInput));
     consecutive.insert("smallest_input", pairJson(n.smallestInput));
-    root.insert("consecutive", consecutive);
+    return consecutive;
+}
+
+// What a test writes in the text and JSON formats, beside its row of
+// quality::kQualityTests: its section's lines under the heading, and the
+// object under its key. (Its CSV cells and verdict columns come from the row.)
+struct Writers {
+    const char* key;
+    std::string (*text)(const QualityResult& q);
+    QJsonObject (*json)(const QualityResult& q);
+};
+
+constexpr std::array kWriters = {
+    Writers{"collisions", collisionsText, collisionsJson},
+    Writers{"widths", widthsText, widthsJson},
+    Writers{"buckets", bucketsText, bucketsJson},
+    Writers{"avalanche", avalancheText, avalancheJson},
+    Writers{"consecutive", consecutiveText, consecutiveJson},
+};
+
+constexpr bool writersMatchTests() {
+    if (kWriters.size() != kQualityTests.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < kWriters.size(); ++i) {
+        if (std::string_view(kWriters[i].key) != kQualityTests[i].key) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(writersMatchTests(),
+              "every row of quality::kQualityTests needs its writers here, in the same order");
+
+} // namespace
+
+std::string qualityText(const QualityResult& q) {
+    std::string s;
+    for (std::size_t i = 0; i < kQualityTests.size(); ++i) {
+        s += concat({"\nQUALITY: ", kQualityTests[i].heading, "\n"});
+        s += kWriters[i].text(q);
+    }
+    return s;
+}
+
+QJsonObject qualityJson(const QualityResult& q) {
+    QJsonObject root;
+    root.insert("distinct_words", integer(static_cast<std::int64_t>(q.distinctWords)));
+    for (std::size_t i = 0; i < kQualityTests.size(); ++i) {
+        root.insert(QLatin1String(kQualityTests[i].key), kWriters[i].json(q));
+    }
     return root;
 }
 
 std::vector<std::string> qualityCsvHeader() {
     std::vector<std::string> cells;
-    for (const char* test : {"collisions", "widths", "buckets", "avalanche"}) {
+    for (const QualityTest& test : kQualityTests) {
+        if (!test.hasVerdict()) {
+            continue;
+        }
         for (const char* column : {"worst_p", "worst_log2_p", "verdict"}) {
-            cells.push_back(concat({"quality_", test, "_", column}));
+            cells.push_back(concat({"quality_", test.key, "_", column}));
         }
     }
     return cells;
@@ -307,20 +349,44 @@ std::vector<std::string> qualityCsvHeader() {
 
 std::vector<std::string> qualityCsvCells(const QualityResult& q) {
     std::vector<std::string> cells;
-    csvTest(cells, q.collisions.p, q.collisions.log2p, q.collisions.verdict);
-    csvRows(cells, q.widths);
-    csvRows(cells, q.buckets);
-    csvTest(cells, q.avalanche.worst.p, q.avalanche.worst.log2p, q.avalanche.verdict);
+    for (const QualityTest& test : kQualityTests) {
+        if (!test.hasVerdict()) {
+            continue;
+        }
+        const WorstSubTest worst = test.worst(q);
+        cells.push_back(shortestText(worst.p));
+        cells.push_back(shortestText(worst.log2p));
+        cells.emplace_back(verdictName(test.verdict(q)));
+    }
     return cells;
 }
 
 std::vector<std::string> qualityTableHeadings() {
-    return {"Collisions", "Widths", "Buckets", "Avalanche"};
+    std::vector<std::string> headings;
+    for (const QualityTest& test : kQualityTests) {
+        if (test.hasVerdict()) {
+            headings.emplace_back(test.column);
+        }
+    }
+    return headings;
 }
 
 std::vector<std::string> qualityTableCells(const QualityResult& q) {
-    return {verdictName(q.collisions.verdict), verdictName(q.widths.verdict),
-            verdictName(q.buckets.verdict), verdictName(q.avalanche.verdict)};
+    std::vector<std::string> cells;
+    for (const QualityTest& test : kQualityTests) {
+        if (test.hasVerdict()) {
+            cells.emplace_back(verdictName(test.verdict(q)));
+        }
+    }
+    return cells;
+}
+
+QString qualityOptionHelp() {
+    return QStringLiteral("Adds the hash quality tests over the distinct words to every format: "
+                          "%1, each with p, log2 p and a verdict (%2). No seed: every figure is "
+                          "deterministic, the same on any number of cores.")
+        .arg(QString::fromStdString(qualityTestsInWords()),
+             QString::fromStdString(verdictRule(RuleTerms::P)));
 }
 
 } // namespace hashdemo::cli

@@ -6,6 +6,7 @@
 #include "quality/quality.h"
 
 #include <QJsonObject>
+#include <QString>
 
 #include <string>
 #include <vector>
@@ -26,5 +27,8 @@ std::vector<std::string> qualityCsvCells(const quality::QualityResult& q);
 // One verdict column per test for the comparison table of all functions.
 std::vector<std::string> qualityTableHeadings();
 std::vector<std::string> qualityTableCells(const quality::QualityResult& q);
+
+// The --quality option's text in the --help: the tests and the verdict's rule.
+QString qualityOptionHelp();
 
 } // namespace hashdemo::cli

@@ -2,10 +2,12 @@
 // Hash quality on the user's own words: how far one function's results are
 // from what an ideal 32-bit hash would give on the same distinct words, with
 // p-values and a verdict per test. Everything is deterministic: the same
-// words give the same figures, bit for bit, on any number of threads.
+// words give the same figures, bit for bit, on any number of threads. Each
+// test's names and the figures its verdict comes from: quality/test_table.h.
 
 #include "analysis/progress.h"
 #include "hash/hash_functions.h"
+#include "quality/verdict.h"
 #include "run/word_list.h"
 
 #include <cstddef>
@@ -17,11 +19,6 @@
 #include <vector>
 
 namespace hashdemo::quality {
-
-// pass; warn when the scaled p <= 2^-16; fail when it is <= 2^-20.
-enum class Verdict { Pass, Warn, Fail };
-// "pass", "warn", "fail": the names scripts read.
-const char* verdictName(Verdict v);
 
 // Which end of the hash a truncated width keeps: the low k bits (h mod 2^k,
 // what power-of-two tables use) or the high k bits.

@@ -153,16 +153,6 @@ double log2Scaled(double log2p, std::int64_t subTests) {
     return std::min(std::log2(t) + log2p, 0.0);
 }
 
-Verdict verdictFor(double log2pScaled) {
-    if (log2pScaled <= -20) {
-        return Verdict::Fail;
-    }
-    if (log2pScaled <= -16) {
-        return Verdict::Warn;
-    }
-    return Verdict::Pass;
-}
-
 double expectedCollisions(std::size_t m, int bits) {
     if (m < 2) {
         return 0;

@@ -4,7 +4,7 @@
 // underflow a double, the logarithm is taken from log-space terms instead, so
 // that it stays finite however far a function is from an ideal hash.
 
-#include "quality/quality.h"
+#include "quality/verdict.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,9 +29,6 @@ Tail binomialTwoSided(std::int64_t successes, std::int64_t trials);
 // log2(1 - (1 - p)^subTests) for p = 2^log2p: the chance that the smallest p
 // of that many sub-tests is at most p. 0 for no sub-test.
 double log2Scaled(double log2p, std::int64_t subTests);
-
-// fail at or below 2^-20, warn at or below 2^-16, else pass.
-Verdict verdictFor(double log2pScaled);
 
 // Values an ideal hash onto 2^bits values leaves to collide among m distinct
 // keys: m - N(1 - (1 - 1/N)^m), N = 2^bits.

@@ -1,5 +1,6 @@
 #include "report/page.h"
 
+#include "quality/test_table.h"
 #include "report/charts.h"
 #include "report/svg_compact.h"
 
@@ -9,6 +10,8 @@
 #include <chrono>
 #include <cmath>
 #include <stdexcept>
+#include <string_view>
+#include <vector>
 
 namespace hashdemo::report {
 
@@ -119,26 +122,38 @@ void writeText(QXmlStreamWriter& xml, const char* element, const QString& text) 
     xml.writeTextElement(QLatin1String(element), text);
 }
 
-struct QualityColumn {
-    const char* heading;
-    double (*log2p)(const quality::QualityResult& q);
-    quality::Verdict (*verdict)(const quality::QualityResult& q);
+// The charts of the quality tests that have one, by the key of the test's
+// row in quality::kQualityTests. They follow the distribution chart in the
+// order of that table.
+struct QualityChart {
+    const char* key;
+    QByteArray (*chart)(const FunctionReport& f);
 };
 
-const std::array kQualityColumns = {
-    QualityColumn{"Collisions log2 p",
-                  [](const quality::QualityResult& q) { return q.collisions.log2p; },
-                  [](const quality::QualityResult& q) { return q.collisions.verdict; }},
-    QualityColumn{"Table widths log2 p",
-                  [](const quality::QualityResult& q) { return q.widths.log2pScaled; },
-                  [](const quality::QualityResult& q) { return q.widths.verdict; }},
-    QualityColumn{"Buckets log2 p",
-                  [](const quality::QualityResult& q) { return q.buckets.log2pScaled; },
-                  [](const quality::QualityResult& q) { return q.buckets.verdict; }},
-    QualityColumn{"Avalanche log2 p",
-                  [](const quality::QualityResult& q) { return q.avalanche.log2pScaled; },
-                  [](const quality::QualityResult& q) { return q.avalanche.verdict; }},
+constexpr std::array kQualityCharts = {
+    QualityChart{"widths", [](const FunctionReport& f) { return widthChart(f.quality.widths); }},
+    QualityChart{"buckets",
+                 [](const FunctionReport& f) {
+                     return bucketChart(worstBucketRow(f.quality.buckets), f.worstBucketLoads,
+                                        f.quality.distinctWords);
+                 }},
+    QualityChart{"avalanche",
+                 [](const FunctionReport& f) { return avalancheChart(f.quality.avalanche); }},
 };
+
+constexpr bool everyChartHasItsTest() {
+    for (const QualityChart& c : kQualityCharts) {
+        bool found = false;
+        for (const quality::QualityTest& t : quality::kQualityTests) {
+            found = found || std::string_view(c.key) == t.key;
+        }
+        if (!found) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(everyChartHasItsTest(), "a quality chart's key names no quality test");
 
 QString anchorOf(const FunctionReport& f) {
     return QStringLiteral("function-%1").arg(f.code);
@@ -198,8 +213,10 @@ void writeSummary(QXmlStreamWriter& xml, const ReportData& data) {
         writeText(xml, "th", QString::fromStdString(h));
     }
     writeText(xml, "th", QStringLiteral("Throughput (MB/s)"));
-    for (const QualityColumn& c : kQualityColumns) {
-        writeText(xml, "th", QLatin1String(c.heading));
+    for (const quality::QualityTest& t : quality::kQualityTests) {
+        if (t.hasVerdict()) {
+            writeText(xml, "th", QLatin1String(t.pageColumn));
+        }
     }
     xml.writeEndElement(); // tr
     xml.writeEndElement(); // thead
@@ -218,9 +235,12 @@ void writeSummary(QXmlStreamWriter& xml, const ReportData& data) {
             writeCell(xml, QString::fromStdString(figure.text), figure.value);
         }
         writeCell(xml, fixed(f.throughputMBs, 1), f.throughputMBs);
-        for (const QualityColumn& c : kQualityColumns) {
-            const double log2p = c.log2p(f.quality);
-            const QString verdict = QLatin1String(quality::verdictName(c.verdict(f.quality)));
+        for (const quality::QualityTest& t : quality::kQualityTests) {
+            if (!t.hasVerdict()) {
+                continue;
+            }
+            const double log2p = t.log2p(f.quality);
+            const QString verdict = QLatin1String(quality::verdictName(t.verdict(f.quality)));
             // Tenths where they are worth a glance; beyond 100 whole numbers.
             writeCell(xml, fixed(log2p, std::abs(log2p) < 100 ? 1 : 0) + QLatin1Char(' ') + verdict,
                       log2p, verdict);
@@ -233,8 +253,8 @@ void writeSummary(QXmlStreamWriter& xml, const ReportData& data) {
     writeText(xml, "p",
               QStringLiteral("log2 p: the base-2 logarithm of the chance that an ideal hash "
                              "looks at least this bad, scaled for the number of widths or cells "
-                             "tried; pass above -16, warn down to -20, fail below. A click on a "
-                             "heading sorts the table."));
+                             "tried; %1. A click on a heading sorts the table.")
+                  .arg(QString::fromStdString(quality::verdictRule(quality::RuleTerms::Log2p))));
     xml.writeEndElement(); // section
 }
 
@@ -288,16 +308,18 @@ void writeFunction(QXmlStreamWriter& xml, const FunctionReport& f) {
             .arg(fixed(q.avalanche.outputBitsPerFlip, 2)));
     xml.writeEndElement();
 
-    const quality::BucketRow* worst = worstBucketRow(q.buckets);
+    std::vector<QByteArray> charts = {distributionChart(f.bins, f.hashed)};
+    for (const quality::QualityTest& t : quality::kQualityTests) {
+        for (const QualityChart& c : kQualityCharts) {
+            if (std::string_view(c.key) == t.key) {
+                charts.push_back(c.chart(f));
+            }
+        }
+    }
+    charts.push_back(timeChart(f.lengths, f.throughputMBs));
     xml.writeStartElement(QStringLiteral("div"));
     xml.writeAttribute(QStringLiteral("class"), QStringLiteral("charts"));
-    for (const QByteArray& svg : {
-             distributionChart(f.bins, f.hashed),
-             widthChart(q.widths),
-             bucketChart(worst, f.worstBucketLoads, q.distinctWords),
-             avalancheChart(q.avalanche),
-             timeChart(f.lengths, f.throughputMBs),
-         }) {
+    for (const QByteArray& svg : charts) {
         xml.writeStartElement(QStringLiteral("div"));
         xml.writeAttribute(QStringLiteral("class"), QStringLiteral("chart"));
         writeCompactSvg(xml, svg);

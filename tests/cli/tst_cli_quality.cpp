@@ -20,8 +20,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
+#include <utility>
 
 using namespace hashdemo;
 using namespace hashdemo::cli;
@@ -73,8 +76,10 @@ private slots:
     void csvColumns_data();
     void csvColumns();
     void comparisonVerdicts();
+    void csvAgreesWithJson();
     void nothingWithoutTheOption();
     void helpSaysDeterministic();
+    void helpStatesTestsAndRule();
     void progressLine();
 
 private:
@@ -270,6 +275,56 @@ void TestCliQuality::comparisonVerdicts() {
     QCOMPARE(text.count("QUALITY: AVALANCHE"), static_cast<qsizetype>(hashFunctions().size()));
 }
 
+// The CSV's worst p and verdict of each test are that test's figures in the
+// JSON, for every function: a CSV column reading another test's figure, or
+// the worst of one side only, shows here.
+void TestCliQuality::csvAgreesWithJson() {
+    const BatchRun json =
+        runInProcess({"-f", "all", "--format", "json", "--quality", fixture("pairs.txt")});
+    const BatchRun csv =
+        runInProcess({"-f", "all", "--format", "csv", "--quality", fixture("pairs.txt")});
+    QCOMPARE(json.exitCode, 0);
+    QCOMPARE(csv.exitCode, 0);
+    const QJsonArray results = QJsonDocument::fromJson(json.out).object()["results"].toArray();
+    QList<QByteArray> lines = csv.out.split('\n');
+    QCOMPARE(lines.takeLast(), QByteArray());
+    QCOMPARE(lines.size(), 1 + results.size());
+    const QList<QByteArray> header = lines.front().split(',');
+    const auto cell = [&](qsizetype row, const QString& column) {
+        const qsizetype at = header.indexOf(column.toLatin1());
+        return at < 0 ? QByteArray("missing") : lines[row + 1].split(',').at(at);
+    };
+    // The worst sub-test of each test, as its JSON gives it.
+    const auto rowsWorst = [](const QJsonObject& test) {
+        double least = 0;
+        for (const char* side : {"worst_low", "worst_high"}) {
+            if (test[side].isObject()) {
+                least = std::min(least, test[side].toObject()["log2_p"].toDouble());
+            }
+        }
+        return least;
+    };
+    const std::pair<const char*, std::function<double(const QJsonObject&)>> tests[] = {
+        {"collisions", [](const QJsonObject& t) { return t["log2_p"].toDouble(); }},
+        {"widths", rowsWorst},
+        {"buckets", rowsWorst},
+        {"avalanche",
+         [](const QJsonObject& t) { return t["worst"].toObject()["log2_p"].toDouble(); }},
+    };
+    for (qsizetype r = 0; r < results.size(); ++r) {
+        const QJsonObject result = results[r].toObject();
+        const QJsonObject quality = result["quality"].toObject();
+        for (const auto& [key, worst] : tests) {
+            const QString stem = QStringLiteral("quality_%1_").arg(QLatin1String(key));
+            const QJsonObject test = quality[QLatin1String(key)].toObject();
+            const QString where = result["function"].toString() + QLatin1Char(' ') + stem;
+            QVERIFY2(cell(r, stem + "verdict") == test["verdict"].toString().toLatin1(),
+                     qPrintable(where));
+            QVERIFY2(cell(r, stem + "worst_log2_p").toDouble() == worst(test), qPrintable(where));
+        }
+    }
+}
+
 void TestCliQuality::nothingWithoutTheOption() {
     for (const char* format : {"text", "json", "csv"}) {
         const BatchRun o = runInProcess({"-f", "all", "--format", format, fixture("pairs.txt")});
@@ -287,6 +342,18 @@ void TestCliQuality::helpSaysDeterministic() {
     QVERIFY(help.contains("--quality"));
     QVERIFY(help.contains("deterministic"));
     QVERIFY(!help.contains("--seed"));
+}
+
+// The option's text names every test and the verdict's rule in terms of p,
+// the same thresholds the verdicts use.
+void TestCliQuality::helpStatesTestsAndRule() {
+    const BatchRun o = runInProcess({"--help"});
+    QCOMPARE(o.exitCode, 0);
+    const QString help = QString::fromUtf8(o.out).simplified();
+    QVERIFY2(help.contains("every format: collisions on 32 bits and on truncated widths, bucket "
+                           "uniformity, avalanche and neighbouring words, each with p, log2 p "
+                           "and a verdict (pass, warn at p <= 2^-16, fail at p <= 2^-20)."),
+             qPrintable(help));
 }
 
 void TestCliQuality::progressLine() {

@@ -25,6 +25,7 @@
 #include <QtTest>
 
 #include <charconv>
+#include <iterator>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -215,8 +216,33 @@ void TestReportCli::summaryEqualsJson() {
     QVERIFY(file.open(QIODevice::ReadOnly));
     const Page page = readPage(file.readAll());
     QVERIFY2(page.error.isEmpty(), qPrintable(page.error));
-    // Function, six window figures, throughput, four quality tests.
-    QCOMPARE(page.headings.size(), 12);
+    // Each quality column by its heading, with the JSON figure it shows: a
+    // heading paired with another test's figure, or columns in another order,
+    // show here.
+    const struct {
+        const char* heading;
+        const char* test;
+        const char* log2p;
+    } qualityColumns[] = {
+        {"Collisions log2 p", "collisions", "log2_p"},
+        {"Table widths log2 p", "widths", "log2_p_scaled"},
+        {"Buckets log2 p", "buckets", "log2_p_scaled"},
+        {"Avalanche log2 p", "avalanche", "log2_p_scaled"},
+    };
+    // Function, six window figures, throughput, the quality tests.
+    QCOMPARE(page.headings.size(), 8 + static_cast<qsizetype>(std::size(qualityColumns)));
+    // A heading's cell in a row: the rows' cells follow the function's name.
+    const auto cellOf = [&](const char* heading) {
+        return page.headings.indexOf(QLatin1String(heading)) - 1;
+    };
+    const int throughput = cellOf("Throughput (MB/s)");
+    QVERIFY(throughput >= 0);
+    int previous = throughput;
+    for (const auto& column : qualityColumns) {
+        const int cell = cellOf(column.heading);
+        QVERIFY2(cell > previous, column.heading);
+        previous = cell;
+    }
 
     for (const QJsonValue& value : results) {
         const QJsonObject r = value.toObject();
@@ -224,7 +250,7 @@ void TestReportCli::summaryEqualsJson() {
         QVERIFY2(page.rowTexts.count(name) == 1, qPrintable(name));
         const QStringList& texts = page.rowTexts.at(name);
         const QStringList& values = page.rowValues.at(name);
-        QCOMPARE(texts.size(), 11);
+        QCOMPARE(texts.size(), page.headings.size() - 1);
         // The deterministic figures, text for text with the JSON's pages.
         const QJsonObject coll = r.value(QStringLiteral("collisions")).toObject();
         for (int c = 0; c < 5; ++c) {
@@ -239,26 +265,21 @@ void TestReportCli::summaryEqualsJson() {
         bool isNumber = false;
         values[5].toDouble(&isNumber);
         QVERIFY(isNumber);
-        values[6].toDouble(&isNumber);
+        values[throughput].toDouble(&isNumber);
         QVERIFY(isNumber);
 
         // The quality tests: log2 p exactly, and the verdict's word.
         const QJsonObject quality = r.value(QStringLiteral("quality")).toObject();
-        const std::pair<const char*, const char*> tests[] = {
-            {"collisions", "log2_p"},
-            {"widths", "log2_p_scaled"},
-            {"buckets", "log2_p_scaled"},
-            {"avalanche", "log2_p_scaled"},
-        };
-        for (int t = 0; t < 4; ++t) {
-            const QJsonObject test = quality.value(QLatin1String(tests[t].first)).toObject();
-            QVERIFY2(test.contains(QLatin1String(tests[t].second)),
-                     qPrintable(name + QLatin1Char(' ') + QLatin1String(tests[t].first)));
-            const double log2p = test.value(QLatin1String(tests[t].second)).toDouble();
-            QCOMPARE(values[7 + t], shortest(log2p));
+        for (const auto& column : qualityColumns) {
+            const QJsonObject test = quality.value(QLatin1String(column.test)).toObject();
+            QVERIFY2(test.contains(QLatin1String(column.log2p)),
+                     qPrintable(name + QLatin1Char(' ') + QLatin1String(column.test)));
+            const double log2p = test.value(QLatin1String(column.log2p)).toDouble();
+            const int cell = cellOf(column.heading);
+            QCOMPARE(values[cell], shortest(log2p));
             const QString verdict = test.value(QStringLiteral("verdict")).toString();
-            QVERIFY2(texts[7 + t].endsWith(QLatin1Char(' ') + verdict),
-                     qPrintable(texts[7 + t] + QStringLiteral(" / ") + verdict));
+            QVERIFY2(texts[cell].endsWith(QLatin1Char(' ') + verdict),
+                     qPrintable(texts[cell] + QStringLiteral(" / ") + verdict));
         }
     }
 }

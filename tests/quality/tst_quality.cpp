@@ -13,6 +13,7 @@
 
 #include "quality/quality.h"
 #include "quality/tails.h"
+#include "quality/test_table.h"
 
 #include <QTest>
 
@@ -162,6 +163,7 @@ const BucketRow* bucketRow(const BucketQuality& q, Side side, int bits) {
 
 Q_DECLARE_METATYPE(Fn)
 Q_DECLARE_METATYPE(hashdemo::quality::Verdict)
+Q_DECLARE_METATYPE(hashdemo::quality::RuleTerms)
 
 class tst_Quality : public QObject {
     Q_OBJECT
@@ -175,6 +177,9 @@ private slots:
     void log2Scaled();
     void verdicts_data();
     void verdicts();
+    void verdictRule_data();
+    void verdictRule();
+    void testTableRows();
 
     void distinctWords_data();
     void distinctWords();
@@ -347,6 +352,50 @@ void tst_Quality::verdicts() {
     QFETCH(double, log2p);
     QFETCH(QString, name);
     QCOMPARE(QString::fromLatin1(verdictName(verdictFor(log2p))), name);
+}
+
+// The rule as the help and the report state it: from the very thresholds
+// verdictFor() applies, each in the terms of its reader, signs included.
+void tst_Quality::verdictRule_data() {
+    QTest::addColumn<quality::RuleTerms>("terms");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("p, for the help")
+        << quality::RuleTerms::P << "pass, warn at p <= 2^-16, fail at p <= 2^-20";
+    QTest::newRow("log2 p, for the report")
+        << quality::RuleTerms::Log2p << "pass above -16, warn down to -20, fail below";
+}
+
+void tst_Quality::verdictRule() {
+    QFETCH(quality::RuleTerms, terms);
+    QFETCH(QString, text);
+    QCOMPARE(QString::fromStdString(quality::verdictRule(terms)), text);
+    // The thresholds the text names are where the verdict changes.
+    QCOMPARE(verdictFor(quality::kWarnLog2p), Verdict::Warn);
+    QCOMPARE(verdictFor(std::nextafter(double{quality::kWarnLog2p}, 0.0)), Verdict::Pass);
+    QCOMPARE(verdictFor(quality::kFailLog2p), Verdict::Fail);
+    QCOMPARE(verdictFor(std::nextafter(double{quality::kFailLog2p}, 0.0)), Verdict::Warn);
+}
+
+// A row half filled in would crash an output that trusts hasVerdict(), or
+// leave a test out of one: every test has its names, a test with a verdict
+// every column and accessor, a test without one none of them, and no two
+// tests share a key.
+void tst_Quality::testTableRows() {
+    std::set<std::string> keys;
+    QVERIFY(quality::kQualityTests.front().help != nullptr);
+    for (const quality::QualityTest& t : quality::kQualityTests) {
+        QVERIFY(t.key != nullptr && t.heading != nullptr);
+        QVERIFY2(keys.insert(t.key).second, t.key);
+        const bool judged = t.hasVerdict();
+        QVERIFY2((t.column != nullptr) == judged, t.key);
+        QVERIFY2((t.pageColumn != nullptr) == judged, t.key);
+        QVERIFY2((t.log2p != nullptr) == judged, t.key);
+        QVERIFY2((t.worst != nullptr) == judged, t.key);
+    }
+    QCOMPARE(QString::fromStdString(quality::qualityTestsInWords()),
+             "collisions on 32 bits and on truncated widths, bucket uniformity, avalanche and "
+             "neighbouring words");
 }
 
 void tst_Quality::distinctWords_data() {

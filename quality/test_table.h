@@ -1,0 +1,114 @@
+#pragma once
+// The quality tests, one row each: the names every output gives a test and
+// the figures its verdict comes from. The batch tool's text, JSON and CSV,
+// its comparison of all functions, its --help and the report's summary all
+// walk this table, so that a test is named and judged in one place.
+
+#include "quality/quality.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace hashdemo::quality {
+
+// A test's sub-test with the smallest p (the first of equal ones).
+struct WorstSubTest {
+    double p = 1;
+    double log2p = 0;
+};
+
+struct QualityTest {
+    const char* key;     // its JSON object's name, the stem of its CSV columns
+    const char* heading; // its text section's, after "QUALITY: "
+    // Its words in the --help's list of tests; null where an earlier row's
+    // words name it too.
+    const char* help;
+    // A test with a verdict has a column in the CSV, in the comparison of all
+    // functions and in the report's summary; a test that only describes has
+    // the fields below null.
+    const char* column;     // in the comparison of all functions
+    const char* pageColumn; // in the report's summary
+    Verdict (*verdict)(const QualityResult& q);
+    double (*log2p)(const QualityResult& q);       // what the verdict is read from
+    WorstSubTest (*worst)(const QualityResult& q); // the CSV's worst p
+
+    bool hasVerdict() const { return verdict != nullptr; }
+};
+
+namespace detail {
+template <typename Row> WorstSubTest worstRow(const std::vector<Row>& rows) {
+    const Row* worst = nullptr;
+    for (const Row& r : rows) {
+        if (worst == nullptr || r.log2p < worst->log2p) {
+            worst = &r;
+        }
+    }
+    return worst ? WorstSubTest{worst->p, worst->log2p} : WorstSubTest{};
+}
+} // namespace detail
+
+// In the order of every output.
+inline constexpr std::array kQualityTests = {
+    QualityTest{
+        .key = "collisions",
+        .heading = "COLLISIONS AMONG DISTINCT WORDS (32 BITS)",
+        .help = "collisions on 32 bits and on truncated widths",
+        .column = "Collisions",
+        .pageColumn = "Collisions log2 p",
+        .verdict = [](const QualityResult& q) { return q.collisions.verdict; },
+        .log2p = [](const QualityResult& q) { return q.collisions.log2p; },
+        .worst =
+            [](const QualityResult& q) {
+                return WorstSubTest{q.collisions.p, q.collisions.log2p};
+            },
+    },
+    QualityTest{
+        .key = "widths",
+        .heading = "TRUNCATED HASHES (TABLES AT MOST A QUARTER FULL)",
+        .help = nullptr,
+        .column = "Widths",
+        .pageColumn = "Table widths log2 p",
+        .verdict = [](const QualityResult& q) { return q.widths.verdict; },
+        .log2p = [](const QualityResult& q) { return q.widths.log2pScaled; },
+        .worst = [](const QualityResult& q) { return detail::worstRow(q.widths.rows); },
+    },
+    QualityTest{
+        .key = "buckets",
+        .heading = "BUCKET UNIFORMITY",
+        .help = "bucket uniformity",
+        .column = "Buckets",
+        .pageColumn = "Buckets log2 p",
+        .verdict = [](const QualityResult& q) { return q.buckets.verdict; },
+        .log2p = [](const QualityResult& q) { return q.buckets.log2pScaled; },
+        .worst = [](const QualityResult& q) { return detail::worstRow(q.buckets.rows); },
+    },
+    QualityTest{
+        .key = "avalanche",
+        .heading = "AVALANCHE (EACH BIT OF THE FIRST 16 BYTES FLIPPED)",
+        .help = "avalanche",
+        .column = "Avalanche",
+        .pageColumn = "Avalanche log2 p",
+        .verdict = [](const QualityResult& q) { return q.avalanche.verdict; },
+        .log2p = [](const QualityResult& q) { return q.avalanche.log2pScaled; },
+        .worst =
+            [](const QualityResult& q) {
+                return WorstSubTest{q.avalanche.worst.p, q.avalanche.worst.log2p};
+            },
+    },
+    QualityTest{
+        .key = "consecutive",
+        .heading = "NEIGHBOURING WORDS",
+        .help = "neighbouring words",
+        .column = nullptr,
+        .pageColumn = nullptr,
+        .verdict = nullptr,
+        .log2p = nullptr,
+        .worst = nullptr,
+    },
+};
+
+// The tests' help words as one list: "a, b and c".
+std::string qualityTestsInWords();
+
+} // namespace hashdemo::quality

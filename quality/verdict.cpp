@@ -1,0 +1,46 @@
+#include "quality/verdict.h"
+
+namespace hashdemo::quality {
+
+const char* verdictName(Verdict v) {
+    switch (v) {
+    case Verdict::Pass:
+        return "pass";
+    case Verdict::Warn:
+        return "warn";
+    case Verdict::Fail:
+        return "fail";
+    }
+    return "pass";
+}
+
+Verdict verdictFor(double log2pScaled) {
+    if (log2pScaled <= kFailLog2p) {
+        return Verdict::Fail;
+    }
+    if (log2pScaled <= kWarnLog2p) {
+        return Verdict::Warn;
+    }
+    return Verdict::Pass;
+}
+
+std::string verdictRule(RuleTerms terms) {
+    const std::string warn = std::to_string(kWarnLog2p);
+    const std::string fail = std::to_string(kFailLog2p);
+    std::string rule;
+    if (terms == RuleTerms::P) {
+        rule += "pass, warn at p <= 2^";
+        rule += warn;
+        rule += ", fail at p <= 2^";
+        rule += fail;
+    } else {
+        rule += "pass above ";
+        rule += warn;
+        rule += ", warn down to ";
+        rule += fail;
+        rule += ", fail below";
+    }
+    return rule;
+}
+
+} // namespace hashdemo::quality

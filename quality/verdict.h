@@ -1,0 +1,29 @@
+#pragma once
+// The verdict of a quality test and the rule that gives it, in one place: the
+// tests apply the thresholds below, and the --help and the report state the
+// rule from the same constants, so that the three cannot disagree.
+
+#include <string>
+
+namespace hashdemo::quality {
+
+// pass; warn when the scaled p <= 2^-16; fail when it is <= 2^-20.
+enum class Verdict { Pass, Warn, Fail };
+// "pass", "warn", "fail": the names scripts read.
+const char* verdictName(Verdict v);
+
+// The base-2 logarithms of the scaled p at and below which a test warns or
+// fails.
+inline constexpr int kWarnLog2p = -16;
+inline constexpr int kFailLog2p = -20;
+
+// Fail at or below kFailLog2p, warn at or below kWarnLog2p, else pass.
+Verdict verdictFor(double log2pScaled);
+
+// The rule as a sentence part, for readers of p (the --help: "pass, warn at
+// p <= 2^-16, fail at p <= 2^-20") or of log2 p (the report: "pass above -16,
+// warn down to -20, fail below").
+enum class RuleTerms { P, Log2p };
+std::string verdictRule(RuleTerms terms);
+
+} // namespace hashdemo::quality
