@@ -294,9 +294,9 @@ void writeFunction(QXmlStreamWriter& xml, const FunctionReport& f) {
     for (const QByteArray& svg : {
              distributionChart(f.bins, f.hashed),
              widthChart(q.widths),
-             bucketChart(worst, f.worstBucketLoads, q.distinctWords),
+             bucketChart(q.buckets, worst, f.drawnBucketLoads, q.distinctWords),
              avalancheChart(q.avalanche),
-             timeChart(f.lengths, f.throughputMBs),
+             timeChart(f.lengths, f.throughputMBs, f.clockPairNs),
          }) {
         xml.writeStartElement(QStringLiteral("div"));
         xml.writeAttribute(QStringLiteral("class"), QStringLiteral("chart"));
