@@ -19,6 +19,7 @@
 #include <QScatterSeries>
 #include <QStringList>
 #include <QSvgGenerator>
+#include <QTextDocumentFragment>
 #include <QValueAxis>
 
 #include <algorithm>
@@ -85,7 +86,8 @@ QByteArray renderSvg(std::unique_ptr<QChart> chart, QSize size) {
     scene.addItem(owned); // the scene deletes it
     owned->resize(size);
     owned->layout()->activate();
-    const QString title = owned->title();
+    // The document's title as text: a chart's title may hold a line break.
+    const QString title = QTextDocumentFragment::fromHtml(owned->title()).toPlainText();
 
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -198,7 +200,15 @@ QByteArray distributionChart(const HashBins& bins, std::size_t words) {
             QStringLiteral("Signed hash value (\u00d710\u2079), 64 bins of 2\u00b2\u2076"));
     }
     x->setLabelFormat(scale == 1 ? QStringLiteral("%.0f") : QStringLiteral("%.1f"));
-    x->setTickCount(9);
+    if (scale == 1) {
+        // Whole values at bin edges: a tick between two values would repeat
+        // a label.
+        x->setTickType(QValueAxis::TicksDynamic);
+        x->setTickAnchor(lowest);
+        x->setTickInterval(binWidth * std::ceil(drawn / 8.0));
+    } else {
+        x->setTickCount(9);
+    }
     const double top = std::max<double>(1.0, std::max(static_cast<double>(highest), ideal) * 1.1);
     auto* y = valueAxis(*chart, Qt::AlignLeft, QStringLiteral("Words per bin"), 0, top);
     y->setLabelFormat(QStringLiteral("%.0f"));
@@ -300,12 +310,23 @@ QByteArray bucketChart(const quality::BucketQuality& buckets, const quality::Buc
     }
     const BucketBins bins = bucketBins(loads, values, row->bits);
     const auto lambdaText = [](double lambda) {
-        return QLocale::c().toString(lambda, 'f', lambda < 100 ? 1 : 0);
+        // Grouped by thousands: a wide row's mean is tens of thousands.
+        return QLocale(QLocale::English).toString(lambda, 'f', lambda < 100 ? 1 : 0);
     };
-    chart->setTitle(QStringLiteral("Bucket loads at 2^%1 buckets, %2 bits, mean %3")
+    QString title = QStringLiteral("Bucket loads at 2^%1 buckets, %2 bits, mean %3")
                         .arg(row->bits)
                         .arg(QLatin1String(quality::sideName(row->side)))
-                        .arg(lambdaText(bins.lambda)));
+                        .arg(lambdaText(bins.lambda));
+    if (row != worst) {
+        // The worst row's few buckets lie far apart in a wide range of loads:
+        // a chart of them shows a bar or two, not a shape.
+        title += QStringLiteral("<br/><small>widest row; the worst, 2^%1 %2 bits (mean %3), has "
+                                "too few buckets</small>")
+                     .arg(worst->bits)
+                     .arg(QLatin1String(quality::sideName(worst->side)))
+                     .arg(lambdaText(valuesPerBucket(values, worst->bits)));
+    }
+    chart->setTitle(title);
     auto* observed = new QBarSet(
         QStringLiteral("Buckets per load (chi-squared p = %1)").arg(log2Text(row->log2p)));
     observed->setColor(QColor(70, 130, 180));
@@ -345,15 +366,6 @@ QByteArray bucketChart(const quality::BucketQuality& buckets, const quality::Buc
                                     : QStringLiteral("Values in a bucket");
     if (bins.bins.front().kind == BinKind::Fewer || bins.bins.back().kind == BinKind::More) {
         xTitle += QStringLiteral("; end bars: beyond 5 standard deviations");
-    }
-    if (row != worst) {
-        // The worst row's few buckets lie far apart in a wide range of loads:
-        // a chart of them shows a bar or two, not a shape.
-        xTitle += QStringLiteral(". Drawn: the widest row; the worst, 2^%1 %2 bits (mean "
-                                 "%3), has too few buckets to draw")
-                      .arg(worst->bits)
-                      .arg(QLatin1String(quality::sideName(worst->side)))
-                      .arg(lambdaText(valuesPerBucket(values, worst->bits)));
     }
     x->setTitleText(xTitle);
     x->setRange(-0.5, static_cast<double>(n) - 0.5);

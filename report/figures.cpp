@@ -31,12 +31,13 @@ HashBins hashBins(std::span<const std::int32_t> hashes) {
     while (shift < 26 && (highest >> shift) - (lowest >> shift) >= kDistributionBins) {
         ++shift;
     }
-    if (shift == 26) {
+    // One value alone is best seen where it lies in the whole range.
+    if (shift == 26 || lowest == highest) {
         bins.counts = distributionBins(hashes);
         return bins;
     }
     bins.shift = shift;
-    bins.first = (lowest >> shift) << shift;
+    bins.first = (lowest >> shift) * (std::int64_t{1} << shift);
     for (const std::int32_t h : hashes) {
         ++bins.counts[static_cast<std::size_t>((std::int64_t{h} - bins.first) >> shift)];
     }

@@ -33,7 +33,7 @@ struct HashBins {
 // the lowest hash rounded down to a multiple of 2^shift, reach the highest.
 // A hash whose values crowd a narrow range (a sum of bytes) would put every
 // word in one or two bins of the whole range. Well-mixed values need shift
-// 26, the bins of distributionBins().
+// 26, the bins of distributionBins(), and so does a single value.
 HashBins hashBins(std::span<const std::int32_t> hashes);
 
 // How many of the 2^bits buckets hold exactly j hash values, for j from 0 to
