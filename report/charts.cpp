@@ -343,11 +343,17 @@ QByteArray bucketChart(const quality::BucketQuality& buckets, const quality::Buc
         *observed << static_cast<double>(bin.buckets);
         expected->append(static_cast<double>(i), bin.expected);
         top = std::max({top, static_cast<double>(bin.buckets), bin.expected});
-        const bool end = bin.kind != BinKind::Range;
-        const qsizetype inRange = bins.bins.front().kind == BinKind::Fewer ? i - 1 : i;
-        if (end || inRange % every == 0) {
-            x->append(bin.kind == BinKind::Fewer  ? QStringLiteral("<%1").arg(bins.from)
-                      : bin.kind == BinKind::More ? QStringLiteral(">%1").arg(bins.to)
+        const bool fewer = bins.bins.front().kind == BinKind::Fewer;
+        const bool more = bins.bins.back().kind == BinKind::More;
+        const qsizetype inRange = fewer ? i - 1 : i;
+        // An end bar's label is wider: its neighbour goes without one.
+        const bool named =
+            bin.kind != BinKind::Range ||
+            (inRange % every == 0 && !(fewer && inRange == 0) && !(more && i == n - 2));
+        if (named) {
+            // The labels are rich text, where "<" would start a tag.
+            x->append(bin.kind == BinKind::Fewer  ? QStringLiteral("0-%1").arg(bin.last)
+                      : bin.kind == BinKind::More ? QStringLiteral("%1+").arg(bin.first)
                                                   : QString::number(bin.first),
                       static_cast<double>(i));
         }
@@ -360,12 +366,12 @@ QByteArray bucketChart(const quality::BucketQuality& buckets, const quality::Buc
     expected->setPen(pen);
     expected->setPointsVisible(true);
 
-    QString xTitle = bins.width > 1 ? QStringLiteral("Values in a bucket (bars of %1 loads from "
-                                                     "the one named)")
-                                          .arg(bins.width)
-                                    : QStringLiteral("Values in a bucket");
+    // Short enough for the axis: a longer title is cut.
+    QString xTitle = bins.width > 1
+                         ? QStringLiteral("Values in a bucket, in bars of %1").arg(bins.width)
+                         : QStringLiteral("Values in a bucket");
     if (bins.bins.front().kind == BinKind::Fewer || bins.bins.back().kind == BinKind::More) {
-        xTitle += QStringLiteral("; end bars: beyond 5 standard deviations");
+        xTitle += QStringLiteral("; end bars beyond 5 deviations");
     }
     x->setTitleText(xTitle);
     x->setRange(-0.5, static_cast<double>(n) - 0.5);

@@ -77,6 +77,7 @@ private slots:
     void bucketChartNamesTheDrawnRow();
     void bucketChartSaysWhyAnotherRow();
     void bucketChartRefusesAnotherRowsLoads();
+    void bucketChartNamesItsEndBars();
     void timeChartNamesTheClocksCost();
     void distributionChartSaysWhenZoomed();
 };
@@ -91,7 +92,7 @@ void TestReportCharts::bucketChartNamesTheDrawnRow() {
     QVERIFY(text.contains(QStringLiteral("Bucket loads at 2^11 buckets, low bits, mean 48.8")));
     QVERIFY(!text.contains(QStringLiteral("widest row")));
     // Bars of 2 loads from 13 on: 48.8 - 34.9 = 13.9.
-    QVERIFY(text.contains(QStringLiteral("bars of 2 loads")));
+    QVERIFY(text.contains(QStringLiteral("in bars of 2")));
 }
 
 void TestReportCharts::bucketChartSaysWhyAnotherRow() {
@@ -117,6 +118,22 @@ void TestReportCharts::bucketChartRefusesAnotherRowsLoads() {
     const QString text =
         textOf(bucketChart(q, worst, bucketLoads(hashes, worst->bits, worst->side), hashes.size()));
     QVERIFY(text.contains(QStringLiteral("not those of 2^14 buckets")));
+}
+
+void TestReportCharts::bucketChartNamesItsEndBars() {
+    // 16 buckets of 51 on average: one empty, one of 102, beyond the range
+    // 15..88. Their labels are plain text: "<15" would be read as a tag and
+    // vanish.
+    quality::BucketQuality q;
+    q.rows.push_back({4, quality::Side::Low, 0, 15, 1, 0, 102});
+    std::vector<std::int64_t> loads(103, 0);
+    loads[0] = 1;
+    loads[51] = 14;
+    loads[102] = 1;
+    const QString text = textOf(bucketChart(q, &q.rows[0], loads, 816));
+    QVERIFY(text.contains(QStringLiteral(">0-14</text>")));
+    QVERIFY(text.contains(QStringLiteral(">89+</text>")));
+    QVERIFY(text.contains(QStringLiteral("end bars beyond 5 deviations")));
 }
 
 void TestReportCharts::timeChartNamesTheClocksCost() {
