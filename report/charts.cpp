@@ -178,8 +178,9 @@ QByteArray distributionChart(const HashBins& bins, std::size_t words) {
     // is drawn.
     const double ideal = static_cast<double>(words) * binWidth / 4294967296.0;
     auto* line = new QLineSeries;
-    line->setName(QStringLiteral("Ideal: %1 per bin")
-                      .arg(ideal >= 0.1 ? number(ideal, 1) : QString::number(ideal, 'g', 2)));
+    line->setName(
+        QStringLiteral("Ideal: %1 per bin")
+            .arg(whole || ideal >= 0.1 ? number(ideal, 1) : QString::number(ideal, 'g', 2)));
     line->append(lowest / scale, ideal);
     line->append((lowest + span) / scale, ideal);
     QPen pen(QColor(200, 30, 30));
@@ -190,15 +191,13 @@ QByteArray distributionChart(const HashBins& bins, std::size_t words) {
     const QString unit = scale == 1e9   ? QStringLiteral(" (\u00d710\u2079)")
                          : scale == 1e6 ? QStringLiteral(" (\u00d710\u2076)")
                                         : QString();
-    const QString exponent = QString::number(bins.shift);
-    auto* x = valueAxis(*chart, Qt::AlignBottom,
-                        QStringLiteral("Signed hash value%1, bins of 2^%2").arg(unit, exponent),
-                        lowest / scale, (lowest + span) / scale);
-    if (whole) {
-        // As superscripts: the chart of every well-mixed function.
-        x->setTitleText(
-            QStringLiteral("Signed hash value (\u00d710\u2079), 64 bins of 2\u00b2\u2076"));
-    }
+    // The whole range's exponent as superscripts: the chart of every
+    // well-mixed function.
+    const QString xTitle =
+        whole ? QStringLiteral("Signed hash value (\u00d710\u2079), 64 bins of 2\u00b2\u2076")
+              : QStringLiteral("Signed hash value%1, bins of 2^%2")
+                    .arg(unit, QString::number(bins.shift));
+    auto* x = valueAxis(*chart, Qt::AlignBottom, xTitle, lowest / scale, (lowest + span) / scale);
     x->setLabelFormat(scale == 1 ? QStringLiteral("%.0f") : QStringLiteral("%.1f"));
     if (scale == 1) {
         // Whole values at bin edges: a tick between two values would repeat
