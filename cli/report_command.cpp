@@ -4,8 +4,10 @@
 #include "cli/terminal_text.h"
 
 #include "quality/quality.h"
+#include "report/bucket_bins.h"
 #include "report/figures.h"
 #include "report/page.h"
+#include "run/clock_cost.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -127,7 +129,7 @@ report::FunctionReport functionReport(FunctionResults r, const HashLists& lists,
         f.figures.push_back({w.text(r), w.value(r)});
     }
     f.throughputMBs = r.throughputMBs;
-    f.bins = report::distributionBins(lists.hashes);
+    f.bins = report::hashBins(lists.hashes);
     f.hashed = lists.hashes.size();
     f.lengths = report::timeByLength(lengths, lists.times);
     if (const quality::BucketRow* worst = report::worstBucketRow(quality.buckets)) {
@@ -136,7 +138,7 @@ report::FunctionReport functionReport(FunctionResults r, const HashLists& lists,
         for (const std::string_view w : distinct) {
             hashes.push_back(r.function.fn(w));
         }
-        f.worstBucketLoads = report::bucketLoads(hashes, worst->bits, worst->side);
+        f.drawnBucketLoads = report::drawnBucketLoads(hashes, quality.buckets, worst);
     }
     f.quality = std::move(quality);
     return f;
@@ -179,6 +181,7 @@ int runReport(const ReportJob& job, const BatchIo& io) {
         for (const FunctionChoice& choice : job.functions) {
             status(choice.name);
             const HashLists lists = hashWords(words, choice.code, phase("hashing"));
+            const double clockNs = clockPairNs(); // beside the times it is subtracted from
             if (data.functions.empty()) {
                 file = summarise(file.name, job.fields, words, lists.hashes);
             }
@@ -187,6 +190,7 @@ int runReport(const ReportJob& job, const BatchIo& io) {
             r.quality = quality::analyseQuality(distinct, choice.fn,
                                                 job.percent ? job.percent("quality") : Progress{});
             data.functions.push_back(functionReport(std::move(r), lists, lengths, distinct));
+            data.functions.back().clockPairNs = clockNs;
         }
     }
     if (job.speed) {

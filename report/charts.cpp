@@ -1,20 +1,25 @@
 #include "report/charts.h"
 
+#include "report/bucket_bins.h"
+
 #include <QAreaSeries>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QBuffer>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QColorAxis>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QLineSeries>
 #include <QLinearGradient>
+#include <QLocale>
 #include <QLogValueAxis>
 #include <QPainter>
 #include <QScatterSeries>
 #include <QStringList>
 #include <QSvgGenerator>
+#include <QTextDocumentFragment>
 #include <QValueAxis>
 
 #include <algorithm>
@@ -81,7 +86,8 @@ QByteArray renderSvg(std::unique_ptr<QChart> chart, QSize size) {
     scene.addItem(owned); // the scene deletes it
     owned->resize(size);
     owned->layout()->activate();
-    const QString title = owned->title();
+    // The document's title as text: a chart's title may hold a line break.
+    const QString title = QTextDocumentFragment::fromHtml(owned->title()).toPlainText();
 
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -135,45 +141,73 @@ QString log2Text(double log2p) {
 
 } // namespace
 
-QByteArray distributionChart(const std::array<std::int64_t, kDistributionBins>& bins,
-                             std::size_t words) {
-    auto chart = newChart(QStringLiteral("Distribution of hash values"));
-    // Each bin as a step of an area, in hash values of 10^9.
-    constexpr double kBinWidth = 67108864.0; // 2^26
-    constexpr double kLowest = -2147483648.0;
+QByteArray distributionChart(const HashBins& bins, std::size_t words) {
+    const bool whole = bins.shift >= 26;
+    auto chart = newChart(whole ? QStringLiteral("Distribution of hash values")
+                                : QStringLiteral("Distribution of hash values, their range only"));
+    // Each bin as a step of an area, in hash values of 10^9 (10^6, 1 where
+    // the range is narrower).
+    const double binWidth = std::ldexp(1.0, bins.shift);
+    const double lowest = static_cast<double>(bins.first);
+    // A narrow range ends at its highest hash's bin: 64 bins of a power of
+    // two may reach well past it.
+    int drawn = kDistributionBins;
+    while (!whole && drawn > 1 && bins.counts[static_cast<std::size_t>(drawn - 1)] == 0) {
+        --drawn;
+    }
+    const double span = binWidth * drawn;
+    const double scale = span >= 1e8 ? 1e9 : span >= 1e5 ? 1e6 : 1;
     // The area series does not own its boundary: the boundary's parent does.
     auto* area = new QAreaSeries;
     auto* upper = new QLineSeries(area);
     std::int64_t highest = 0;
-    for (int i = 0; i < kDistributionBins; ++i) {
-        const double left = (kLowest + i * kBinWidth) / 1e9;
-        const double right = (kLowest + (i + 1) * kBinWidth) / 1e9;
-        const auto count = static_cast<double>(bins[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < drawn; ++i) {
+        const double left = (lowest + i * binWidth) / scale;
+        const double right = (lowest + (i + 1) * binWidth) / scale;
+        const auto count = static_cast<double>(bins.counts[static_cast<std::size_t>(i)]);
         upper->append(left, count);
         upper->append(right, count);
-        highest = std::max(highest, bins[static_cast<std::size_t>(i)]);
+        highest = std::max(highest, bins.counts[static_cast<std::size_t>(i)]);
     }
     area->setUpperSeries(upper);
     area->setName(QStringLiteral("Words per bin"));
     area->setColor(QColor(70, 130, 180));
     area->setBorderColor(QColor(40, 80, 120));
 
-    const double ideal = static_cast<double>(words) / kDistributionBins;
+    // An ideal hash spreads the words over all 2^32 values, whatever range
+    // is drawn.
+    const double ideal = static_cast<double>(words) * binWidth / 4294967296.0;
     auto* line = new QLineSeries;
-    line->setName(QStringLiteral("Ideal: %1 per bin").arg(number(ideal, 1)));
-    line->append(kLowest / 1e9, ideal);
-    line->append(-kLowest / 1e9, ideal);
+    line->setName(
+        QStringLiteral("Ideal: %1 per bin")
+            .arg(whole || ideal >= 0.1 ? number(ideal, 1) : QString::number(ideal, 'g', 2)));
+    line->append(lowest / scale, ideal);
+    line->append((lowest + span) / scale, ideal);
     QPen pen(QColor(200, 30, 30));
     pen.setWidthF(2);
     pen.setStyle(Qt::DashLine);
     line->setPen(pen);
 
-    auto* x =
-        valueAxis(*chart, Qt::AlignBottom,
-                  QStringLiteral("Signed hash value (\u00d710\u2079), 64 bins of 2\u00b2\u2076"),
-                  kLowest / 1e9, -kLowest / 1e9);
-    x->setLabelFormat(QStringLiteral("%.1f"));
-    x->setTickCount(9);
+    const QString unit = scale == 1e9   ? QStringLiteral(" (\u00d710\u2079)")
+                         : scale == 1e6 ? QStringLiteral(" (\u00d710\u2076)")
+                                        : QString();
+    // The whole range's exponent as superscripts: the chart of every
+    // well-mixed function.
+    const QString xTitle =
+        whole ? QStringLiteral("Signed hash value (\u00d710\u2079), 64 bins of 2\u00b2\u2076")
+              : QStringLiteral("Signed hash value%1, bins of 2^%2")
+                    .arg(unit, QString::number(bins.shift));
+    auto* x = valueAxis(*chart, Qt::AlignBottom, xTitle, lowest / scale, (lowest + span) / scale);
+    x->setLabelFormat(scale == 1 ? QStringLiteral("%.0f") : QStringLiteral("%.1f"));
+    if (scale == 1) {
+        // Whole values at bin edges: a tick between two values would repeat
+        // a label.
+        x->setTickType(QValueAxis::TicksDynamic);
+        x->setTickAnchor(lowest);
+        x->setTickInterval(binWidth * std::ceil(drawn / 8.0));
+    } else {
+        x->setTickCount(9);
+    }
     const double top = std::max<double>(1.0, std::max(static_cast<double>(highest), ideal) * 1.1);
     auto* y = valueAxis(*chart, Qt::AlignLeft, QStringLiteral("Words per bin"), 0, top);
     y->setLabelFormat(QStringLiteral("%.0f"));
@@ -255,42 +289,73 @@ QByteArray widthChart(const quality::WidthQuality& widths) {
     return renderSvg(std::move(chart), kChartSize);
 }
 
-QByteArray bucketChart(const quality::BucketRow* row, const std::vector<std::int64_t>& loads,
-                       std::size_t values) {
+QByteArray bucketChart(const quality::BucketQuality& buckets, const quality::BucketRow* worst,
+                       const std::vector<std::int64_t>& loads, std::size_t values) {
     auto chart = newChart(QStringLiteral("Bucket loads at the worst bucket width"));
+    const quality::BucketRow* row = drawnBucketRow(buckets, worst, values);
     if (row == nullptr || loads.empty()) {
         markEmpty(*chart, QStringLiteral("fewer than 10 distinct words"));
         return renderSvg(std::move(chart), kChartSize);
     }
-    chart->setTitle(QStringLiteral("Bucket loads at 2^%1 buckets, %2 bits")
+    // Loads of another row would be drawn against this row's expectation.
+    std::int64_t counted = 0;
+    for (const std::int64_t n : loads) {
+        counted += n;
+    }
+    if (row->bits > 62 || counted != std::int64_t{1} << row->bits) {
+        markEmpty(*chart,
+                  QStringLiteral("the loads given are not those of 2^%1 buckets").arg(row->bits));
+        return renderSvg(std::move(chart), kChartSize);
+    }
+    const BucketBins bins = bucketBins(loads, values, row->bits);
+    const auto lambdaText = [](double lambda) {
+        // Grouped by thousands: a wide row's mean is tens of thousands.
+        return QLocale(QLocale::English).toString(lambda, 'f', lambda < 100 ? 1 : 0);
+    };
+    QString title = QStringLiteral("Bucket loads at 2^%1 buckets, %2 bits, mean %3")
                         .arg(row->bits)
-                        .arg(QLatin1String(quality::sideName(row->side))));
-    // Beyond 40 a bar per load is too thin to see: the rest is one bar.
-    constexpr std::size_t kBars = 41;
-    const std::size_t shown = std::min(loads.size(), kBars);
-    const std::vector<double> poisson = poissonLoads(values, row->bits, shown);
+                        .arg(QLatin1String(quality::sideName(row->side)))
+                        .arg(lambdaText(bins.lambda));
+    if (row != worst) {
+        // The worst row's few buckets lie far apart in a wide range of loads:
+        // a chart of them shows a bar or two, not a shape.
+        title += QStringLiteral("<br/><small>widest row; the worst, 2^%1 %2 bits (mean %3), has "
+                                "too few buckets</small>")
+                     .arg(worst->bits)
+                     .arg(QLatin1String(quality::sideName(worst->side)))
+                     .arg(lambdaText(valuesPerBucket(values, worst->bits)));
+    }
+    chart->setTitle(title);
     auto* observed = new QBarSet(
-        QStringLiteral("Buckets holding j values (chi-squared p = %1)").arg(log2Text(row->log2p)));
+        QStringLiteral("Buckets per load (chi-squared p = %1)").arg(log2Text(row->log2p)));
     observed->setColor(QColor(70, 130, 180));
     auto* expected = new QLineSeries;
     expected->setName(QStringLiteral("Poisson expectation"));
+    // Bars at 0, 1, 2 ...; the axis names every few of them by their loads.
+    auto* x = new QCategoryAxis;
+    x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    const auto n = static_cast<qsizetype>(bins.bins.size());
+    const qsizetype every = n > 24 ? 5 : n > 12 ? 2 : 1;
     double top = 1;
-    double below = 0; // the expectation of the bars before j
-    for (std::size_t j = 0; j < shown; ++j) {
-        const bool rest = j + 1 == kBars && loads.size() > kBars;
-        double count = 0;
-        for (std::size_t i = j; i < (rest ? loads.size() : j + 1); ++i) {
-            count += static_cast<double>(loads[i]);
+    for (qsizetype i = 0; i < n; ++i) {
+        const BucketBin& bin = bins.bins[static_cast<std::size_t>(i)];
+        *observed << static_cast<double>(bin.buckets);
+        expected->append(static_cast<double>(i), bin.expected);
+        top = std::max({top, static_cast<double>(bin.buckets), bin.expected});
+        const bool fewer = bins.bins.front().kind == BinKind::Fewer;
+        const bool more = bins.bins.back().kind == BinKind::More;
+        const qsizetype inRange = fewer ? i - 1 : i;
+        // An end bar's label is wider: its neighbour goes without one.
+        const bool named =
+            bin.kind != BinKind::Range ||
+            (inRange % every == 0 && !(fewer && inRange == 0) && !(more && i == n - 2));
+        if (named) {
+            // The labels are rich text, where "<" would start a tag.
+            x->append(bin.kind == BinKind::Fewer  ? QStringLiteral("0-%1").arg(bin.last)
+                      : bin.kind == BinKind::More ? QStringLiteral("%1+").arg(bin.first)
+                                                  : QString::number(bin.first),
+                      static_cast<double>(i));
         }
-        // The last bar of many holds the Poisson tail: all buckets but those
-        // before it.
-        const double ideal =
-            rest ? std::max(0.0, static_cast<double>(std::size_t{1} << row->bits) - below)
-                 : poisson[j];
-        below += poisson[j];
-        *observed << count;
-        expected->append(static_cast<double>(j), ideal);
-        top = std::max({top, count, ideal});
     }
     auto* bars = new QBarSeries;
     bars->append(observed);
@@ -300,16 +365,16 @@ QByteArray bucketChart(const quality::BucketRow* row, const std::vector<std::int
     expected->setPen(pen);
     expected->setPointsVisible(true);
 
-    auto* x = valueAxis(
-        *chart, Qt::AlignBottom,
-        loads.size() > kBars
-            ? QStringLiteral("Values in a bucket (j; the last bar: %1 or more)").arg(kBars - 1)
-            : QStringLiteral("Values in a bucket (j)"),
-        -0.5, static_cast<double>(shown) - 0.5);
-    x->setTickType(QValueAxis::TicksDynamic);
-    x->setTickAnchor(0);
-    x->setTickInterval(shown > 20 ? 5 : shown > 10 ? 2 : 1);
-    x->setLabelFormat(QStringLiteral("%d"));
+    // Short enough for the axis: a longer title is cut.
+    QString xTitle = bins.width > 1
+                         ? QStringLiteral("Values in a bucket, in bars of %1").arg(bins.width)
+                         : QStringLiteral("Values in a bucket");
+    if (bins.bins.front().kind == BinKind::Fewer || bins.bins.back().kind == BinKind::More) {
+        xTitle += QStringLiteral("; end bars beyond 5 deviations");
+    }
+    x->setTitleText(xTitle);
+    x->setRange(-0.5, static_cast<double>(n) - 0.5);
+    chart->addAxis(x, Qt::AlignBottom);
     auto* y = valueAxis(*chart, Qt::AlignLeft, QStringLiteral("Buckets"), 0, top * 1.1);
     y->setLabelFormat(QStringLiteral("%.0f"));
     attach(bars, *chart, {x, y});
@@ -408,30 +473,33 @@ QByteArray avalancheChart(const quality::AvalancheQuality& avalanche) {
     return renderSvg(std::move(chart), size);
 }
 
-QByteArray timeChart(const std::vector<LengthTime>& lengths, double throughputMBs) {
+QByteArray timeChart(const std::vector<LengthTime>& lengths, double throughputMBs, double clockNs) {
     auto chart = newChart(QStringLiteral("Time per word against word length"));
     if (lengths.empty()) {
         markEmpty(*chart, QStringLiteral("no word timed"));
         return renderSvg(std::move(chart), kChartSize);
     }
     auto* medians = new QScatterSeries;
-    medians->setName(QStringLiteral("Median per call (clock read included)"));
+    // The clock pair's cost is in every call's time; above it is the hash's.
+    clockNs = std::isfinite(clockNs) ? std::max(0.0, clockNs) : 0.0;
+    medians->setName(QStringLiteral("Middle half's mean less the clock's own %1 ns")
+                         .arg(number(clockNs, clockNs < 10 ? 1 : 0)));
     medians->setMarkerSize(7);
     medians->setColor(QColor(31, 119, 180));
     medians->setBorderColor(QColor(31, 119, 180));
     double longest = 0;
     double top = 0;
     for (const LengthTime& row : lengths) {
-        medians->append(static_cast<double>(row.length), row.medianNs);
+        const double ns = std::max(0.0, row.middleNs - clockNs);
+        medians->append(static_cast<double>(row.length), ns);
         longest = std::max(longest, static_cast<double>(row.length));
-        top = std::max(top, row.medianNs);
+        top = std::max(top, ns);
     }
     longest = std::max(longest, 1.0);
     auto* batch = new QLineSeries;
     if (throughputMBs > 0 && std::isfinite(throughputMBs)) {
         // 1 MB/s is one byte per microsecond.
-        batch->setName(
-            QStringLiteral("At the batch throughput, %1 MB/s").arg(number(throughputMBs, 1)));
+        batch->setName(QStringLiteral("Batch throughput, %1 MB/s").arg(number(throughputMBs, 1)));
         batch->append(0, 0);
         batch->append(longest, 1000.0 * longest / throughputMBs);
         top = std::max(top, 1000.0 * longest / throughputMBs);

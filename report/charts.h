@@ -17,27 +17,30 @@
 
 namespace hashdemo::report {
 
-// The bins of distributionBins() against the ideal count, words / 64.
-QByteArray distributionChart(const std::array<std::int64_t, kDistributionBins>& bins,
-                             std::size_t words);
+// The bins of hashBins() against an ideal hash's count per bin, words *
+// 2^shift / 2^32; the title says when they cover only the hashes' range.
+QByteArray distributionChart(const HashBins& bins, std::size_t words);
 
 // Observed collisions of the truncated hashes per width, low and high bits,
 // against the ideal expectation, on a log scale.
 QByteArray widthChart(const quality::WidthQuality& widths);
 
-// Buckets holding j values at one width against the Poisson expectation.
-// `loads` as bucketLoads() gives them; `row` the width's quality figures;
-// an empty chart with its reason when `row` is null.
-QByteArray bucketChart(const quality::BucketRow* row, const std::vector<std::int64_t>& loads,
-                       std::size_t values);
+// Buckets per range of loads at one width against the Poisson expectation,
+// in the bars of bucketBins(): the row drawnBucketRow() picks from `worst`
+// (the title says which and, when it is not the worst, why). `loads` that
+// row's, as drawnBucketLoads() gives them; an empty chart with its reason
+// when `worst` is null or the loads are of another width.
+QByteArray bucketChart(const quality::BucketQuality& buckets, const quality::BucketRow* worst,
+                       const std::vector<std::int64_t>& loads, std::size_t values);
 
 // The avalanche bias per input bit and output bit as a heat map, with its
 // colour scale.
 QByteArray avalancheChart(const quality::AvalancheQuality& avalanche);
 
-// Median per-call time per word length, and the time a word of each length
-// takes at the batch throughput.
-QByteArray timeChart(const std::vector<LengthTime>& lengths, double throughputMBs);
+// Median per-call time per word length less `clockNs`, the cost of the clock
+// pair around each call (clockPairNs()), never below 0; and the time a word
+// of each length takes at the batch throughput.
+QByteArray timeChart(const std::vector<LengthTime>& lengths, double throughputMBs, double clockNs);
 
 // Nanoseconds per hash against key length for every function of the speed
 // test, both axes on a log scale: throughput (independent keys) or latency

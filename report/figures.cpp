@@ -1,5 +1,7 @@
 #include "report/figures.h"
 
+#include "run/clock_cost.h"
+
 #include <boost/math/distributions/poisson.hpp>
 
 #include <algorithm>
@@ -12,6 +14,32 @@ std::array<std::int64_t, kDistributionBins> distributionBins(std::span<const std
     for (const std::int32_t h : hashes) {
         // Flipping the sign bit orders the signed values as unsigned ones.
         ++bins[(static_cast<std::uint32_t>(h) ^ 0x80000000u) >> 26];
+    }
+    return bins;
+}
+
+HashBins hashBins(std::span<const std::int32_t> hashes) {
+    HashBins bins;
+    if (hashes.empty()) {
+        return bins;
+    }
+    const auto [low, high] = std::minmax_element(hashes.begin(), hashes.end());
+    // In 64 bits: the right shift of a negative value rounds down.
+    const std::int64_t lowest = *low;
+    const std::int64_t highest = *high;
+    int shift = 0;
+    while (shift < 26 && (highest >> shift) - (lowest >> shift) >= kDistributionBins) {
+        ++shift;
+    }
+    // One value alone is best seen where it lies in the whole range.
+    if (shift == 26 || lowest == highest) {
+        bins.counts = distributionBins(hashes);
+        return bins;
+    }
+    bins.shift = shift;
+    bins.first = (lowest >> shift) * (std::int64_t{1} << shift);
+    for (const std::int32_t h : hashes) {
+        ++bins.counts[static_cast<std::size_t>((std::int64_t{h} - bins.first) >> shift)];
     }
     return bins;
 }
@@ -104,7 +132,8 @@ std::vector<LengthTime> timeByLength(const LengthGroups& groups,
         if (times.size() % 2 == 0) {
             median = (median + static_cast<double>(*std::max_element(times.begin(), middle))) / 2.0;
         }
-        rows.push_back({groups.lengths[g], times.size(), 1000.0 * median});
+        rows.push_back(
+            {groups.lengths[g], times.size(), 1000.0 * median, 1000.0 * middleHalfMean(times)});
     }
     return rows;
 }

@@ -21,6 +21,21 @@ inline constexpr int kDistributionBins = 64;
 // bin 63 ends at 2^31 - 1.
 std::array<std::int64_t, kDistributionBins> distributionBins(std::span<const std::int32_t> hashes);
 
+// Words per bin of 2^shift consecutive signed values, kDistributionBins bins
+// from `first` on.
+struct HashBins {
+    std::int64_t first = -2147483648LL;
+    int shift = 26;
+    std::array<std::int64_t, kDistributionBins> counts{};
+};
+
+// The bins over the hashes' own range: the smallest shift whose bins, from
+// the lowest hash rounded down to a multiple of 2^shift, reach the highest.
+// A hash whose values crowd a narrow range (a sum of bytes) would put every
+// word in one or two bins of the whole range. Well-mixed values need shift
+// 26, the bins of distributionBins(), and so does a single value.
+HashBins hashBins(std::span<const std::int32_t> hashes);
+
 // How many of the 2^bits buckets hold exactly j hash values, for j from 0 to
 // the fullest bucket's load. A bucket is the low `bits` bits of the unsigned
 // hash or its high `bits` bits. bits in 1..24.
@@ -35,6 +50,7 @@ struct LengthTime {
     std::size_t length = 0; // bytes
     std::size_t words = 0;  // words of that length
     double medianNs = 0;    // median per-call time, nanoseconds
+    double middleNs = 0;    // middleHalfMean() of the per-call times, nanoseconds
 };
 
 // The words' indices grouped by length, in ascending length and list order

@@ -134,8 +134,8 @@ constexpr std::array kQualityCharts = {
     QualityChart{"widths", [](const FunctionReport& f) { return widthChart(f.quality.widths); }},
     QualityChart{"buckets",
                  [](const FunctionReport& f) {
-                     return bucketChart(worstBucketRow(f.quality.buckets), f.worstBucketLoads,
-                                        f.quality.distinctWords);
+                     return bucketChart(f.quality.buckets, worstBucketRow(f.quality.buckets),
+                                        f.drawnBucketLoads, f.quality.distinctWords);
                  }},
     QualityChart{"avalanche",
                  [](const FunctionReport& f) { return avalancheChart(f.quality.avalanche); }},
@@ -316,7 +316,7 @@ void writeFunction(QXmlStreamWriter& xml, const FunctionReport& f) {
             }
         }
     }
-    charts.push_back(timeChart(f.lengths, f.throughputMBs));
+    charts.push_back(timeChart(f.lengths, f.throughputMBs, f.clockPairNs));
     xml.writeStartElement(QStringLiteral("div"));
     xml.writeAttribute(QStringLiteral("class"), QStringLiteral("charts"));
     for (const QByteArray& svg : charts) {

@@ -44,9 +44,10 @@ struct FunctionReport {
     double throughputMBs = 0;
     quality::QualityResult quality;
     // The charts' own figures.
-    std::array<std::int64_t, kDistributionBins> bins{};
+    HashBins bins;                              // hashBins()
     std::size_t hashed = 0;                     // words behind the bins
-    std::vector<std::int64_t> worstBucketLoads; // at the worst bucket row, as bucketLoads()
+    std::vector<std::int64_t> drawnBucketLoads; // at drawnBucketRow()'s row, as drawnBucketLoads()
+    double clockPairNs = 0;                     // clockPairNs(), taken with the per-call times
     std::vector<LengthTime> lengths;
 };
 

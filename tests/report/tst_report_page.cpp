@@ -58,10 +58,11 @@ FunctionReport sampleFunction(const QString& name, std::int32_t code) {
     q.avalanche.log2pScaled = -17.5;
     q.avalanche.verdict = quality::Verdict::Warn;
     for (int i = 0; i < kDistributionBins; ++i) {
-        f.bins[static_cast<std::size_t>(i)] = 1 + i % 3;
+        f.bins.counts[static_cast<std::size_t>(i)] = 1 + i % 3;
     }
     f.hashed = 128;
-    f.worstBucketLoads = {0, 1, 2, 3, 1, 1};
+    f.drawnBucketLoads = {0, 1, 2, 3, 1, 1};
+    f.clockPairNs = 20.0;
     f.lengths = {{1, 5, 30.0}, {4, 50, 32.5}, {9, 45, 41.0}};
     return f;
 }
@@ -230,12 +231,13 @@ void TestReportPage::compactionKeepsTheDrawing_data() {
         [f] { return distributionChart(f.bins, f.hashed); });
     QTest::newRow("widths") << std::function<QByteArray()>(
         [f] { return widthChart(f.quality.widths); });
-    QTest::newRow("buckets") << std::function<QByteArray()>(
-        [f] { return bucketChart(&f.quality.buckets.rows[0], f.worstBucketLoads, 100); });
+    QTest::newRow("buckets") << std::function<QByteArray()>([f] {
+        return bucketChart(f.quality.buckets, &f.quality.buckets.rows[0], f.drawnBucketLoads, 100);
+    });
     QTest::newRow("avalanche") << std::function<QByteArray()>(
         [f] { return avalancheChart(f.quality.avalanche); });
     QTest::newRow("time") << std::function<QByteArray()>(
-        [f] { return timeChart(f.lengths, f.throughputMBs); });
+        [f] { return timeChart(f.lengths, f.throughputMBs, f.clockPairNs); });
     QTest::newRow("empty avalanche")
         << std::function<QByteArray()>([] { return avalancheChart(quality::AvalancheQuality{}); });
 }

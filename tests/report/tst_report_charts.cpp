@@ -1,0 +1,161 @@
+// What the charts say about the figures they draw, read from their SVG text:
+// the bucket row drawn with its mean load (and, when it is not the worst
+// row, which row is the worst and why it is not drawn), loads of another row
+// refused, the clock's cost named in the time chart's legend, and a narrow
+// distribution drawn over its own range.
+//
+// The likely mistakes: the worst row's title over another row's bars, the
+// substitution drawn silently, the mean of the worst row given for the drawn
+// one, a cost subtracted but not said (or said in microseconds), and a
+// zoomed distribution that still claims the whole range.
+
+#include "report/bucket_bins.h"
+#include "report/charts.h"
+#include "report/figures.h"
+
+#include <QApplication>
+#include <QtTest>
+
+#include <cmath>
+
+using namespace hashdemo;
+using namespace hashdemo::report;
+
+namespace {
+
+std::vector<std::int32_t> wellMixed(std::size_t n) {
+    std::vector<std::int32_t> hashes(n);
+    std::uint64_t state = 0x243F6A8885A308D3ull;
+    for (std::int32_t& h : hashes) {
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        z ^= z >> 31;
+        h = static_cast<std::int32_t>(static_cast<std::uint32_t>(z >> 32));
+    }
+    return hashes;
+}
+
+// Rows 1..14 of both sides, as the bucket test lists them for 100,000 values.
+quality::BucketQuality fourteenRows() {
+    quality::BucketQuality q;
+    for (const quality::Side side : {quality::Side::Low, quality::Side::High}) {
+        for (int k = 1; k <= 14; ++k) {
+            quality::BucketRow row;
+            row.bits = k;
+            row.side = side;
+            q.rows.push_back(row);
+        }
+    }
+    return q;
+}
+
+const quality::BucketRow* rowOf(const quality::BucketQuality& q, int bits, quality::Side side) {
+    for (const quality::BucketRow& row : q.rows) {
+        if (row.bits == bits && row.side == side) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+// The chart's text: its SVG with the XML escapes of its title undone.
+QString textOf(const QByteArray& svg) {
+    QString text = QString::fromUtf8(svg);
+    text.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+    text.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    return text;
+}
+
+} // namespace
+
+class TestReportCharts : public QObject {
+    Q_OBJECT
+
+private slots:
+    void bucketChartNamesTheDrawnRow();
+    void bucketChartSaysWhyAnotherRow();
+    void bucketChartRefusesAnotherRowsLoads();
+    void bucketChartNamesItsEndBars();
+    void timeChartNamesTheClocksCost();
+    void distributionChartSaysWhenZoomed();
+};
+
+void TestReportCharts::bucketChartNamesTheDrawnRow() {
+    // 48.8 per bucket at 2^11: drawn as it is.
+    const std::vector<std::int32_t> hashes = wellMixed(100000);
+    const quality::BucketQuality q = fourteenRows();
+    const quality::BucketRow* worst = rowOf(q, 11, quality::Side::Low);
+    const QString text =
+        textOf(bucketChart(q, worst, drawnBucketLoads(hashes, q, worst), hashes.size()));
+    QVERIFY(text.contains(QStringLiteral("Bucket loads at 2^11 buckets, low bits, mean 48.8")));
+    QVERIFY(!text.contains(QStringLiteral("widest row")));
+    // Bars of 2 loads from 13 on: 48.8 - 34.9 = 13.9.
+    QVERIFY(text.contains(QStringLiteral("in bars of 2")));
+}
+
+void TestReportCharts::bucketChartSaysWhyAnotherRow() {
+    // 2 buckets of 50,000: the widest row, 2^14 of the same side, is drawn,
+    // and the title says which row is the worst and why it is not.
+    const std::vector<std::int32_t> hashes = wellMixed(100000);
+    const quality::BucketQuality q = fourteenRows();
+    const quality::BucketRow* worst = rowOf(q, 1, quality::Side::High);
+    const QString text =
+        textOf(bucketChart(q, worst, drawnBucketLoads(hashes, q, worst), hashes.size()));
+    QVERIFY(text.contains(QStringLiteral("Bucket loads at 2^14 buckets, high bits, mean 6.1")));
+    QVERIFY(text.contains(QStringLiteral("the worst, 2^1 high bits (mean 50,000)")));
+    QVERIFY(text.contains(QStringLiteral("too few buckets")));
+    QVERIFY(text.contains(QStringLiteral("widest row")));
+}
+
+void TestReportCharts::bucketChartRefusesAnotherRowsLoads() {
+    // The worst row's own loads (2 buckets) where the drawn row's (2^14) are
+    // due: said, not drawn against the wrong expectation.
+    const std::vector<std::int32_t> hashes = wellMixed(100000);
+    const quality::BucketQuality q = fourteenRows();
+    const quality::BucketRow* worst = rowOf(q, 1, quality::Side::High);
+    const QString text =
+        textOf(bucketChart(q, worst, bucketLoads(hashes, worst->bits, worst->side), hashes.size()));
+    QVERIFY(text.contains(QStringLiteral("not those of 2^14 buckets")));
+}
+
+void TestReportCharts::bucketChartNamesItsEndBars() {
+    // 16 buckets of 51 on average: one empty, one of 102, beyond the range
+    // 15..88. Their labels are plain text: "<15" would be read as a tag and
+    // vanish.
+    quality::BucketQuality q;
+    q.rows.push_back({4, quality::Side::Low, 0, 15, 1, 0, 102});
+    std::vector<std::int64_t> loads(103, 0);
+    loads[0] = 1;
+    loads[51] = 14;
+    loads[102] = 1;
+    const QString text = textOf(bucketChart(q, &q.rows[0], loads, 816));
+    QVERIFY(text.contains(QStringLiteral(">0-14</text>")));
+    QVERIFY(text.contains(QStringLiteral(">89+</text>")));
+    QVERIFY(text.contains(QStringLiteral("end bars beyond 5 deviations")));
+}
+
+void TestReportCharts::timeChartNamesTheClocksCost() {
+    const std::vector<LengthTime> lengths = {{4, 10, 45.0, 41.5}, {8, 10, 50.0, 47.0}};
+    QVERIFY(textOf(timeChart(lengths, 500.0, 38.25))
+                .contains(QStringLiteral("less the clock's own 38 ns")));
+    // Below 10 ns a tenth shows; no figure (NaN) subtracts nothing.
+    QVERIFY(textOf(timeChart(lengths, 500.0, 7.24))
+                .contains(QStringLiteral("less the clock's own 7.2 ns")));
+    QVERIFY(textOf(timeChart(lengths, 500.0, std::nan("")))
+                .contains(QStringLiteral("less the clock's own 0.0 ns")));
+}
+
+void TestReportCharts::distributionChartSaysWhenZoomed() {
+    const std::vector<std::int32_t> sums = {384, 1000, 1663};
+    const QString zoomed = textOf(distributionChart(hashBins(sums), sums.size()));
+    QVERIFY(zoomed.contains(QStringLiteral("their range only")));
+    QVERIFY(zoomed.contains(QStringLiteral("bins of 2^5")));
+    const std::vector<std::int32_t> mixed = wellMixed(1000);
+    const QString whole = textOf(distributionChart(hashBins(mixed), mixed.size()));
+    QVERIFY(!whole.contains(QStringLiteral("range only")));
+}
+
+QTEST_MAIN(TestReportCharts)
+#include "tst_report_charts.moc"
