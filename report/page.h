@@ -47,6 +47,7 @@ struct FunctionReport {
     std::array<std::int64_t, kDistributionBins> bins{};
     std::size_t hashed = 0;                     // words behind the bins
     std::vector<std::int64_t> worstBucketLoads; // at the worst bucket row, as bucketLoads()
+    std::vector<std::int32_t> groupValues;      // the hash value each collision group shares
     std::vector<LengthTime> lengths;
 };
 
@@ -56,9 +57,6 @@ struct ReportData {
     std::vector<FunctionReport> functions;
     std::optional<KeySpeedResult> speed; // with the tool's --speed
 };
-
-// The bucket row with the smallest p of either side; null when there is none.
-const quality::BucketRow* worstBucketRow(const quality::BucketQuality& buckets);
 
 // The page. Needs a QApplication, for the charts.
 QByteArray reportPage(const ReportData& data);

@@ -28,6 +28,7 @@
 #include "cli/batch_command.h"
 #include "cli/batch_run.h"
 #include "hash/mxc_hashGene.h"
+#include "run/distinct_words.h"
 
 #include <benchmark/benchmark.h>
 
