@@ -7,15 +7,12 @@
 #include "cli/terminal_text.h"
 #include "engine/engine.h"
 
-#include <QFile>
-
 #include <algorithm>
 #include <chrono>
 #include <exception>
 #include <new>
 #include <span>
 #include <string>
-#include <vector>
 
 namespace hashdemo::cli {
 

@@ -19,7 +19,7 @@ struct Writer {
     // Each entry may be null: the format writes nothing at that point.
     // Before the first function (CSV's header).
     void (*begin)(const Sink& out, bool withQuality);
-    // The file's facts, once they are known; the text then shows them before
+    // The file's facts, when they are known; the text then shows them before
     // the first function's figures. Also for a file without a word.
     void (*file)(const Sink& out, const engine::FileSummary& file);
     // Each function as soon as its figures are complete.
