@@ -135,7 +135,7 @@ report::FunctionReport functionReport(FunctionResults r) {
 }
 
 // The report's figures of every function, then the speed section.
-void runFunctions(const ReportJob& job, report::ReportData& data) {
+void computeFigures(const ReportJob& job, report::ReportData& data) {
     for (const WindowFigure& w : kWindowFigures) {
         data.figureHeadings.emplace_back(w.heading);
     }
@@ -184,7 +184,7 @@ int runReport(const ReportJob& job, const BatchIo& io) {
         return cannotWrite(io, job.output, destination.error());
     }
     report::ReportData data;
-    runFunctions(job, data);
+    computeFigures(job, data);
     if (job.progress.steps) {
         job.progress.steps("drawing the charts");
     }
