@@ -79,16 +79,9 @@ const std::array kValueColumns = {
     Column{"mean_ns_per_word", [](const FunctionResults& r) { return real(r.meanNsPerWord); }},
 };
 
-std::string nonFinite(double v) {
-    if (std::isnan(v)) {
-        return "nan";
-    }
-    return v < 0 ? "-inf" : "inf";
-}
-
 template <typename T> std::string shortest(T v) {
     if (!std::isfinite(v)) {
-        return nonFinite(v);
+        return nonFiniteText(v, NonFinite::Raw);
     }
     char buf[64];
     const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
@@ -131,14 +124,14 @@ QJsonValue rawJson(const Raw& v) {
 // Text figures go through QString::number, which ignores the user's locale.
 std::string fixed(double v, int decimals) {
     if (!std::isfinite(v)) {
-        return std::isnan(v) ? "n/a" : nonFinite(v);
+        return nonFiniteText(v, NonFinite::Named);
     }
     return QString::number(v, 'f', decimals).toStdString();
 }
 
 std::string significant(double v, int digits) {
     if (!std::isfinite(v)) {
-        return std::isnan(v) ? "n/a" : nonFinite(v);
+        return nonFiniteText(v, NonFinite::Named);
     }
     return QString::number(v, 'g', digits).toStdString();
 }
@@ -154,11 +147,11 @@ std::string page(const char* heading, const std::array<const char*, N>& labels,
 }
 
 template <std::size_t N>
-QJsonObject pageJson(const std::array<const char*, N>& labels,
+QJsonObject pageJson(const std::array<const char*, N>& keys,
                      const std::array<std::string, N>& texts) {
     QJsonObject o;
     for (std::size_t i = 0; i < N; ++i) {
-        o.insert(QString::fromLatin1(labels[i]), QString::fromStdString(texts[i]));
+        o.insert(QString::fromLatin1(keys[i]), QString::fromStdString(texts[i]));
     }
     return o;
 }
@@ -188,6 +181,16 @@ std::string csvLine(const std::vector<std::string>& cells) {
 }
 
 } // namespace
+
+std::string nonFiniteText(double v, NonFinite policy) {
+    if (std::isnan(v)) {
+        return policy == NonFinite::Raw ? "nan" : "n/a";
+    }
+    if (policy == NonFinite::Unavailable) {
+        return "n/a";
+    }
+    return v < 0 ? "-inf" : "inf";
+}
 
 std::string field(const char* label, const std::string& text) {
     return concat({label, ":  ", text, "\n"});
@@ -305,9 +308,9 @@ QByteArray jsonDocument(const FileSummary& file, std::span<const FunctionResults
         QJsonObject o;
         o.insert("function", r.function.name);
         o.insert("code", r.function.code);
-        o.insert("statistics", pageJson(kStatLabels, r.statTexts));
-        o.insert("collisions", pageJson(kCollLabels, r.collTexts));
-        o.insert("timing", pageJson(kTimeLabels, r.timeTexts));
+        o.insert("statistics", pageJson(kStatJsonKeys, r.statTexts));
+        o.insert("collisions", pageJson(kCollJsonKeys, r.collTexts));
+        o.insert("timing", pageJson(kTimeJsonKeys, r.timeTexts));
         QJsonObject values;
         for (const Column& c : kValueColumns) {
             values.insert(QString::fromLatin1(c.key), rawJson(c.get(r)));

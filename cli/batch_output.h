@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QJsonValue>
 
+#include <array>
 #include <functional>
 #include <initializer_list>
 #include <span>
@@ -28,6 +29,28 @@ inline std::string concat(std::initializer_list<std::string_view> parts) {
     }
     return s;
 }
+
+// The JSON keys of the window's figures under "statistics", "collisions" and
+// "timing": the window's labels, kept apart from them so that a label can
+// change without changing what scripts read.
+inline constexpr std::array<const char*, 6> kStatJsonKeys = {
+    "Minimum hash",
+    "Maximum hash",
+    "Mean",
+    "Median",
+    "Mean standard Deviation",
+    "Coefficient of Variation",
+};
+inline constexpr std::array<const char*, 6> kCollJsonKeys = {
+    "Number of unique hashes",  "Number of colliding hashes",
+    "Most frequent collisions", "Least frequent collisions",
+    "Collision rate",           "Pearson Chi-squared",
+};
+inline constexpr std::array<const char*, 3> kTimeJsonKeys = {
+    "Total processing time (microseconds)",
+    "Average time per word (microseconds)",
+    "Average time per byte (microseconds)",
+};
 
 // Text format. The file's report as the window words it, then what the tool
 // adds about the file.
@@ -53,7 +76,17 @@ QJsonValue jsonNumber(double v);
 // right-aligned two spaces apart.
 std::string alignedRows(const std::vector<std::vector<std::string>>& rows);
 
-// A raw number in its shortest exact decimal form ("inf", "nan" when not finite).
+// How a number that is not finite reads. Every text form of a number goes
+// through nonFiniteText() with the policy of its output, so that each output
+// keeps one spelling.
+enum class NonFinite {
+    Named,       // "inf", "-inf", and NaN as "n/a": the figures of the text tables
+    Unavailable, // "n/a" for every one: the quality sections' figures
+    Raw,         // "inf", "-inf", "nan": the shortest form, as CSV writes it
+};
+std::string nonFiniteText(double v, NonFinite policy);
+
+// A raw number in its shortest exact decimal form (NonFinite::Raw).
 std::string shortestText(double v);
 
 // A header line, and one line of raw values per function; the quality
@@ -70,7 +103,7 @@ void writeHashLines(const HashLists& lists, const Sink& out);
 namespace hashdemo::cli {
 
 // The text figure and CSV forms above, for the tool's other listings.
-std::string fixedDecimal(double v, int decimals);             // as the text tables write figures
+std::string fixedDecimal(double v, int decimals); // as the text tables write figures (Named)
 std::string csvRecord(const std::vector<std::string>& cells); // one line, quoted where needed
 
 } // namespace hashdemo::cli

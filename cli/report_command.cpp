@@ -4,10 +4,8 @@
 #include "cli/terminal_text.h"
 
 #include "quality/quality.h"
-#include "report/bucket_bins.h"
 #include "report/figures.h"
 #include "report/page.h"
-#include "run/clock_cost.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -117,11 +115,8 @@ private:
     QString error_;
 };
 
-// `r` with its quality figures.
-report::FunctionReport functionReport(FunctionResults r, const HashLists& lists,
-                                      const report::LengthGroups& lengths,
-                                      std::span<const std::string_view> distinct) {
-    quality::QualityResult& quality = *r.quality;
+// `r` with its quality figures and the charts' own, as the engine kept them.
+report::FunctionReport functionReport(FunctionResults r) {
     report::FunctionReport f;
     f.name = r.function.name;
     f.code = r.function.code;
@@ -129,19 +124,51 @@ report::FunctionReport functionReport(FunctionResults r, const HashLists& lists,
         f.figures.push_back({w.text(r), w.value(r)});
     }
     f.throughputMBs = r.throughputMBs;
-    f.bins = report::hashBins(lists.hashes);
-    f.hashed = lists.hashes.size();
-    f.lengths = report::timeByLength(lengths, lists.times);
-    if (const quality::BucketRow* worst = report::worstBucketRow(quality.buckets)) {
-        std::vector<std::int32_t> hashes;
-        hashes.reserve(distinct.size());
-        for (const std::string_view w : distinct) {
-            hashes.push_back(r.function.fn(w));
-        }
-        f.drawnBucketLoads = report::drawnBucketLoads(hashes, quality.buckets, worst);
-    }
-    f.quality = std::move(quality);
+    engine::ReportFigures& figures = *r.figures;
+    f.bins = figures.bins;
+    f.hashed = figures.hashed;
+    f.lengths = std::move(figures.lengths);
+    f.drawnBucketLoads = std::move(figures.drawnBucketLoads);
+    f.clockPairNs = figures.clockPairNs;
+    f.groupValues = std::move(figures.groupValues);
+    f.quality = std::move(*r.quality);
     return f;
+}
+
+// The report's figures of every function, then the speed section.
+void computeFigures(const ReportJob& job, report::ReportData& data) {
+    for (const WindowFigure& w : kWindowFigures) {
+        data.figureHeadings.emplace_back(w.heading);
+    }
+    engine::RunOptions options;
+    options.quality = true;
+    options.reportFigures = true;
+    engine::RunResult run = engine::runFunctions(job.fileName, job.fields, *job.words,
+                                                 job.functions, options, job.progress);
+    for (FunctionResults& r : run.functions) {
+        data.functions.push_back(functionReport(std::move(r)));
+    }
+    const auto status = [&](const QString& function) {
+        if (job.progress.setFunction) {
+            job.progress.setFunction(function);
+        }
+    };
+    if (job.speed) {
+        status(QString());
+        data.speed = measureKeySpeed(
+            speedFunctions(job.functions), *job.speed,
+            job.progress.percent ? job.progress.percent("speed by key length") : Progress{});
+    }
+    const FileSummary& file = run.file;
+    data.file = {file.name,
+                 file.fields,
+                 file.words,
+                 file.distinctWords,
+                 file.bytes,
+                 QDateTime::currentDateTime().toString(Qt::ISODate),
+                 QStringLiteral(HASHDEMO_VERSION),
+                 QThread::idealThreadCount()};
+    status(QString());
 }
 
 } // namespace
@@ -157,58 +184,10 @@ int runReport(const ReportJob& job, const BatchIo& io) {
     if (!destination.open()) {
         return cannotWrite(io, job.output, destination.error());
     }
-    const WordList& words = *job.words;
-    const auto phase = [&](const char* name) { return job.phase ? job.phase(name) : Progress{}; };
-    const auto status = [&](const QString& function) {
-        if (job.setFunction) {
-            job.setFunction(function);
-        }
-    };
-
     report::ReportData data;
-    for (const WindowFigure& w : kWindowFigures) {
-        data.figureHeadings.emplace_back(w.heading);
-    }
-    FileSummary file;
-    file.name = job.fileName;
-    file.fields = job.fields;
-    if (words.empty()) {
-        file = summarise(file.name, job.fields, words, {});
-    } else {
-        const std::vector<std::string_view> views = wordViews(words);
-        const std::vector<std::string_view> distinct = quality::distinctWords(words);
-        const report::LengthGroups lengths = report::groupByLength(words);
-        for (const FunctionChoice& choice : job.functions) {
-            status(choice.name);
-            const HashLists lists = hashWords(words, choice.code, phase("hashing"));
-            const double clockNs = clockPairNs(); // beside the times it is subtracted from
-            if (data.functions.empty()) {
-                file = summarise(file.name, job.fields, words, lists.hashes);
-            }
-            FunctionResults r = analyse(choice, words, file, lists, job.phase);
-            r.throughputMBs = measureThroughput(views, choice.fn);
-            r.quality = quality::analyseQuality(distinct, choice.fn,
-                                                job.percent ? job.percent("quality") : Progress{});
-            data.functions.push_back(functionReport(std::move(r), lists, lengths, distinct));
-            data.functions.back().clockPairNs = clockNs;
-        }
-    }
-    if (job.speed) {
-        status(QString());
-        data.speed = measureKeySpeed(speedFunctions(job.functions), *job.speed,
-                                     job.percent ? job.percent("speed by key length") : Progress{});
-    }
-    data.file = {file.name,
-                 file.fields,
-                 file.words,
-                 file.distinctWords,
-                 file.bytes,
-                 QDateTime::currentDateTime().toString(Qt::ISODate),
-                 QStringLiteral(HASHDEMO_VERSION),
-                 QThread::idealThreadCount()};
-    status(QString());
-    if (job.phase) {
-        job.phase("drawing the charts");
+    computeFigures(job, data);
+    if (job.progress.steps) {
+        job.progress.steps("drawing the charts");
     }
     const QByteArray page = report::reportPage(data);
     if (job.clearStatus) {

@@ -4,6 +4,7 @@
 
 #include "cli/batch_command.h"
 #include "cli/batch_run.h"
+#include "engine/engine.h"
 #include "run/key_speed.h"
 
 #include <QCoreApplication>
@@ -21,12 +22,10 @@ struct ReportJob {
     QString output;          // the page's path
     QString fileName;        // the word file's name, as the page shows it
     std::int64_t fields = 0; // as loading counted them
-    const WordList* words = nullptr;
+    WordList* words = nullptr;
     std::vector<FunctionChoice> functions;
     // The status line: which function, which phase, and its removal.
-    std::function<void(const QString&)> setFunction;
-    PhaseProgress phase;   // for loops that count steps
-    PhaseProgress percent; // for loops that report 0 to 100
+    engine::RunProgress progress;
     std::function<void()> clearStatus;
     // With --speed: the speed by key length of the same functions, as a
     // section of its own.

@@ -31,36 +31,6 @@ double poissonBetween(const boost::math::poisson_distribution<double>& poisson, 
 
 } // namespace
 
-double valuesPerBucket(std::size_t values, int bits) {
-    return std::ldexp(static_cast<double>(values), -bits);
-}
-
-const quality::BucketRow* drawnBucketRow(const quality::BucketQuality& buckets,
-                                         const quality::BucketRow* worst, std::size_t values) {
-    if (worst == nullptr || valuesPerBucket(values, worst->bits) <= kMostValuesPerDrawnBucket) {
-        return worst;
-    }
-    const quality::BucketRow* widest = nullptr;
-    for (const quality::BucketRow& row : buckets.rows) {
-        if (row.side == worst->side &&
-            valuesPerBucket(values, row.bits) >= kLeastValuesPerDrawnBucket &&
-            (widest == nullptr || row.bits > widest->bits)) {
-            widest = &row;
-        }
-    }
-    return widest != nullptr && widest->bits > worst->bits ? widest : worst;
-}
-
-std::vector<std::int64_t> drawnBucketLoads(std::span<const std::int32_t> hashes,
-                                           const quality::BucketQuality& buckets,
-                                           const quality::BucketRow* worst) {
-    const quality::BucketRow* row = drawnBucketRow(buckets, worst, hashes.size());
-    if (row == nullptr) {
-        return {};
-    }
-    return bucketLoads(hashes, row->bits, row->side);
-}
-
 BucketBins bucketBins(std::span<const std::int64_t> loads, std::size_t values, int bits) {
     if (bits < 0 || bits > 62) {
         throw std::invalid_argument("bucket width out of range");

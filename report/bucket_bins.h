@@ -7,6 +7,7 @@
 // mean holds all but a few in a million buckets of an ideal hash, whatever
 // the mean.
 
+#include "engine/figures.h"
 #include "quality/quality.h"
 
 #include <cstddef>
@@ -16,32 +17,15 @@
 
 namespace hashdemo::report {
 
-// Above this many values per bucket a row has too few buckets to show a
-// shape (2 buckets of 50,000 are two bars).
-inline constexpr double kMostValuesPerDrawnBucket = 1000;
-// A row drawn instead of the worst one has at least this many values per
-// bucket, as the bucket test's rows do.
-inline constexpr double kLeastValuesPerDrawnBucket = 5;
 // The range is merged into bars of equal width until at most this many are
 // left: a bar must stay wide enough to see in a chart 600 pixels wide.
 inline constexpr std::int64_t kMostRangeBars = 40;
 
-// values / 2^bits.
-double valuesPerBucket(std::size_t values, int bits);
-
-// The row the bucket chart draws: `worst` (the row of the smallest p) while
-// it has at most kMostValuesPerDrawnBucket values per bucket; else the widest
-// row of the same side with at least kLeastValuesPerDrawnBucket, or `worst`
-// when there is none. Null when `worst` is null.
-const quality::BucketRow* drawnBucketRow(const quality::BucketQuality& buckets,
-                                         const quality::BucketRow* worst, std::size_t values);
-
-// The loads (bucketLoads()) of the row drawnBucketRow() picks: what the page
-// passes to the bucket chart. `hashes` one per distinct word, the values of
-// the bucket test. Empty when `worst` is null.
-std::vector<std::int64_t> drawnBucketLoads(std::span<const std::int32_t> hashes,
-                                           const quality::BucketQuality& buckets,
-                                           const quality::BucketRow* worst);
+using engine::drawnBucketLoads;
+using engine::drawnBucketRow;
+using engine::kLeastValuesPerDrawnBucket;
+using engine::kMostValuesPerDrawnBucket;
+using engine::valuesPerBucket;
 
 enum class BinKind { Fewer, Range, More };
 

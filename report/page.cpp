@@ -1,5 +1,6 @@
 #include "report/page.h"
 
+#include "engine/utf8_text.h"
 #include "quality/test_table.h"
 #include "report/charts.h"
 #include "report/svg_compact.h"
@@ -268,12 +269,12 @@ void writeGroups(QXmlStreamWriter& xml, const FunctionReport& f) {
         xml.writeEndElement();
         return;
     }
-    const HashFn fn = hashFunctionFor(f.code);
     xml.writeStartElement(QStringLiteral("ol"));
-    for (const std::vector<std::string>& group : groups) {
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const std::vector<std::string>& group = groups[g];
         xml.writeStartElement(QStringLiteral("li"));
-        if (!group.empty()) {
-            xml.writeCharacters(QStringLiteral("hash %1: ").arg(fn(group.front())));
+        if (!group.empty() && g < f.groupValues.size()) {
+            xml.writeCharacters(QStringLiteral("hash %1: ").arg(f.groupValues[g]));
         }
         for (std::size_t i = 0; i < group.size(); ++i) {
             if (i > 0) {
@@ -361,69 +362,23 @@ void writeSpeed(QXmlStreamWriter& xml, const KeySpeedResult& speed) {
 }
 
 bool appendUtf8(std::string& out, std::string_view s, std::size_t& i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char b0 = byte(i);
-    std::size_t length = 0;
-    std::uint32_t cp = 0;
-    unsigned char lo = 0x80;
-    unsigned char hi = 0xbf;
-    if (b0 < 0x80) {
-        length = 1;
-        cp = b0;
-    } else if (b0 >= 0xc2 && b0 <= 0xdf) {
-        length = 2;
-        cp = b0 & 0x1fu;
-    } else if (b0 >= 0xe0 && b0 <= 0xef) {
-        length = 3;
-        cp = b0 & 0x0fu;
-        lo = b0 == 0xe0 ? 0xa0 : 0x80; // no overlong form
-        hi = b0 == 0xed ? 0x9f : 0xbf; // no surrogate
-    } else if (b0 >= 0xf0 && b0 <= 0xf4) {
-        length = 4;
-        cp = b0 & 0x07u;
-        lo = b0 == 0xf0 ? 0x90 : 0x80;
-        hi = b0 == 0xf4 ? 0x8f : 0xbf;
-    } else {
-        return false;
-    }
-    if (i + length > s.size()) {
-        return false;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-        const unsigned char b = byte(i + k);
-        if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xbf)) {
-            return false;
-        }
-        cp = cp << 6 | (b & 0x3fu);
-    }
+    const text::Utf8Char c = text::decodeUtf8(s, i);
+    const std::uint32_t cp = c.point;
     // Controls, C1 controls, direction overrides and non-characters are
     // shown as bytes: they would be invisible, reorder the text around them
     // or make the document ill-formed.
-    const bool shown = cp >= 0x20 && cp != 0x7f && !(cp >= 0x80 && cp <= 0x9f) &&
+    const bool shown = c.length > 0 && cp >= 0x20 && cp != 0x7f && !(cp >= 0x80 && cp <= 0x9f) &&
                        !(cp >= 0x202a && cp <= 0x202e) && !(cp >= 0x2066 && cp <= 0x2069) &&
                        !(cp >= 0xfdd0 && cp <= 0xfdef) && (cp & 0xfffeu) != 0xfffeu && cp != '\\';
     if (!shown) {
         return false;
     }
-    out.append(s.substr(i, length));
-    i += length;
+    out.append(s.substr(i, c.length));
+    i += c.length;
     return true;
 }
 
 } // namespace
-
-const quality::BucketRow* worstBucketRow(const quality::BucketQuality& buckets) {
-    const quality::BucketRow* worst = nullptr;
-    for (const auto& index : {buckets.worstLow, buckets.worstHigh}) {
-        if (index && *index < buckets.rows.size()) {
-            const quality::BucketRow& row = buckets.rows[*index];
-            if (worst == nullptr || row.p < worst->p) {
-                worst = &row;
-            }
-        }
-    }
-    return worst;
-}
 
 std::vector<std::string> wordSegments(std::string_view bytes) {
     std::vector<std::string> segments(1);
@@ -436,11 +391,10 @@ std::vector<std::string> wordSegments(std::string_view bytes) {
             segments.emplace_back();
         }
         const auto b = static_cast<unsigned char>(bytes[i]);
-        static constexpr char kHex[] = "0123456789ABCDEF";
         if (b == '\\') {
             segments.back() += "\\\\";
         } else {
-            segments.back() += {'\\', 'x', kHex[b >> 4], kHex[b & 15]};
+            text::appendEscapedByte(segments.back(), b, text::HexCase::Upper);
         }
         ++i;
         // Back to plain text when the next byte starts a character shown as is.

@@ -48,6 +48,7 @@ struct FunctionReport {
     std::size_t hashed = 0;                     // words behind the bins
     std::vector<std::int64_t> drawnBucketLoads; // at drawnBucketRow()'s row, as drawnBucketLoads()
     double clockPairNs = 0;                     // clockPairNs(), taken with the per-call times
+    std::vector<std::int32_t> groupValues;      // the hash value each collision group shares
     std::vector<LengthTime> lengths;
 };
 
@@ -57,9 +58,6 @@ struct ReportData {
     std::vector<FunctionReport> functions;
     std::optional<KeySpeedResult> speed; // with the tool's --speed
 };
-
-// The bucket row with the smallest p of either side; null when there is none.
-const quality::BucketRow* worstBucketRow(const quality::BucketQuality& buckets);
 
 // The page. Needs a QApplication, for the charts.
 QByteArray reportPage(const ReportData& data);

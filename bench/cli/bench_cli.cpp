@@ -5,9 +5,9 @@
 //   build/release/bench/cli/bench_cli
 //
 // BM_BareLoop      read + split + hash with two clock reads per word
-// BM_ThreeTests    the window's figures through the tool's calls: load,
-//                  hash with per-call times, statistics, collisions, timing,
-//                  their texts
+// BM_ThreeTests    the window's figures through the engine's calls: load,
+//                  hash with per-call times, statistics and collisions
+//                  together, timing, their texts
 // BM_ToolRun       the whole tool (text output, discarded): the above plus the
 //                  distinct words, their shared hash values and the
 //                  throughput rounds
@@ -26,8 +26,10 @@
 #include "bench/run/word_file.h"
 
 #include "cli/batch_command.h"
-#include "cli/batch_run.h"
+#include "engine/base_run.h"
+#include "engine/throughput.h"
 #include "hash/mxc_hashGene.h"
+#include "run/distinct_words.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,13 +38,13 @@
 #include <cstring>
 #include <map>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace {
 
 using namespace hashdemo;
 using namespace hashdemo::cli;
+using namespace hashdemo::engine;
 
 // The generated files, one per word count, removed at exit.
 struct Fixture {
@@ -109,14 +111,7 @@ void BM_ThreeTests(benchmark::State& state) {
     const auto code = static_cast<std::int32_t>(state.range(0));
     const QString path = QString::fromStdString(wordFile(state));
     for (auto _ : state) {
-        WordList words;
-        loadWordFile(path, words);
-        const HashLists lists = hashWords(words, code);
-        const StatResult stat = statTest(lists.hashes);
-        const CollResult coll = collTest(lists.hashes);
-        const TimeResult time = timeTest(words, lists.times);
-        const auto texts = std::make_tuple(statTexts(stat), collTexts(coll), timeTexts(time));
-        benchmark::DoNotOptimize(&texts);
+        baseRun(path, code);
     }
     setTimePerWord(state);
 }

@@ -3,8 +3,9 @@
 //
 //   taskset -c 0-14 build/release/bench/quality/bench_quality
 //
-// BM_BaseRun        load, hash with per-call times, statistics, collisions,
-//                   timing and their texts (as bench_cli's BM_ThreeTests)
+// BM_BaseRun        load, hash with per-call times, statistics and collisions
+//                   together, timing and their texts, through the engine (as
+//                   bench_cli's BM_ThreeTests)
 // BM_Quality        the whole quality analysis of one function: the
 //                   distinct words of the loaded list, then the five tests
 // BM_QualityTests   the five tests alone, the distinct words taken once
@@ -19,20 +20,17 @@
 #include "bench/run/word_file.h"
 
 #include "cli/batch_command.h"
-#include "cli/batch_run.h"
 #include "quality/quality.h"
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <thread>
-#include <tuple>
 #include <vector>
 
 namespace {
 
 using namespace hashdemo;
-using namespace hashdemo::cli;
 
 constexpr std::uint64_t kWords = 1'000'000;
 
@@ -62,14 +60,7 @@ void BM_BaseRun(benchmark::State& state) {
     const auto code = static_cast<std::int32_t>(state.range(0));
     const QString path = QString::fromStdString(wordFile());
     for (auto _ : state) {
-        WordList words;
-        loadWordFile(path, words);
-        const HashLists lists = hashWords(words, code);
-        const StatResult stat = statTest(lists.hashes);
-        const CollResult coll = collTest(lists.hashes);
-        const TimeResult time = timeTest(words, lists.times);
-        const auto texts = std::make_tuple(statTexts(stat), collTexts(coll), timeTexts(time));
-        benchmark::DoNotOptimize(&texts);
+        baseRun(path, code);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "cli/batch_run.h"
 #include "hash/hash_functions.h"
+#include "run/distinct_words.h"
 #include "tests/support/given_hashes.h"
 
 #include <QtTest>
@@ -193,8 +194,19 @@ void TestCliCompute::distinctWords() {
     const FileSummary file = summarise(QStringLiteral("f"), fields, words, list);
     QCOMPARE(file.words, words.size());
     QCOMPARE(file.distinctWords, std::size_t(distinct));
-    QCOMPARE(file.firstOccurrences,
-             std::vector<std::size_t>(firstOccurrences.begin(), firstOccurrences.end()));
+    // No first occurrence listed: no word repeats, and then the collision
+    // test's colliding values are those that distinct words share.
+    QCOMPARE(file.noWordRepeats(), firstOccurrences.isEmpty());
+    if (!firstOccurrences.isEmpty()) {
+        const DistinctWords found = findDistinctWords(words, list, true);
+        QList<int> firsts;
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            if (found.isFirst(i)) {
+                firsts << int(i);
+            }
+        }
+        QCOMPARE(firsts, firstOccurrences);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCliCompute)

@@ -600,7 +600,7 @@ private slots:
             last[m.captured(1)] = m.captured(2);
         }
         for (const char* phase :
-             {"Murmur, hashing", "Murmur, statistics", "Murmur, collisions", "Murmur, timing"}) {
+             {"Murmur, hashing", "Murmur, timing", "Murmur, statistics and collisions"}) {
             QVERIFY2(phases.contains(phase), qPrintable(phases.join(" | ")));
             QCOMPARE(last[phase], QStringLiteral("100"));
         }

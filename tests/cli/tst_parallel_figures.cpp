@@ -9,6 +9,7 @@
 #include "cli/batch_command.h"
 #include "cli/batch_run.h"
 #include "hash/hash_functions.h"
+#include "run/distinct_words.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,0 +1,193 @@
+#include "cli/request.h"
+
+#include "cli/batch_command.h"
+#include "cli/batch_help.h"
+#include "cli/quality_output.h"
+#include "cli/terminal_text.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QFile>
+
+namespace hashdemo::cli {
+
+namespace {
+
+QString functionNames() {
+    QStringList names;
+    for (const HashFunctionInfo& row : hashFunctions()) {
+        names << QString::fromLatin1(row.name);
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+// An option's value quoted in a message: its line feeds escaped too, before
+// the message's lines are joined.
+QString shownValue(const QString& value) {
+    return QString::fromStdString(escapeControls(value.toStdString()));
+}
+
+ParseOutcome usageError(QString message) {
+    message.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    // The message may quote what the user typed.
+    return {std::nullopt,
+            kExitUsage,
+            {},
+            concat({kProgramName, ": ", escapeControls(message.toStdString()), " (see --help)\n"})};
+}
+
+struct Options {
+    QCommandLineOption function{{QStringLiteral("f"), QStringLiteral("function")},
+                                QStringLiteral("The hash function: a name in any letter case (%1), "
+                                               "a type code (any other than %2-%3 selects the "
+                                               "built-in hash), or all. Default: Additive.")
+                                    .arg(functionNames(), QString::number(kFirstOwnCode),
+                                         QString::number(kLastOwnCode)),
+                                QStringLiteral("F"),
+                                QStringLiteral("Additive")};
+    QCommandLineOption format{
+        QStringLiteral("format"),
+        QStringLiteral("The output: %1 (see Output formats below).").arg(writerNames()),
+        QStringLiteral("FORMAT"), QStringLiteral("text")};
+    QCommandLineOption hashes{
+        QStringLiteral("hashes"),
+        QStringLiteral("Instead of the tests, each word's signed hash and the microseconds of "
+                       "that call, in the --format. text: a line per word of index, hash and "
+                       "microseconds, separated by tabs; with all, a line \"# NAME (code N)\" "
+                       "before each function's lines. json: one array of objects with "
+                       "function, code, index, hash and microseconds. csv: the header "
+                       "function,code,index,hash,microseconds, then a row per word.")};
+    QCommandLineOption quality{QStringLiteral("quality"), qualityOptionHelp()};
+    QCommandLineOption report{
+        QStringLiteral("report"),
+        QStringLiteral("Instead of the output, an HTML page written to OUT: a summary table, "
+                       "charts and the quality tests of each function (with it the default "
+                       "function is all)."),
+        QStringLiteral("OUT")};
+    QCommandLineOption speed{
+        QStringLiteral("speed"),
+        QStringLiteral("Instead of a word file, each function's speed by key length (1 to 64, "
+                       "256, 1024, 4096 and 65536 bytes of keys generated in memory): "
+                       "throughput (independent keys back to back) and latency (where each key "
+                       "starts depends on the previous hash), in nanoseconds per hash and GB/s "
+                       "of wall-clock time, not processor cycles. About 20 ms per function and "
+                       "length; -f defaults to all. With --report, a section of the report of "
+                       "FILE.")};
+    QCommandLineOption quick{
+        QStringLiteral("quick"),
+        QStringLiteral("With --speed: a tenth of the time per function and length.")};
+};
+
+void describe(QCommandLineParser& parser, const Options& o) {
+    parser.setApplicationDescription(QStringLiteral(
+        "Hashes every word of a word file (its line-feed-separated lines, bytes unchanged, "
+        "empty lines skipped) and prints the Statistics, Collisions and Timing figures exactly "
+        "as the window shows them, with the hash values shared by distinct words against an "
+        "ideal 32-bit hash and the hashing throughput."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOptions({o.function, o.format, o.hashes, o.quality, o.report, o.speed, o.quick});
+    parser.addPositionalArgument(
+        QStringLiteral("FILE"),
+        QStringLiteral("The word file, read as the window reads it, or - for standard input. "
+                       "Named pipes are read too; devices, sockets and directories are refused."));
+}
+
+// The mode and the file, or the reason why the options do not go together.
+std::optional<QString> chooseMode(const QCommandLineParser& parser, const Options& o, Request& r) {
+    const bool speed = parser.isSet(o.speed);
+    const bool report = parser.isSet(o.report);
+    // A report is of a word file; with --speed it has the speed section too.
+    const bool speedAlone = speed && !report;
+    const QStringList files = parser.positionalArguments();
+    if (speedAlone && !files.isEmpty()) {
+        return QStringLiteral("--speed takes no word file");
+    }
+    if (speedAlone && (parser.isSet(o.hashes) || parser.isSet(o.quality))) {
+        return QStringLiteral("--speed excludes --hashes and --quality");
+    }
+    if (!speed && parser.isSet(o.quick)) {
+        return QStringLiteral("--quick goes with --speed");
+    }
+    if (files.isEmpty() && !speedAlone) {
+        return QStringLiteral("no word file given");
+    }
+    if (files.size() > 1) {
+        return QStringLiteral("one word file expected, %1 given").arg(files.size());
+    }
+    if (!speedAlone && files.front().isEmpty()) {
+        return QStringLiteral("the word file's name is empty");
+    }
+    r.mode = speedAlone               ? Request::Mode::Speed
+             : report                 ? Request::Mode::Report
+             : parser.isSet(o.hashes) ? Request::Mode::Hashes
+                                      : Request::Mode::Run;
+    r.file = files.isEmpty() ? QString() : files.front();
+    r.quality = parser.isSet(o.quality);
+    r.reportPath = parser.value(o.report);
+    if (speed) {
+        r.speed = parser.isSet(o.quick) ? quickKeySpeedOptions() : KeySpeedOptions{};
+    }
+    return std::nullopt;
+}
+
+// The format and the functions, or the reason why one is refused.
+std::optional<QString> chooseOutput(const QCommandLineParser& parser, const Options& o,
+                                    Request& r) {
+    r.writer = writerNamed(parser.value(o.format));
+    if (r.writer == nullptr) {
+        return QStringLiteral("unknown format \"%1\": %2")
+            .arg(shownValue(parser.value(o.format)), writerNames());
+    }
+    const bool report = parser.isSet(o.report);
+    if (report && parser.isSet(o.hashes)) {
+        return QStringLiteral("--report and --hashes exclude each other");
+    }
+    const QString functionName = (report || parser.isSet(o.speed)) && !parser.isSet(o.function)
+                                     ? QStringLiteral("all")
+                                     : parser.value(o.function);
+    auto functions = engine::chooseFunctions(functionName);
+    if (!functions) {
+        return QStringLiteral("unknown function \"%1\": a name (%2), a type code or all")
+            .arg(shownValue(functionName), functionNames());
+    }
+    r.functions = std::move(*functions);
+    return std::nullopt;
+}
+
+} // namespace
+
+ParseOutcome parseRequest(const QStringList& arguments) {
+    QCommandLineParser parser;
+    const Options options;
+    describe(parser, options);
+    if (!parser.parse(arguments)) {
+        return usageError(parser.errorText());
+    }
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
+        return {std::nullopt, kExitOk, (parser.helpText() + helpEpilog()).toStdString(), {}};
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        return {std::nullopt, kExitOk, concat({kProgramName, " ", HASHDEMO_VERSION, "\n"}), {}};
+    }
+    Request request;
+    if (auto refused = chooseMode(parser, options, request)) {
+        return usageError(*refused);
+    }
+    if (auto refused = chooseOutput(parser, options, request)) {
+        return usageError(*refused);
+    }
+    return {std::move(request), kExitOk, {}, {}};
+}
+
+std::string fileArgument(const QString& file, std::span<const std::string> rawArguments) {
+    for (std::size_t i = rawArguments.size(); i-- > 1;) {
+        if (QString::fromLocal8Bit(rawArguments[i].data(),
+                                   static_cast<qsizetype>(rawArguments[i].size())) == file) {
+            return rawArguments[i];
+        }
+    }
+    return QFile::encodeName(file).toStdString();
+}
+
+} // namespace hashdemo::cli

@@ -1,0 +1,57 @@
+#pragma once
+// The tool's command line as one request: what to do (one mode), on which
+// functions and file, in which format. Parsing decides everything that can
+// be refused before a file is opened; running a request refuses nothing of
+// the command line.
+
+#include "cli/writers.h"
+#include "engine/functions.h"
+#include "run/key_speed.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace hashdemo::cli {
+
+struct Request {
+    enum class Mode {
+        Run,    // the tests of every function, in the format
+        Hashes, // --hashes: each word's hash and time per function
+        Speed,  // --speed alone: speed by key length, no word file
+        Report, // --report OUT: the HTML page, with the speed section under --speed
+    };
+    Mode mode = Mode::Run;
+    const Writer* writer = nullptr; // the --format's row of the writers' table
+    std::vector<engine::FunctionChoice> functions;
+    QString file; // the word file as given; "-" is standard input
+    bool quality = false;
+    QString reportPath; // Mode::Report
+    // Mode::Speed, and Mode::Report under --speed.
+    std::optional<KeySpeedOptions> speed;
+};
+
+// What parsing gives when there is nothing to run: the text of --help or
+// --version for standard output, or a usage error for standard error, with
+// the exit status.
+struct ParseOutcome {
+    std::optional<Request> request;
+    int exitStatus = 0;
+    std::string out;
+    std::string err;
+};
+
+// `arguments` starts with the program's name.
+ParseOutcome parseRequest(const QStringList& arguments);
+
+// The word file's name as bytes for open(): the raw argument that reads as
+// `file`, or `file` encoded back when there are no raw arguments. Any raw
+// argument that reads the same is the file: an option value that did would
+// have been refused before this.
+std::string fileArgument(const QString& file, std::span<const std::string> rawArguments);
+
+} // namespace hashdemo::cli

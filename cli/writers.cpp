@@ -1,0 +1,86 @@
+#include "cli/writers.h"
+
+#include "cli/speed_output.h"
+
+#include <QStringList>
+
+#include <array>
+#include <string_view>
+
+namespace hashdemo::cli {
+
+namespace {
+
+void writeBytes(const Sink& out, const QByteArray& bytes) {
+    out(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+const std::array kWriters = {
+    Writer{
+        "text",
+        nullptr,
+        [](const Sink& out, const engine::FileSummary& file) {
+            out(fileText(file));
+            if (file.words == 0) {
+                out(noWordText());
+            }
+        },
+        [](const Sink& out, const engine::FileSummary&, const engine::FunctionResults& r) {
+            out(functionText(r));
+        },
+        [](const Sink& out, const engine::FileSummary&,
+           std::span<const engine::FunctionResults> results) {
+            if (results.size() > 1) {
+                out(comparisonTable(results));
+            }
+        },
+        [](const Sink& out, const KeySpeedResult& result) { out(speedText(result)); },
+        HashListing::Format::Text,
+    },
+    Writer{
+        "json",
+        nullptr,
+        nullptr,
+        nullptr,
+        [](const Sink& out, const engine::FileSummary& file,
+           std::span<const engine::FunctionResults> results) {
+            writeBytes(out, jsonDocument(file, results));
+        },
+        [](const Sink& out, const KeySpeedResult& result) { writeBytes(out, speedJson(result)); },
+        HashListing::Format::Json,
+    },
+    Writer{
+        "csv",
+        [](const Sink& out, bool withQuality) { out(csvHeader(withQuality)); },
+        nullptr,
+        [](const Sink& out, const engine::FileSummary& file, const engine::FunctionResults& r) {
+            out(csvRow(file, r));
+        },
+        nullptr,
+        [](const Sink& out, const KeySpeedResult& result) { out(speedCsv(result)); },
+        HashListing::Format::Csv,
+    },
+};
+
+} // namespace
+
+const Writer* writerNamed(const QString& name) {
+    const QString lower = name.toLower();
+    for (const Writer& w : kWriters) {
+        if (lower == QLatin1String(w.name)) {
+            return &w;
+        }
+    }
+    return nullptr;
+}
+
+QString writerNames() {
+    QStringList names;
+    for (const Writer& w : kWriters) {
+        names << QString::fromLatin1(w.name);
+    }
+    const QString last = names.takeLast();
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+}
+
+} // namespace hashdemo::cli

@@ -1,0 +1,216 @@
+// oneTBB before any Qt header: Qt's `emit` macro breaks its headers.
+#include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+#include <tbb/task_group.h>
+
+#include "engine/engine.h"
+
+#include "engine/figures.h"
+#include "engine/throughput.h"
+#include "run/clock_cost.h"
+#include "run/distinct_words.h"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+namespace hashdemo::engine {
+
+namespace {
+
+// What a run keeps of the file from one function to the next.
+struct FileWork {
+    QString name;
+    std::int64_t fields = 0;
+    FileSummary file;
+    DistinctWords distinct;
+    bool distinctFound = false;
+    std::vector<std::string_view> distinctViews; // in list order, for the quality tests
+    LengthGroups lengths;                        // for the report's time by length
+};
+
+// The phase callbacks, each a no-op when not given.
+struct Phases {
+    const RunProgress& progress;
+    void begin(const char* name) const {
+        if (progress.begin) {
+            progress.begin(name);
+        }
+    }
+    Progress steps(const char* name) const {
+        return progress.steps ? progress.steps(name) : Progress{};
+    }
+    Progress percent(const char* name) const {
+        return progress.percent ? progress.percent(name) : Progress{};
+    }
+};
+
+// Up to two worker threads for the work beside the timed loop; with none to
+// be had, this thread does that work when it waits for it.
+tbb::task_arena asideArena() {
+    const std::size_t threads =
+        tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
+    const int workers = static_cast<int>(std::min<std::size_t>(
+        2, std::min<std::size_t>(threads, tbb::this_task_arena::max_concurrency()) - 1));
+    return workers > 0 ? tbb::task_arena(workers, 0) : tbb::task_arena(1, 1);
+}
+
+void findDistinct(FileWork& work, const WordList& words) {
+    work.distinct = findDistinctWords(words);
+    work.distinctFound = true;
+    work.file = summarise(work.name, work.fields, words, work.distinct.count);
+}
+
+// The distinct words as views, in list order: what the quality tests read.
+void takeDistinctViews(FileWork& work, const WordList& words) {
+    work.distinctViews.reserve(work.distinct.count);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (work.distinct.isFirst(i)) {
+            work.distinctViews.push_back(words[i]);
+        }
+    }
+}
+
+// The timed loop runs alone on this thread; beside it, on two other cores,
+// what reads no clock per call: the throughput rounds and, for the first
+// function, the distinct words. More busy cores slow the loop's calls on a
+// shared machine and show in their times.
+HashLists hashBeside(FunctionResults& r, const WordList& words, FileWork& work,
+                     std::int64_t& shared, const Phases& phases) {
+    const HashFn fn = r.function.fn;
+    HashLists lists;
+    tbb::task_arena twoCores = asideArena();
+    tbb::task_group aside;
+    twoCores.execute([&] {
+        aside.run([&] { r.throughputMBs = measureThroughput(words, fn); });
+        aside.run([&] {
+            if (!work.distinctFound) {
+                findDistinct(work, words);
+            }
+            shared = sharedByDistinctWords(words, work.distinct, fn);
+        });
+    });
+    try {
+        lists = hashWords(words, r.function.code, phases.steps("hashing"));
+    } catch (...) {
+        twoCores.execute([&] {
+            aside.cancel();
+            aside.wait();
+        });
+        throw;
+    }
+    phases.begin("distinct words and throughput");
+    twoCores.execute([&] { aside.wait(); });
+    return lists;
+}
+
+// The hashes of the distinct words, in their order.
+std::vector<std::int32_t> distinctHashes(std::span<const std::string_view> distinct, HashFn fn) {
+    std::vector<std::int32_t> hashes(distinct.size());
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, distinct.size(), 1 << 14),
+                      [&](const auto& range) {
+                          for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                              hashes[i] = fn(distinct[i]);
+                          }
+                      });
+    return hashes;
+}
+
+// The report's figures that need the quality result: the bucket loads at
+// the row its chart draws and the value each of its collision groups shares.
+void keepQualityFigures(FunctionResults& r, std::span<const std::string_view> distinct) {
+    ReportFigures& figures = *r.figures;
+    const HashFn fn = r.function.fn;
+    if (const quality::BucketRow* worst = worstBucketRow(r.quality->buckets)) {
+        figures.drawnBucketLoads =
+            drawnBucketLoads(distinctHashes(distinct, fn), r.quality->buckets, worst);
+    }
+    // Every word of a group has the group's value: its first word's hash.
+    for (const std::vector<std::string>& group : r.quality->collisions.groups) {
+        figures.groupValues.push_back(group.empty() ? 0 : fn(group.front()));
+    }
+}
+
+FunctionResults runOne(const FunctionChoice& f, WordList& words, FileWork& work, bool first,
+                       bool last, const RunOptions& options, const Phases& phases,
+                       const RunEvents& events) {
+    FunctionResults r;
+    r.function = f;
+    if (options.reportFigures) {
+        r.figures.emplace();
+    }
+    std::int64_t shared = 0;
+    HashLists lists = hashBeside(r, words, work, shared, phases);
+    if (r.figures) {
+        r.figures->clockPairNs = clockPairNs();
+    }
+    runTimingTest(r, words, lists.times, phases.steps("timing"));
+    if (r.figures) {
+        r.figures->lengths = timeByLength(work.lengths, lists.times);
+    }
+    if (first && events.fileReady) {
+        events.fileReady(work.file);
+    }
+    std::vector<float>().swap(lists.times);
+    if (options.releaseWords && last && !options.quality) {
+        words.clear();
+        work.distinct = DistinctWords{};
+    }
+    if (r.figures) {
+        r.figures->bins = hashBins(lists.hashes);
+        r.figures->hashed = lists.hashes.size();
+    }
+    runHashTests(r, lists.hashes, phases.progress.steps);
+    std::vector<std::int32_t>().swap(lists.hashes);
+    compareWithIdealHash(r, work.file.distinctWords, shared);
+    if (options.quality) {
+        r.quality = quality::analyseQuality(work.distinctViews, f.fn, phases.percent("quality"));
+        if (r.figures) {
+            keepQualityFigures(r, work.distinctViews);
+        }
+    }
+    if (events.functionDone) {
+        events.functionDone(r);
+    }
+    return r;
+}
+
+} // namespace
+
+RunResult runFunctions(const QString& displayName, std::int64_t fields, WordList& words,
+                       std::span<const FunctionChoice> functions, const RunOptions& options,
+                       const RunProgress& progress, const RunEvents& events) {
+    const Phases phases{progress};
+    RunResult result;
+    if (words.empty()) {
+        result.file = summarise(displayName, fields, words, std::size_t{0});
+        if (events.fileReady) {
+            events.fileReady(result.file);
+        }
+        return result;
+    }
+    FileWork work;
+    work.name = displayName;
+    work.fields = fields;
+    if (options.quality) {
+        phases.begin("finding distinct words");
+        findDistinct(work, words);
+        takeDistinctViews(work, words);
+    }
+    if (options.reportFigures) {
+        work.lengths = groupByLength(words);
+    }
+    for (std::size_t k = 0; k < functions.size(); ++k) {
+        if (progress.setFunction) {
+            progress.setFunction(functions[k].name);
+        }
+        result.functions.push_back(runOne(functions[k], words, work, k == 0,
+                                          k + 1 == functions.size(), options, phases, events));
+    }
+    result.file = std::move(work.file);
+    return result;
+}
+
+} // namespace hashdemo::engine
