@@ -6,7 +6,7 @@
 #include "run/distinct_words.h"
 
 #include "analysis/large_buffer.h"
-#include "run/parallel_sort.h"
+#include "analysis/parallel_sort.h"
 
 #include <algorithm>
 #include <array>
