@@ -1,12 +1,14 @@
 // oneTBB before any Qt header: Qt's `emit` macro breaks its headers.
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
 
 #include "analysis/coll_test.h"
 
 #include "analysis/every_core.h"
 #include "analysis/format.h"
 #include "analysis/large_buffer.h"
+#include "analysis/parallel_sort.h"
 #include "analysis/radix_sort.h"
 
 #include <algorithm>
@@ -32,17 +34,6 @@ inline std::uint32_t high(Record r) {
 inline std::uint32_t low(Record r) {
     return static_cast<std::uint32_t>(r);
 }
-
-// Sorts records stably by their high half; returns where the result is.
-Record* sortByHigh(Record* data, Record* scratch, std::size_t n) {
-    return radixSortBy(data, scratch, n, high);
-}
-
-// The first split of the records: by the top kTopBits of the bits that
-// differ somewhere in the list. 2048 places filled at once stay in the
-// second-level cache, and a good hash leaves about n / 2048 records in each.
-constexpr int kTopBits = 11;
-constexpr std::size_t kTopBuckets = std::size_t{1} << kTopBits;
 
 // Adds the colliding values, given as (first position, count) in the order
 // of their first occurrence, to the result.
@@ -77,7 +68,7 @@ void addColliding(CollResult& r, std::span<const std::int32_t> hashes, const Rec
 // short list would spend longer clearing the table than sorting its records.
 constexpr int kTableBits = 20;
 bool countsByValue(int differing, std::size_t n) {
-    return differing <= kTopBits ||
+    return differing <= kSpreadBits ||
            (differing <= kTableBits && (std::size_t{1} << differing) <= 2 * n);
 }
 
@@ -122,139 +113,117 @@ void countByTable(CollResult& r, std::span<const std::int32_t> hashes, int diffe
 // lists are indexed.
 //
 // The sort starts from the top: the records are spread over 2048 buckets by
-// their values' top bits, and each bucket is then sorted on its own while it
-// sits in the cache. Besides the records this needs scratch only for the
-// largest bucket (one per thread), where sorting the whole list from the
-// bottom needs a second list as long as the first.
+// their values' top bits, and each bucket is then sorted and counted on its
+// own while it sits in the cache. Besides the records this needs scratch only
+// for the largest bucket (one per thread), where sorting the whole list from
+// the bottom needs a second list as long as the first.
 //
 // A long list is spread a chunk per task and its buckets are sorted on every
 // core. Each bucket's counts and colliding values are kept apart and taken
 // in bucket order, so the result is the same on any number of threads.
-void countBySort(CollResult& r, std::span<const std::int32_t> hashes, int differing,
-                 ProgressSteps& steps, bool parallel) {
-    constexpr std::size_t kMinChunk = std::size_t{1} << 16;
-    constexpr std::size_t kMaxChunks = 128; // their counts take 8 KiB each
-    const std::size_t n = hashes.size();
-    const int below = std::max(differing - kTopBits, 0);
-    const auto bucketOf = [below](std::uint32_t key) { return (key >> below) & (kTopBuckets - 1); };
-    const auto forEach = [parallel](std::size_t count, const auto& body) {
-        if (parallel)
-            tbb::parallel_for(std::size_t{0}, count, body);
-        else
-            for (std::size_t i = 0; i < count; ++i)
-                body(i);
-    };
+struct BucketCounts {
+    std::uint32_t distinct = 0;
+    std::uint32_t unique = 0;
+    std::uint32_t colliding = 0;
+};
 
-    // Each chunk's counts per bucket, then where its records go: the buckets
-    // in order, and within each the chunks in order.
-    const std::size_t chunk = parallel ? std::max(kMinChunk, (n + kMaxChunks - 1) / kMaxChunks) : n;
-    const std::size_t chunks = (n + chunk - 1) / chunk;
-    std::vector<std::array<std::uint32_t, kTopBuckets>> next(chunks);
-    forEach(chunks, [&](std::size_t c) {
-        std::array<std::uint32_t, kTopBuckets>& count = next[c];
-        count.fill(0);
-        for (std::size_t i = c * chunk, last = std::min(n, i + chunk); i < last; ++i)
-            ++count[bucketOf(signedOrderKey(hashes[i]))];
-    });
-    std::vector<std::size_t> start(kTopBuckets + 1, 0);
-    std::size_t largest = 0;
-    std::uint32_t sum = 0;
-    for (std::size_t b = 0; b < kTopBuckets; ++b) {
-        start[b] = sum;
-        for (std::size_t c = 0; c < chunks; ++c)
-            sum += std::exchange(next[c][b], sum);
-        largest = std::max(largest, sum - start[b]);
+// Sorts one bucket of m records by the low `below` bits of their values and
+// counts its runs of equal values. A value that occurs once is only counted:
+// it is no collision and adds (1 - 1)^2 = 0 to the chi-squared sum, so where
+// it stands in the order cannot change a result. The colliding ones are kept
+// as (first position, count) at the start of the bucket's records, whose
+// runs of two or more leave room enough. The records enter each bucket in
+// position order and the sort is stable, so each run of equal values starts
+// at the value's first position.
+BucketCounts countBucket(Record* bucket, std::size_t m, int below, Record* scratch) {
+    const Record* sorted = sortLowBits(bucket, scratch, m, below, high);
+    BucketCounts c;
+    for (std::size_t run = 0; run < m;) {
+        std::size_t end = run + 1;
+        while (end < m && high(sorted[end]) == high(sorted[run]))
+            ++end;
+        ++c.distinct;
+        if (end - run == 1)
+            ++c.unique;
+        else // written at or before `run`, which is read already
+            bucket[c.colliding++] = record(low(sorted[run]), end - run);
+        run = end;
     }
-    start[kTopBuckets] = n;
+    return c;
+}
 
-    // The records enter each bucket in position order and the sorts are
-    // stable, so each run of equal values starts at the value's first
-    // position.
-    auto records = makeLargeArray<Record>(n);
-    mapAheadOnEveryCore(records.get(), n * sizeof(Record));
-    forEach(chunks, [&](std::size_t c) {
-        std::array<std::uint32_t, kTopBuckets>& at = next[c];
-        for (std::size_t i = c * chunk, last = std::min(n, i + chunk); i < last; ++i) {
-            const std::uint32_t key = signedOrderKey(hashes[i]);
-            records[at[bucketOf(key)]++] = record(key, i);
-        }
-    });
-    next.clear();
-
-    // A value that occurs once is only counted: it is no collision and adds
-    // (1 - 1)^2 = 0 to the chi-squared sum, so where it stands in the order
-    // cannot change a result. The colliding ones are kept as (first position,
-    // count) at the start of their bucket's records, whose runs of two or more
-    // leave room enough.
-    struct Counts {
-        std::uint32_t distinct = 0;
-        std::uint32_t unique = 0;
-        std::uint32_t colliding = 0;
-    };
-    std::vector<Counts> counts(kTopBuckets);
-    const auto sortBucket = [&](std::size_t b, Record* scratch) {
-        const std::size_t m = start[b + 1] - start[b];
-        Record* const bucket = records.get() + start[b];
-        const Record* sorted = sortLowBits(bucket, scratch, m, below, high);
-        Counts& c = counts[b];
-        for (std::size_t run = 0; run < m;) {
-            std::size_t end = run + 1;
-            while (end < m && high(sorted[end]) == high(sorted[run]))
-                ++end;
-            ++c.distinct;
-            if (end - run == 1)
-                ++c.unique;
-            else // written at or before `run`, which is read already
-                bucket[c.colliding++] = record(low(sorted[run]), end - run);
-            run = end;
-        }
-    };
-
-    // One step per distinct value, each run of equal values being one, taken
-    // a group of buckets at a time. Each thread's scratch holds the largest
-    // bucket it met, which a hash that fills a few buckets only would make as
-    // long as the list: then the buckets are sorted here, one after another.
+// Counts every bucket, a group of buckets at a time, with one step per
+// distinct value taken after each group. Each thread's scratch holds the
+// largest bucket it met, which a hash that fills a few buckets only would
+// make as long as the list: then the buckets are counted here, one after
+// another.
+std::vector<BucketCounts> countBuckets(Record* records, const Spread& spread, std::size_t n,
+                                       ProgressSteps& steps, bool parallel) {
     constexpr std::size_t kGroups = 16;
-    constexpr std::size_t kPerGroup = kTopBuckets / kGroups;
-    const bool parallelBuckets = parallel && largest * everyCoreThreads() <= n / 8;
+    constexpr std::size_t kPerGroup = kSpreadBuckets / kGroups;
+    std::vector<BucketCounts> counts(kSpreadBuckets);
+    const auto count = [&](std::size_t b, Record* scratch) {
+        counts[b] = countBucket(records + spread.start[b], spread.start[b + 1] - spread.start[b],
+                                spread.below, scratch);
+    };
+    const bool parallelBuckets = parallel && spread.largest * everyCoreThreads() <= n / 8;
     tbb::enumerable_thread_specific<std::vector<Record>> scratchOf;
-    std::unique_ptr<Record[]> scratch = parallelBuckets ? nullptr : makeLargeArray<Record>(largest);
-    for (std::size_t group = 0; group < kTopBuckets; group += kPerGroup) {
+    std::unique_ptr<Record[]> scratch =
+        parallelBuckets ? nullptr : makeLargeArray<Record>(spread.largest);
+    for (std::size_t group = 0; group < kSpreadBuckets; group += kPerGroup) {
         if (parallelBuckets) {
             tbb::parallel_for(group, group + kPerGroup, [&](std::size_t b) {
                 std::vector<Record>& own = scratchOf.local();
-                own.resize(std::max(own.size(), start[b + 1] - start[b]));
-                sortBucket(b, own.data());
+                own.resize(std::max(own.size(), spread.start[b + 1] - spread.start[b]));
+                count(b, own.data());
             });
         } else {
             for (std::size_t b = group; b < group + kPerGroup; ++b)
-                sortBucket(b, scratch.get());
+                count(b, scratch.get());
         }
         std::int64_t distinct = 0;
         for (std::size_t b = group; b < group + kPerGroup; ++b)
             distinct += counts[b].distinct;
         steps.steps(distinct);
     }
-    scratchOf.clear();
-    scratch.reset();
+    return counts;
+}
 
+// Adds the buckets' counts to the result and returns their colliding
+// values, as (first position, count), in bucket order.
+std::vector<Record> gatherBuckets(CollResult& r, const Record* records, const Spread& spread,
+                                  const std::vector<BucketCounts>& counts) {
     std::size_t collidingCount = 0;
-    for (const Counts& c : counts) {
+    for (const BucketCounts& c : counts) {
         r.distinct += static_cast<std::int32_t>(c.distinct);
         r.unique += static_cast<std::int32_t>(c.unique);
         collidingCount += c.colliding;
     }
     std::vector<Record> colliding;
     colliding.reserve(collidingCount);
-    for (std::size_t b = 0; b < kTopBuckets; ++b)
-        colliding.insert(colliding.end(), records.get() + start[b],
-                         records.get() + start[b] + counts[b].colliding);
+    for (std::size_t b = 0; b < kSpreadBuckets; ++b)
+        colliding.insert(colliding.end(), records + spread.start[b],
+                         records + spread.start[b] + counts[b].colliding);
+    return colliding;
+}
+
+void countBySort(CollResult& r, std::span<const std::int32_t> hashes, int differing,
+                 ProgressSteps& steps, bool parallel) {
+    const std::size_t n = hashes.size();
+    auto records = makeLargeArray<Record>(n);
+    mapAheadOnEveryCore(records.get(), n * sizeof(Record));
+    const Spread spread = spreadByTopBits(
+        n, differing, [hashes](std::size_t i) { return record(signedOrderKey(hashes[i]), i); },
+        high, records.get(), parallel);
+    const std::vector<BucketCounts> counts =
+        countBuckets(records.get(), spread, n, steps, parallel);
+    std::vector<Record> colliding = gatherBuckets(r, records.get(), spread, counts);
     records.reset();
 
     // The colliding values in the order of their first occurrence, so that
     // among equal counts the value met first in the list is reported.
     std::vector<Record> other(colliding.size());
-    const Record* ordered = sortByHigh(colliding.data(), other.data(), colliding.size());
+    const Record* ordered = radixSortBy(colliding.data(), other.data(), colliding.size(), high);
     addColliding(r, hashes, ordered, colliding.size());
 }
 

@@ -37,14 +37,14 @@ ParseOutcome usageError(QString message) {
 }
 
 struct Options {
-    QCommandLineOption function{{QStringLiteral("f"), QStringLiteral("function")},
-                                QStringLiteral("The hash function: a name in any letter case (%1), "
-                                               "a type code (any other than %2-%3 selects the "
-                                               "built-in hash), or all. Default: Additive.")
-                                    .arg(functionNames(), QString::number(kFirstOwnCode),
-                                         QString::number(kLastOwnCode)),
-                                QStringLiteral("F"),
-                                QStringLiteral("Additive")};
+    QCommandLineOption function{
+        {QStringLiteral("f"), QStringLiteral("function")},
+        QStringLiteral("The hash function: a name in any letter case (%1), "
+                       "a type code (any other than %2-%3 selects the "
+                       "built-in hash), or all. Default: Additive.")
+            .arg(functionNames(), QString::number(kFirstOwnCode), QString::number(kLastOwnCode)),
+        QStringLiteral("F"),
+        QStringLiteral("Additive")};
     QCommandLineOption format{
         QStringLiteral("format"),
         QStringLiteral("The output: %1 (see Output formats below).").arg(writerNames()),

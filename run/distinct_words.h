@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace hashdemo {
@@ -26,13 +27,28 @@ struct DistinctWords {
     bool isFirst(std::size_t i) const {
         return firstBits.empty() || ((firstBits[i / 64] >> (i % 64)) & 1u) != 0;
     }
+    // Keys and words compared: the search's work, a few per word however
+    // the words repeat.
+    std::int64_t comparisons = 0;
 };
+
+// The second key: of a word's bytes alone. Words that share a key are
+// grouped again by it when they are too many to sort at once, or on a key
+// such as a sum of bytes that gives long runs; words that share both are
+// compared byte by byte.
+std::uint32_t bytesKey(std::string_view word);
 
 // Keyed by the given hashes, one per word; `markFirsts` fills `firstBits`.
 // Under a function's own hashes, `sharedKeys` counts the values that say
 // something about the function. The same on any number of threads.
 DistinctWords findDistinctWords(const WordList& words, std::span<const std::int32_t> hashes,
                                 bool markFirsts = false);
+
+// The same with at most `mostAtOnce` records sorted at a time (0 for the
+// default, an eighth of the words): a short list takes the paths of a long
+// one, where a key is shared by more words than that.
+DistinctWords findDistinctWords(const WordList& words, std::span<const std::int32_t> hashes,
+                                bool markFirsts, std::size_t mostAtOnce);
 
 // Keyed by a hash that spreads any words well, computed here with no clock:
 // it needs no hash list, so it can run beside the timed loop that fills one.

@@ -1,5 +1,6 @@
 #include "run/key_speed.h"
 
+#include "analysis/splitmix64.h"
 #include "hash/key_loops.h"
 
 #include <algorithm>
@@ -143,12 +144,9 @@ KeyPool makeKeyPool(std::size_t length) {
     pool.size = length + kKeyOffsets - 1;
     pool.storage.reset(
         static_cast<char*>(::operator new[](pool.size, std::align_val_t{kKeyPoolAlignment})));
-    std::uint64_t state = kKeySeed;
+    SplitMix64 stream(kKeySeed);
     for (std::size_t at = 0; at < pool.size; at += 8) {
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        z ^= z >> 31;
+        const std::uint64_t z = stream.next();
         for (std::size_t b = 0; b < 8 && at + b < pool.size; ++b)
             pool.storage[at + b] = static_cast<char>(static_cast<unsigned char>(z >> (8 * b)));
     }

@@ -12,6 +12,7 @@
 // loop moves it by as much, which is why hash/ aligns its loops. Compare the
 // medians of interleaved repetitions, not single runs.
 
+#include "analysis/splitmix64.h"
 #include "hash/hash_functions.h"
 #include "hash/mxc_hashGene.h"
 #include "plain_hashes.h"
@@ -38,19 +39,10 @@ struct WordList {
 };
 
 // A fixed-seed splitmix64, so every run and every machine hashes the same list.
-class SplitMix64 {
+class SplitMix64 : public hashdemo::SplitMix64 {
 public:
-    explicit SplitMix64(std::uint64_t seed) : state_(seed) {}
-    std::uint64_t next() {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
+    using hashdemo::SplitMix64::SplitMix64;
     unsigned below(unsigned bound) { return static_cast<unsigned>(next() % bound); }
-
-private:
-    std::uint64_t state_;
 };
 
 const WordList& wordList() {

@@ -9,6 +9,7 @@
 // report lists each pair among the words behind the collisions.
 
 #include "hash/hash_functions.h"
+#include "tests/support/report_reader.h"
 #include "tests/support/tool_process.h"
 
 #include <QDir>
@@ -21,7 +22,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QXmlStreamReader>
 #include <QtTest>
 
 #include <charconv>
@@ -78,74 +78,8 @@ QByteArray fixtureBytes() {
     return bytes + hostileBytes();
 }
 
-struct Page {
-    QString error;
-    int sections = 0;
-    std::vector<int> charts;
-    int scripts = 0;
-    QStringList code; // every <code>'s text, escaped-byte spans included
-    // Summary rows by function: each cell's text and data-value.
-    std::map<QString, QStringList> rowTexts;
-    std::map<QString, QStringList> rowValues;
-    QStringList headings;
-};
-
-Page readPage(const QByteArray& bytes) {
-    Page page;
-    QXmlStreamReader xml(bytes);
-    bool inSummary = false;
-    bool inHead = false;
-    QString function;
-    QString code;
-    bool inCode = false;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            const QStringView name = xml.name();
-            const auto attributes = xml.attributes();
-            if (name == u"table" && attributes.value(QStringLiteral("id")) == u"summary-table") {
-                inSummary = true;
-            } else if (inSummary && name == u"thead") {
-                inHead = true;
-            } else if (inSummary && inHead && name == u"th") {
-                page.headings << xml.readElementText();
-            } else if (inSummary && name == u"th") {
-                function = attributes.value(QStringLiteral("data-value")).toString();
-                xml.readElementText(QXmlStreamReader::IncludeChildElements);
-            } else if (inSummary && name == u"td") {
-                page.rowValues[function]
-                    << attributes.value(QStringLiteral("data-value")).toString();
-                page.rowTexts[function] << xml.readElementText();
-            } else if (name == u"section" &&
-                       attributes.value(QStringLiteral("class")) == u"function") {
-                ++page.sections;
-                page.charts.push_back(0);
-            } else if (name == u"svg" && !page.charts.empty()) {
-                ++page.charts.back();
-            } else if (name == u"script") {
-                ++page.scripts;
-            } else if (name == u"code") {
-                inCode = true;
-                code.clear();
-            }
-        } else if (xml.isEndElement()) {
-            if (xml.name() == u"table") {
-                inSummary = false;
-            } else if (xml.name() == u"thead") {
-                inHead = false;
-            } else if (xml.name() == u"code") {
-                inCode = false;
-                page.code << code;
-            }
-        } else if (xml.isCharacters() && inCode) {
-            code += xml.text();
-        }
-    }
-    if (xml.hasError()) {
-        page.error = QStringLiteral("line %1: %2").arg(xml.lineNumber()).arg(xml.errorString());
-    }
-    return page;
-}
+using Page = hashdemo::test::ReportPage;
+constexpr auto& readPage = hashdemo::test::readReportPage;
 
 QString shortest(double v) {
     char buf[64];

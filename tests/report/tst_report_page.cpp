@@ -5,12 +5,12 @@
 #include "report/charts.h"
 #include "report/page.h"
 #include "report/svg_compact.h"
+#include "tests/support/report_reader.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
-#include <QXmlStreamReader>
 #include <QtTest>
 
 #include <cmath>
@@ -83,77 +83,8 @@ ReportData sampleData() {
     return data;
 }
 
-struct PageShape {
-    QString error; // the parser's, empty when well-formed
-    QString rootNamespace;
-    int sections = 0;
-    std::vector<int> chartsPerSection;
-    int scripts = 0;
-    QStringList codeTexts; // the text of every <code>, escaped-byte spans included
-    QStringList spanTexts; // the text of every <span class="byte">
-    QString title;
-    QString heading;
-};
-
-PageShape readPage(const QByteArray& page) {
-    PageShape shape;
-    QXmlStreamReader xml(page);
-    int sectionDepth = -1;
-    int depth = 0;
-    QString code;
-    bool inCode = false;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            ++depth;
-            const QStringView name = xml.name();
-            if (depth == 1) {
-                shape.rootNamespace = xml.namespaceUri().toString();
-            }
-            if (name == u"section" &&
-                xml.attributes().value(QStringLiteral("class")) == u"function") {
-                ++shape.sections;
-                shape.chartsPerSection.push_back(0);
-                sectionDepth = depth;
-            } else if (name == u"svg" && sectionDepth > 0) {
-                ++shape.chartsPerSection.back();
-            } else if (name == u"script") {
-                ++shape.scripts;
-            } else if (name == u"code") {
-                inCode = true;
-                code.clear();
-            } else if (name == u"span" &&
-                       xml.attributes().value(QStringLiteral("class")) == u"byte") {
-                shape.spanTexts << xml.readElementText();
-                if (inCode) {
-                    code += shape.spanTexts.back();
-                }
-                --depth;
-            } else if (name == u"title" && depth == 3) {
-                shape.title = xml.readElementText();
-                --depth;
-            } else if (name == u"h1") {
-                shape.heading = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-                --depth;
-            }
-        } else if (xml.isEndElement()) {
-            if (xml.name() == u"section" && depth == sectionDepth) {
-                sectionDepth = -1;
-            }
-            if (xml.name() == u"code") {
-                inCode = false;
-                shape.codeTexts << code;
-            }
-            --depth;
-        } else if (xml.isCharacters() && inCode) {
-            code += xml.text();
-        }
-    }
-    if (xml.hasError()) {
-        shape.error = QStringLiteral("line %1: %2").arg(xml.lineNumber()).arg(xml.errorString());
-    }
-    return shape;
-}
+using PageShape = hashdemo::test::ReportPage;
+constexpr auto& readPage = hashdemo::test::readReportPage;
 
 QImage rendered(const QByteArray& svg, QSize size) {
     QSvgRenderer renderer(svg);
@@ -184,7 +115,7 @@ void TestReportPage::wellFormedWithFiveChartsPerFunction() {
     QVERIFY2(shape.error.isEmpty(), qPrintable(shape.error));
     QCOMPARE(shape.rootNamespace, QStringLiteral("http://www.w3.org/1999/xhtml"));
     QCOMPARE(shape.sections, 2);
-    QCOMPARE(shape.chartsPerSection, (std::vector<int>{5, 5}));
+    QCOMPARE(shape.charts, (std::vector<int>{5, 5}));
     // The sorter, and nothing else that runs.
     QCOMPARE(shape.scripts, 1);
     // The file name's markup characters are its text.
@@ -219,8 +150,8 @@ void TestReportPage::hostileWordsAreText() {
     data.functions[0].quality.collisions.groups = {{word.toStdString(), "plain"}};
     const PageShape shape = readPage(reportPage(data));
     QVERIFY2(shape.error.isEmpty(), qPrintable(shape.error));
-    QCOMPARE(shape.codeTexts, (QStringList{shown, QStringLiteral("plain")}));
-    QCOMPARE(shape.spanTexts, spans);
+    QCOMPARE(shape.code, (QStringList{shown, QStringLiteral("plain")}));
+    QCOMPARE(shape.byteSpans, spans);
     QCOMPARE(shape.scripts, 1);
 }
 

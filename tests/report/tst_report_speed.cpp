@@ -5,9 +5,9 @@
 
 #include "report/charts.h"
 #include "report/page.h"
+#include "tests/support/report_reader.h"
 
 #include <QApplication>
-#include <QXmlStreamReader>
 #include <QtTest>
 
 using namespace hashdemo;
@@ -46,29 +46,9 @@ FunctionReport someFunction() {
 
 // The speed sections of a page and the charts (SVG documents) in each.
 std::vector<int> speedSections(const QByteArray& page) {
-    std::vector<int> charts;
-    QXmlStreamReader xml(page);
-    int depth = 0;
-    int sectionDepth = -1;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            ++depth;
-            if (xml.name() == u"section" &&
-                xml.attributes().value(QStringLiteral("class")) == u"speed") {
-                charts.push_back(0);
-                sectionDepth = depth;
-            } else if (xml.name() == u"svg" && sectionDepth > 0 && depth == sectionDepth + 3) {
-                ++charts.back(); // section > div.charts > div.chart > svg
-            }
-        } else if (xml.isEndElement()) {
-            if (depth == sectionDepth) {
-                sectionDepth = -1;
-            }
-            --depth;
-        }
-    }
-    if (xml.hasError()) {
+    const hashdemo::test::ReportPage read = hashdemo::test::readReportPage(page);
+    std::vector<int> charts = read.speedCharts;
+    if (!read.error.isEmpty()) {
         charts.push_back(-1); // not XML: fails every comparison
     }
     return charts;

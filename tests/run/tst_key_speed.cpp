@@ -10,6 +10,7 @@
 //   z^=z>>31; z.to_bytes(8,'little') ...
 // give 21a2be4a9ff6b02c 8989142347031794 03fe9d60.
 
+#include "analysis/splitmix64.h"
 #include "run/key_speed.h"
 
 #include <QtTest>
@@ -148,6 +149,19 @@ private slots:
         QVERIFY(makeKeyPool(65536).bytes() == longest.bytes());
         // Not a stream stuck on one value: the bytes differ along the pool.
         QVERIFY(longest.bytes().substr(0, 8) != longest.bytes().substr(60000, 8));
+        // Every byte, not just the first: the shared generator's outputs in
+        // turn, low byte first (a pool that skipped an output or took its
+        // bytes high first would part from it).
+        SplitMix64 stream(0x243F6A8885A308D3ull);
+        std::string expected;
+        while (expected.size() < longest.bytes().size()) {
+            const std::uint64_t z = stream.next();
+            for (int b = 0; b < 8; ++b) {
+                expected += static_cast<char>(static_cast<unsigned char>(z >> (8 * b)));
+            }
+        }
+        expected.resize(longest.bytes().size());
+        QVERIFY(longest.bytes() == expected);
     }
 
     void independentKeysFollowTheirIndex_data() {

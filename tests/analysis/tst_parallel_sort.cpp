@@ -1,11 +1,12 @@
 // The sort on every core: the same order as std::stable_sort by key, on one
 // thread as on many, whichever bits of the keys differ and however the items
-// fall into its buckets.
+// fall into its buckets, with the result in either buffer or in place; and
+// its first pass alone.
 
 // oneTBB before any Qt header: Qt's `emit` macro breaks its headers.
 #include <tbb/global_control.h>
 
-#include "run/parallel_sort.h"
+#include "analysis/parallel_sort.h"
 
 #include <QtTest>
 
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <random>
+#include <span>
 #include <vector>
 
 using namespace hashdemo;
@@ -44,6 +46,8 @@ class TestParallelSort : public QObject {
 private slots:
     void sameAsStableSort_data();
     void sameAsStableSort();
+    void spreadKeepsIndexOrder_data();
+    void spreadKeepsIndexOrder();
 };
 
 // Lists beyond one chunk (65536 items) go through the buckets when the sort is
@@ -90,10 +94,66 @@ void TestParallelSort::sameAsStableSort() {
     std::vector<Item> want = data;
     std::stable_sort(want.begin(), want.end(), [](Item a, Item b) { return keyOf(a) < keyOf(b); });
 
+    std::vector<Item> inPlace = data;
     std::vector<Item> scratch(data.size());
     const Item* got = parallelSortBy(data.data(), scratch.data(), data.size(), keyOf, 0);
     QVERIFY(got == data.data() || got == scratch.data());
     QVERIFY(std::equal(want.begin(), want.end(), got));
+
+    // In place: every bucket back in the list, whichever buffer its passes
+    // ended in.
+    parallelSortInPlace(std::span<Item>(inPlace), keyOf, 0);
+    QVERIFY(inPlace == want);
+}
+
+// The first pass alone, as the collision test uses it: the items built from
+// their index land grouped by bucket, in index order within each, the same
+// on one thread as on many.
+void TestParallelSort::spreadKeepsIndexOrder_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("differing");
+    QTest::newRow("all 32 bits, several chunks") << 300000 << 32;
+    QTest::newRow("20 bits") << 200000 << 20;
+    // No bit below the bucket's: each bucket is one key.
+    QTest::newRow("11 bits") << 200000 << 11;
+    QTest::newRow("3 bits: most buckets empty") << 100000 << 3;
+}
+
+void TestParallelSort::spreadKeepsIndexOrder() {
+    QFETCH(int, count);
+    QFETCH(int, differing);
+    const auto n = static_cast<std::size_t>(count);
+    const std::uint32_t mask =
+        differing == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << differing) - 1;
+    std::mt19937 gen(11);
+    std::vector<std::uint32_t> keys(n);
+    for (std::uint32_t& k : keys)
+        k = static_cast<std::uint32_t>(gen()) & mask;
+    const auto itemAt = [&keys](std::size_t i) {
+        return Item{keys[i]} << 32 | static_cast<std::uint32_t>(i);
+    };
+    std::vector<Item> many(n);
+    std::vector<Item> one(n);
+    const Spread spread = spreadByTopBits(n, differing, itemAt, keyOf, many.data(), true);
+    const Spread serial = spreadByTopBits(n, differing, itemAt, keyOf, one.data(), false);
+    QVERIFY(many == one);
+    QCOMPARE(spread.start, serial.start);
+    QCOMPARE(spread.below, std::max(differing - kSpreadBits, 0));
+    QCOMPARE(spread.start.front(), std::size_t{0});
+    QCOMPARE(spread.start.back(), n);
+
+    std::size_t largest = 0;
+    for (std::size_t b = 0; b < kSpreadBuckets; ++b) {
+        largest = std::max(largest, spread.start[b + 1] - spread.start[b]);
+        for (std::size_t i = spread.start[b]; i < spread.start[b + 1]; ++i) {
+            // In its own bucket, and after the item before it in the list.
+            QCOMPARE(std::size_t{keyOf(many[i]) >> spread.below}, b);
+            if (i > spread.start[b])
+                QVERIFY(static_cast<std::uint32_t>(many[i - 1]) <
+                        static_cast<std::uint32_t>(many[i]));
+        }
+    }
+    QCOMPARE(spread.largest, largest);
 }
 
 QTEST_GUILESS_MAIN(TestParallelSort)
