@@ -42,16 +42,8 @@ using namespace hashdemo;
 
 constexpr std::uint64_t kWords = 1'000'000;
 
-struct Fixture {
-    std::string dir = bench::makeTempDir();
-    std::string path = dir + "/words.txt";
-    Fixture() { bench::writeWordFile(path, kWords); }
-    ~Fixture() { bench::removeTree(dir); }
-};
-
 const std::string& wordFile() {
-    static const Fixture fixture;
-    return fixture.path;
+    return bench::generatedWordFile(kWords);
 }
 
 // The loaded list and its distinct words, which the table cost takes.

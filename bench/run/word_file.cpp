@@ -98,4 +98,17 @@ void removeTree(const std::string& path) {
     std::filesystem::remove_all(path, ignored);
 }
 
+const std::string& generatedWordFile(std::uint64_t words) {
+    struct Fixture {
+        std::string dir = makeTempDir();
+        std::string path = dir + "/words.txt";
+        explicit Fixture(std::uint64_t n) { writeWordFile(path, n); }
+        Fixture(const Fixture&) = delete;
+        Fixture& operator=(const Fixture&) = delete;
+        ~Fixture() { removeTree(dir); }
+    };
+    static const Fixture fixture(words);
+    return fixture.path;
+}
+
 } // namespace hashdemo::bench

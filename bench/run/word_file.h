@@ -20,4 +20,9 @@ std::string readWhole(const std::string& path);
 std::string makeTempDir();
 void removeTree(const std::string& path);
 
+// A word file of `words` words in a folder of its own, written when first
+// asked for and removed at exit: one per benchmark process, whatever the
+// number of benchmarks that read it.
+const std::string& generatedWordFile(std::uint64_t words);
+
 } // namespace hashdemo::bench
