@@ -38,12 +38,12 @@ using namespace std::string_view_literals;
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
 }
 
-// Eight result bytes, least significant first.
-[[gnu::always_inline]] inline std::uint64_t littleEndian64(const unsigned char* b) {
-    std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = (v << 8) | b[i];
-    return v;
+// The low 32 bits of a 64-bit result that the library writes as eight
+// bytes, least significant first: its first four. Written as one expression
+// so that the compiler makes it a single load where bytes are in that order.
+[[gnu::always_inline]] inline std::uint32_t low32OfBytes(const unsigned char* b) {
+    return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 |
+           std::uint32_t{b[3]} << 24;
 }
 
 const unsigned char* bytes(std::string_view s) {
@@ -80,7 +80,7 @@ struct MetroHash64Fn {
     std::int32_t operator()(std::string_view s) const {
         unsigned char out[8];
         MetroHash64::Hash(bytes(s), s.size(), out, 0);
-        return signedLow32(littleEndian64(out));
+        return signedLow32(low32OfBytes(out));
     }
 };
 struct HighwayHash64Fn {
@@ -94,7 +94,7 @@ struct SipHash24 {
         // initialisation picks implementations for other primitives only.
         unsigned char out[8];
         crypto_shorthash_siphash24(out, bytes(s), s.size(), kSipHashKey);
-        return signedLow32(littleEndian64(out));
+        return signedLow32(low32OfBytes(out));
     }
 };
 struct Crc32 {
