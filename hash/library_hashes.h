@@ -1,8 +1,9 @@
 #pragma once
 // The hash functions of Debian's hashing libraries, as the registry's second
 // group (libraryHashFunctions() in hash_functions.h). Each calls its library
-// as built and linked, and gives the low 32 bits of the library's result as a
-// signed value, like the nine. No type code selects them: they are chosen by
+// from the Debian package, linked (the header-only wyhash from the package's
+// header), and gives the low 32 bits of the library's result as a signed
+// value, like the nine. No type code selects them: they are chosen by
 // name only.
 
 #include "hash/hash_functions.h"
