@@ -41,9 +41,17 @@ constexpr bool isOwnCode(std::int32_t code) {
     return code >= kFirstOwnCode && code <= kLastOwnCode;
 }
 
+// The code of a row that no type code selects: the library functions
+// (libraryHashFunctions()) are chosen by name only. It is an "every other
+// code" of the rule above, so the dispatch gives the built-in for it, never
+// a library row.
+inline constexpr std::int32_t kNoCode = 0;
+static_assert(!isOwnCode(kNoCode), "a row without a code must not take an own code");
+
 // Type code used for the built-in hash in tables and the popup ("Orvane").
 inline constexpr std::int32_t kBuiltinCode = 10;
 static_assert(!isOwnCode(kBuiltinCode), "the built-in's code must select the built-in");
+static_assert(kNoCode != kBuiltinCode, "the built-in's row must keep its own code");
 
 // The words every registry row gives its known answers for: empty, one byte,
 // a word longer than a 4-byte block, a UTF-8 word with bytes of 0x80 and
@@ -75,6 +83,13 @@ struct KeyLoops {
     KeyLoop chained = nullptr;
 };
 
+// A published test vector of a library function: its full result (32 or 64
+// bits) for `input`, with the seed or key that the row's function uses.
+struct PublishedAnswer {
+    std::string_view input;
+    std::uint64_t value;
+};
+
 struct HashFunctionInfo {
     std::int32_t code; // the type code the generator accepts
     const char* name;  // the popup entry
@@ -85,10 +100,33 @@ struct HashFunctionInfo {
     // The 32-bit patterns of fn's results for kKnownAnswerWords, in that
     // order, computed apart from this code (tests/hash walks them).
     std::array<std::uint32_t, kKnownAnswerCount> knownAnswers = {};
+
+    // Set on the library rows only (hash/library_hashes.h); the nine keep
+    // these defaults.
+    const char* library = nullptr;        // the library's own name, "xxHash"
+    const char* libraryVersion = nullptr; // its version, as built against
+    // The width of the library's result; fn gives the low 32 bits of a 64-bit
+    // one.
+    int bits = 32;
+    // Whether the library function takes a seed or key (fn passes a fixed
+    // one: 0, or the key of the library's published vectors).
+    bool seeded = false;
+    // The library's published vectors for the function as fn calls it.
+    std::span<const PublishedAnswer> published = {};
 };
 
 // The own codes in popup order, then the built-in hash (code kBuiltinCode).
 std::span<const HashFunctionInfo> hashFunctions();
+
+// The library functions (hash/library_hashes.h), each with code kNoCode.
+std::span<const HashFunctionInfo> libraryHashFunctions();
+
+// hashFunctions(), then libraryHashFunctions(), in one table.
+std::span<const HashFunctionInfo> everyHashFunction();
+
+// The row of everyHashFunction() whose name is `name` (exact case);
+// nullptr when none is.
+const HashFunctionInfo* hashFunctionNamed(std::string_view name);
 
 namespace detail {
 // The rows of hashFunctions(); row i holds code kFirstOwnCode + i, the last

@@ -8,6 +8,8 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libabsl-dev libbenchmark-dev
   libboost-math-dev libtbb-dev
+  libxxhash-dev libmurmurhash-dev libwyhash-dev libfarmhash-dev libmetrohash-dev
+  libhighwayhash-dev libsodium-dev zlib1g-dev libisal-dev
   qt6-charts-dev qt6-svg-dev libqt6opengl6-dev
   clang-format-14
   xvfb xauth

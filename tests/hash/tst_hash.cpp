@@ -352,10 +352,10 @@ void TestHash::registryKnownAnswers_data() {
     QTest::addColumn<int>("row");
     QTest::addColumn<int>("word"); // index into kKnownAnswerWords
 
-    // Every row against every word: a row whose answers were left out (all
-    // 0), copied from a neighbour or given in another order fails on the
-    // words where its function differs.
-    const auto table = hashFunctions();
+    // Every row of both groups against every word: a row whose answers were
+    // left out (all 0), copied from a neighbour or given in another order
+    // fails on the words where its function differs.
+    const auto table = everyHashFunction();
     for (std::size_t row = 0; row < table.size(); ++row)
         for (std::size_t word = 0; word < kKnownAnswerCount; ++word)
             QTest::addRow("%s, %s", table[row].name, printable(kKnownAnswerWords[word]).constData())
@@ -365,12 +365,18 @@ void TestHash::registryKnownAnswers_data() {
 void TestHash::registryKnownAnswers() {
     QFETCH(int, row);
     QFETCH(int, word);
-    const HashFunctionInfo& info = hashFunctions()[static_cast<std::size_t>(row)];
+    const HashFunctionInfo& info = everyHashFunction()[static_cast<std::size_t>(row)];
     const std::string_view s = kKnownAnswerWords[word];
     const std::uint32_t expected = info.knownAnswers[static_cast<std::size_t>(word)];
 
-    // The row's function, the dispatch by its code, and the generator.
+    // The row's function, the dispatch by its code, and the generator; a
+    // library row has no code and is reached by its function and name only.
     QCOMPARE(static_cast<std::uint32_t>(info.fn(s)), expected);
+    if (info.code == kNoCode) {
+        QVERIFY(hashFunctionNamed(info.name) != nullptr);
+        QVERIFY(hashFunctionNamed(info.name)->fn == info.fn);
+        return;
+    }
     QCOMPARE(static_cast<std::uint32_t>(hashFunctionFor(info.code)(s)), expected);
     mxc_hashGene gen;
     gen.setType(info.code);
@@ -436,7 +442,8 @@ void TestHash::keyLoopsHashWithTheirRowsFunction_data() {
     // known answers pin down: loops built over another row's algorithm give
     // other hashes. Length 1 is Additive's and Murmur's shortest path, 65 is
     // past the 64 bytes of the short keys, 1024 flushes Additive's lanes.
-    const auto table = hashFunctions();
+    // The library rows' loops call their library the same way.
+    const auto table = everyHashFunction();
     for (std::size_t row = 0; row < table.size(); ++row)
         for (const int length : {1, 4, 65, 1024})
             QTest::addRow("%s, %d bytes", table[row].name, length)
@@ -475,7 +482,7 @@ void TestHash::keyLoopsHashWithTheirRowsFunction() {
     for (std::uint64_t i = 0; i < kChained; ++i)
         last = static_cast<std::uint32_t>(hash(std::string_view(base + (last + i) % 1024, n)));
 
-    const KeyLoops& loops = hashFunctions()[static_cast<std::size_t>(row)].keyLoops;
+    const KeyLoops& loops = everyHashFunction()[static_cast<std::size_t>(row)].keyLoops;
     QVERIFY(loops.independent != nullptr);
     QVERIFY(loops.chained != nullptr);
     QCOMPARE(loops.independent(base, n, kIndependent), xorOfAll);

@@ -1,0 +1,375 @@
+#include "hash/library_hashes.h"
+
+#include "hash/hash_functions.h"
+#include "hash/key_loops.h"
+
+#include <farmhash.h>
+#include <highwayhash/c_bindings.h>
+#include <isa-l.h>
+#include <isa-l/crc.h>
+#include <metrohash/metrohash64.h>
+#include <murmurhash.h>
+#include <sodium.h>
+#include <xxhash.h>
+#include <zlib.h>
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+// The versions of the libraries without a version macro come from the build:
+// pkg-config's, or the Debian package's that hash/CMakeLists.txt names and
+// checks against the installed one.
+#ifndef HASHDEMO_MURMURHASH_VERSION
+#error "hash/CMakeLists.txt defines the libraries' versions"
+#endif
+
+#define HASHDEMO_STR2(x) #x
+#define HASHDEMO_STR(x) HASHDEMO_STR2(x)
+
+namespace hashdemo {
+
+namespace {
+
+using namespace std::string_view_literals;
+
+// The signed value of the low 32 bits, as the nine give theirs.
+[[gnu::always_inline]] inline std::int32_t signedLow32(std::uint64_t v) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+}
+
+// The low 32 bits of a 64-bit result that the library writes as eight
+// bytes, least significant first: its first four. Written as one expression
+// so that the compiler makes it a single load where bytes are in that order.
+[[gnu::always_inline]] inline std::uint32_t low32OfBytes(const unsigned char* b) {
+    return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 |
+           std::uint32_t{b[3]} << 24;
+}
+
+const unsigned char* bytes(std::string_view s) {
+    return reinterpret_cast<const unsigned char*>(s.data());
+}
+
+// One struct per function, the library call in its call operator: the key
+// loops inline it, so that what remains in them is the library's own call.
+struct Xxh32 {
+    std::int32_t operator()(std::string_view s) const {
+        return signedLow32(XXH32(s.data(), s.size(), 0));
+    }
+};
+struct Xxh3 {
+    std::int32_t operator()(std::string_view s) const {
+        return signedLow32(XXH3_64bits(s.data(), s.size()));
+    }
+};
+struct Murmur3 {
+    std::int32_t operator()(std::string_view s) const {
+        std::uint32_t out[1];
+        // libmurmurhash's name for MurmurHash3_x86_32; its length is an
+        // unsigned int, as words are far shorter than 4 GiB.
+        lmmh_x86_32(s.data(), static_cast<unsigned int>(s.size()), 0, out);
+        return signedLow32(out[0]);
+    }
+};
+struct FarmHash32 {
+    std::int32_t operator()(std::string_view s) const {
+        return signedLow32(util::Fingerprint32(s.data(), s.size()));
+    }
+};
+struct MetroHash64Fn {
+    std::int32_t operator()(std::string_view s) const {
+        unsigned char out[8];
+        MetroHash64::Hash(bytes(s), s.size(), out, 0);
+        return signedLow32(low32OfBytes(out));
+    }
+};
+struct HighwayHash64Fn {
+    std::int32_t operator()(std::string_view s) const {
+        return signedLow32(HighwayHash64(kHighwayHashKey, s.data(), s.size()));
+    }
+};
+struct SipHash24 {
+    std::int32_t operator()(std::string_view s) const {
+        // crypto_shorthash keeps no state and needs no sodium_init(): the
+        // initialisation picks implementations for other primitives only.
+        unsigned char out[8];
+        crypto_shorthash_siphash24(out, bytes(s), s.size(), kSipHashKey);
+        return signedLow32(low32OfBytes(out));
+    }
+};
+struct Crc32 {
+    std::int32_t operator()(std::string_view s) const {
+        // zlib's crc32 inverts in and out itself; its length is a uInt.
+        return signedLow32(crc32(0, bytes(s), static_cast<uInt>(s.size())));
+    }
+};
+struct Crc32c {
+    std::int32_t operator()(std::string_view s) const {
+        // ISA-L's crc32_iscsi does not invert: starting from all ones and
+        // inverting the result gives the standard CRC-32C.
+        return signedLow32(~crc32_iscsi(const_cast<unsigned char*>(bytes(s)),
+                                        static_cast<int>(s.size()), 0xFFFFFFFFu));
+    }
+};
+
+template <class Fn> constexpr KeyLoops kLoops = kKeyLoopsOf<Fn>;
+
+} // namespace
+
+std::int32_t hashXxh32(std::string_view s) {
+    return Xxh32{}(s);
+}
+std::int32_t hashXxh3(std::string_view s) {
+    return Xxh3{}(s);
+}
+std::int32_t hashMurmur3(std::string_view s) {
+    return Murmur3{}(s);
+}
+std::int32_t hashFarmHash32(std::string_view s) {
+    return FarmHash32{}(s);
+}
+std::int32_t hashMetroHash64(std::string_view s) {
+    return MetroHash64Fn{}(s);
+}
+std::int32_t hashHighwayHash64(std::string_view s) {
+    return HighwayHash64Fn{}(s);
+}
+std::int32_t hashSipHash24(std::string_view s) {
+    return SipHash24{}(s);
+}
+std::int32_t hashCrc32(std::string_view s) {
+    return Crc32{}(s);
+}
+std::int32_t hashCrc32c(std::string_view s) {
+    return Crc32c{}(s);
+}
+
+namespace {
+
+// The published vectors, one list per function, each cited where it is
+// published. Their inputs and seeds or keys are those of the row's function.
+
+// xxhash.h's documentation of XXH32 and of XXH3_64bits: the empty input.
+constexpr PublishedAnswer kXxh32Vectors[] = {{""sv, 0x02CC5D05}};
+constexpr PublishedAnswer kXxh3Vectors[] = {{""sv, 0x2D06800538D394C2}};
+
+// MurmurHash3_x86_32 with seed 0: the vectors ports of SMHasher's
+// MurmurHash3.cpp check against (empty, four NULs, "abc").
+constexpr PublishedAnswer kMurmur3Vectors[] = {
+    {""sv, 0x00000000}, {"\0\0\0\0"sv, 0x2362F9DE}, {"abc"sv, 0xB3DD93FA}};
+
+// farmhash.cc's farmhashmkTest (farmhashmk::Hash32, which Fingerprint32
+// is): expected[1], [3], [5], [7], [9], [13] and [17], the hashes of len
+// bytes at data + len * len for len 0 to 4, 6 and 8, over the bytes that its
+// Setup() makes.
+constexpr PublishedAnswer kFarmHash32Vectors[] = {
+    {""sv, 3696677242u},
+    {"\xe4"sv, 2576519988u},
+    {"\x3b\xe7"sv, 1112731063u},
+    {"\xaa\xb0\xce"sv, 3955445564u},
+    {"\x3b\x30\xa7\x2c"sv, 653440099u},
+    {"\xee\xe8\x84\x54\x99\x9e"sv, 3879448744u},
+    {"\x1f\x41\x24\x60\xc1\xcd\xf8\xa0"sv, 3363804638u}};
+
+// metrohash64.cpp: MetroHash64::test_string with seed 0 gives the bytes
+// 6B 75 3D AE 06 70 4B AD (test_seed_0), read least significant first.
+constexpr PublishedAnswer kMetroHash64Vectors[] = {
+    {"012345678901234567890123456789012345678901234567890123456789012"sv, 0xAD4B7006AE3D756B}};
+
+// HighwayHash's c/highwayhash_test.c, kExpected64[n] for the n bytes
+// 00 01 02 ... with kTestKey1 (kHighwayHashKey): n = 0 to 3, 16 and 33.
+constexpr PublishedAnswer kHighwayHash64Vectors[] = {
+    {""sv, 0x907A56DE22C26E53},
+    {"\x00"sv, 0x7EAB43AAC7CDDD78},
+    {"\x00\x01"sv, 0xB8D0569AB0B53D62},
+    {"\x00\x01\x02"sv, 0x5C6BEFAB8A463D80},
+    {"\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f"sv, 0xCFAB3489F97EB832},
+    {"\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f"
+     "\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f\x20"sv,
+     0x2C90F73CA03181FC}};
+
+// SipHash-2-4 with key 00 ... 0f, the paper's Appendix A (message 00 ... 0e,
+// output bytes e5 45 be 49 61 ca 29 a1) and the first of its 64 vectors,
+// the empty message (HighwayHash's sip_hash_test.cc lists them as words).
+constexpr PublishedAnswer kSipHash24Vectors[] = {
+    {""sv, 0x726FDB47DD0E0E31},
+    {"\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e"sv, 0xA129CA6149BE45E5}};
+
+// The check values of the CRC catalogues ("123456789"): CRC-32 (ISO-HDLC)
+// 0xCBF43926; CRC-32C 0xE3069283, and RFC 3720 B.4's 32 zero bytes and 32
+// ascending bytes.
+constexpr PublishedAnswer kCrc32Vectors[] = {{""sv, 0x00000000}, {"123456789"sv, 0xCBF43926}};
+constexpr PublishedAnswer kCrc32cVectors[] = {
+    {""sv, 0x00000000},
+    {"123456789"sv, 0xE3069283},
+    {"\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"sv, 0x8A9136AA},
+    {"\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f"
+     "\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f"sv,
+     0x46DD794E}};
+
+constexpr const char kXxhashVersion[] = HASHDEMO_STR(XXH_VERSION_MAJOR) "." HASHDEMO_STR(
+    XXH_VERSION_MINOR) "." HASHDEMO_STR(XXH_VERSION_RELEASE);
+constexpr const char kIsalVersion[] = HASHDEMO_STR(ISAL_MAJOR_VERSION) "." HASHDEMO_STR(
+    ISAL_MINOR_VERSION) "." HASHDEMO_STR(ISAL_PATCH_VERSION);
+
+// One row per library function: name, function, key loops, the known
+// answers for kKnownAnswerWords ("", "a", "hello", "caf\xc3\xa9", the fox
+// sentence), library, version, width, seeded, published vectors. The known
+// answers are the library's own results, from a separate program calling it
+// directly; the published vectors tie the library to its algorithm, and
+// tests/hash checks both against the library again. Those of wyhash32,
+// wyhash (which publishes no expected values), Murmur3 and CRC-32C were
+// also computed by a separate implementation of the published steps.
+constexpr HashFunctionInfo kLibraryTable[] = {
+    {kNoCode,
+     "XXH32",
+     hashXxh32,
+     kLoops<Xxh32>,
+     {0x02cc5d05, 0x550d7456, 0xfb0077f9, 0x3fdd39c1, 0xe85ea4de},
+     "xxHash",
+     kXxhashVersion,
+     32,
+     true,
+     kXxh32Vectors},
+    {kNoCode,
+     "XXH3",
+     hashXxh3,
+     kLoops<Xxh3>,
+     {0x38d394c2, 0x1e964e1f, 0x5c62dcfd, 0xf29d367f, 0x418fb365},
+     "xxHash",
+     kXxhashVersion,
+     64,
+     false,
+     kXxh3Vectors},
+    {kNoCode,
+     "Murmur3",
+     hashMurmur3,
+     kLoops<Murmur3>,
+     {0x00000000, 0x3c2569b2, 0x248bfa47, 0x241c0f08, 0x2e4ff723},
+     "libmurmurhash",
+     HASHDEMO_MURMURHASH_VERSION,
+     32,
+     true,
+     kMurmur3Vectors},
+    {kNoCode,
+     "wyhash32",
+     hashWyhash32,
+     {detail::wyhash32KeysIndependent, detail::wyhash32KeysChained},
+     {0xa45f982f, 0x21ee1f81, 0x2091e74e, 0xf732b2be, 0x88ca02ad},
+     "wyhash",
+     HASHDEMO_WYHASH_VERSION,
+     32,
+     true,
+     {}},
+    {kNoCode,
+     "wyhash",
+     hashWyhash,
+     {detail::wyhashKeysIndependent, detail::wyhashKeysChained},
+     {0xc5eec4d3, 0x2465e867, 0x5be59d42, 0x928651ec, 0x9d91e00a},
+     "wyhash",
+     HASHDEMO_WYHASH_VERSION,
+     64,
+     true,
+     {}},
+    {kNoCode,
+     "FarmHash32",
+     hashFarmHash32,
+     kLoops<FarmHash32>,
+     {0xdc56d17a, 0x3c973d4d, 0x79969366, 0xdc7524d9, 0xec998320},
+     "FarmHash",
+     HASHDEMO_FARMHASH_VERSION,
+     32,
+     false,
+     kFarmHash32Vectors},
+    {kNoCode,
+     "MetroHash64",
+     hashMetroHash64,
+     kLoops<MetroHash64Fn>,
+     {0x071e967d, 0x7ed32bcb, 0x6d1f90fc, 0x16462423, 0x1571b837},
+     "MetroHash",
+     HASHDEMO_METROHASH_VERSION,
+     64,
+     true,
+     kMetroHash64Vectors},
+    {kNoCode,
+     "HighwayHash64",
+     hashHighwayHash64,
+     kLoops<HighwayHash64Fn>,
+     {0x22c26e53, 0x7e45b0b0, 0x4c700985, 0x6a094163, 0xccc174af},
+     "HighwayHash",
+     HASHDEMO_HIGHWAYHASH_VERSION,
+     64,
+     true,
+     kHighwayHash64Vectors},
+    {kNoCode,
+     "SipHash-2-4",
+     hashSipHash24,
+     kLoops<SipHash24>,
+     {0xdd0e0e31, 0xa71148ca, 0x5767df81, 0xda310075, 0xdc1f6fe4},
+     "libsodium",
+     SODIUM_VERSION_STRING,
+     64,
+     true,
+     kSipHash24Vectors},
+    {kNoCode,
+     "CRC-32",
+     hashCrc32,
+     kLoops<Crc32>,
+     {0x00000000, 0xe8b7be43, 0x3610a686, 0x98ad42b5, 0x414fa339},
+     "zlib",
+     ZLIB_VERSION,
+     32,
+     false,
+     kCrc32Vectors},
+    {kNoCode,
+     "CRC-32C",
+     hashCrc32c,
+     kLoops<Crc32c>,
+     {0x00000000, 0xc1d04330, 0x9a71bb4c, 0x9d248f38, 0x22620404},
+     "ISA-L",
+     kIsalVersion,
+     32,
+     false,
+     kCrc32cVectors},
+};
+
+constexpr bool noRowHasACode() {
+    for (const HashFunctionInfo& info : kLibraryTable)
+        if (info.code != kNoCode)
+            return false;
+    return true;
+}
+static_assert(noRowHasACode(), "library functions are chosen by name; no code selects them");
+
+constexpr std::size_t kLibraryRows = std::size(kLibraryTable);
+constexpr std::size_t kOwnRows = detail::kHashFunctionRows;
+
+} // namespace
+
+std::span<const HashFunctionInfo> libraryHashFunctions() {
+    return kLibraryTable;
+}
+
+std::span<const HashFunctionInfo> everyHashFunction() {
+    // Copies of the rows, built on first use (the nine live in another
+    // source, so no constant can hold them both).
+    static const std::array<HashFunctionInfo, kOwnRows + kLibraryRows> every = [] {
+        std::array<HashFunctionInfo, kOwnRows + kLibraryRows> rows{};
+        std::size_t at = 0;
+        for (const HashFunctionInfo& info : hashFunctions())
+            rows[at++] = info;
+        for (const HashFunctionInfo& info : kLibraryTable)
+            rows[at++] = info;
+        return rows;
+    }();
+    return every;
+}
+
+const HashFunctionInfo* hashFunctionNamed(std::string_view name) {
+    for (const HashFunctionInfo& info : everyHashFunction())
+        if (name == info.name)
+            return &info;
+    return nullptr;
+}
+
+} // namespace hashdemo

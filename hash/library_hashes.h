@@ -1,0 +1,47 @@
+#pragma once
+// The hash functions of Debian's hashing libraries, as the registry's second
+// group (libraryHashFunctions() in hash_functions.h). Each calls its library
+// from the Debian package, linked (the header-only wyhash from the package's
+// header), and gives the low 32 bits of the library's result as a signed
+// value, like the nine. No type code selects them: they are chosen by
+// name only.
+
+#include "hash/hash_functions.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace hashdemo {
+
+std::int32_t hashXxh32(std::string_view s);         // XXH32, seed 0
+std::int32_t hashXxh3(std::string_view s);          // XXH3_64bits, low half
+std::int32_t hashMurmur3(std::string_view s);       // MurmurHash3_x86_32, seed 0
+std::int32_t hashWyhash32(std::string_view s);      // wyhash32, seed 0
+std::int32_t hashWyhash(std::string_view s);        // wyhash, seed 0, _wyp; low half
+std::int32_t hashFarmHash32(std::string_view s);    // util::Fingerprint32
+std::int32_t hashMetroHash64(std::string_view s);   // MetroHash64, seed 0; low half
+std::int32_t hashHighwayHash64(std::string_view s); // kHighwayHashKey; low half
+std::int32_t hashSipHash24(std::string_view s);     // kSipHashKey; low half
+std::int32_t hashCrc32(std::string_view s);         // zlib's crc32 from 0
+std::int32_t hashCrc32c(std::string_view s);        // crc32_iscsi, inverted in and out
+
+// HighwayHash's key: the one of its published vectors (bytes 00 to 1f), so
+// that they pin this row's function as it runs.
+inline constexpr std::uint64_t kHighwayHashKey[4] = {0x0706050403020100ull, 0x0F0E0D0C0B0A0908ull,
+                                                     0x1716151413121110ull, 0x1F1E1D1C1B1A1918ull};
+
+// SipHash's key, bytes 00 to 0f: the key of the vectors of its paper.
+inline constexpr unsigned char kSipHashKey[16] = {0, 1, 2,  3,  4,  5,  6,  7,
+                                                  8, 9, 10, 11, 12, 13, 14, 15};
+
+namespace detail {
+// wyhash's two headers define the same helpers (wyrand, wy2u01, ...), so each
+// is compiled in a source of its own, with the key loops that inline it.
+std::uint32_t wyhash32KeysIndependent(const char* base, std::size_t length, std::uint64_t count);
+std::uint32_t wyhash32KeysChained(const char* base, std::size_t length, std::uint64_t count);
+std::uint32_t wyhashKeysIndependent(const char* base, std::size_t length, std::uint64_t count);
+std::uint32_t wyhashKeysChained(const char* base, std::size_t length, std::uint64_t count);
+} // namespace detail
+
+} // namespace hashdemo
