@@ -1,5 +1,6 @@
 // hashdemo-cli: the window's figures for a word file, from the command line.
 
+#include "analysis/every_core.h"
 #include "cli/batch_command.h"
 #include "cli/report_command.h"
 
@@ -8,7 +9,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,12 +53,25 @@ void openClosedStandardStreams() {
     }
 }
 
+// The one line a failure that no part of the run reported writes.
+int fail(std::string_view reason) {
+    write(stderr, std::string_view(hashdemo::cli::kProgramName));
+    write(stderr, ": ");
+    write(stderr, reason);
+    write(stderr, "\n");
+    return hashdemo::cli::kExitUnreadable;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     using namespace hashdemo::cli;
     openClosedStandardStreams();
     try {
+        // Before anything large is allocated: the threads fit in what
+        // memory is left to the process, and none is made once a failure to
+        // make one could only abort the program.
+        hashdemo::startWorkerThreads();
         // The arguments' bytes, before QCoreApplication reads or changes them.
         const std::vector<std::string> rawArguments(argv, argv + argc);
         // A report's charts need a QApplication; everything else a core one.
@@ -79,9 +95,12 @@ int main(int argc, char** argv) {
             };
         }
         return runBatch(QCoreApplication::arguments(), io, rawArguments);
+    } catch (const std::bad_alloc&) {
+        return fail("out of memory");
+    } catch (const std::exception& e) {
+        // A thread that could not be made, among others.
+        return fail(e.what());
     } catch (...) {
-        write(stderr, std::string_view(kProgramName));
-        write(stderr, ": unexpected error\n");
-        return kExitUnreadable;
+        return fail("unexpected error");
     }
 }

@@ -234,6 +234,49 @@ private slots:
                  QByteArray("hashdemo-cli: cannot read \"-\": input too large for memory\n"));
     }
 
+    // Under a limit on address space the tool runs on the threads that fit,
+    // never aborting: oneTBB makes its workers from other workers, where a
+    // failure to make one ends the program (SIGABRT). The limits leave room
+    // for the work on one thread but not for a worker per core with a heap
+    // each; the abort came in most runs, not all, so each row runs five
+    // times. (Not under AddressSanitizer, as above.)
+    void threadsUnderMemoryLimit_data() {
+        QTest::addColumn<int>("limitKb");
+        QTest::addColumn<qint64>("lineBytes"); // one line this long; 0 for the small file
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("every function, a small file, 250 MB")
+            << 250000 << qint64{0} << QStringList{"-f", "all"} << "7";
+        QTest::newRow("one line of 100 MB, 350 MB")
+            << 350000 << qint64{100000000} << QStringList{} << "1";
+    }
+    void threadsUnderMemoryLimit() {
+        QFETCH(int, limitKb);
+        QFETCH(qint64, lineBytes);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, words);
+        if (underAddressSanitizer()) {
+            QSKIP("a virtual memory limit cannot be set under AddressSanitizer");
+        }
+        QString file = path("collisions.txt");
+        if (lineBytes > 0) {
+            file = path("one-line.txt");
+            write(file, QByteArray(lineBytes, 'a'));
+        }
+        Start start;
+        start.script = QStringLiteral("ulimit -v %1; exec \"$0\" \"$@\"").arg(limitKb);
+        start.arguments = arguments + QStringList{file};
+        for (int round = 0; round < 5; ++round) {
+            const ToolRun run = runTool(start);
+            QCOMPARE(run.exitCode, 0); // -1: killed by a signal
+            QCOMPARE(run.err, QByteArray());
+            QCOMPARE(fieldOf(run.out, "Words"), words);
+        }
+        if (lineBytes > 0) {
+            QFile::remove(file);
+        }
+    }
+
     // The name's bytes reach open() unchanged; shown, the byte that is not
     // UTF-8 is escaped (JSON and the text alike), and a missing one is
     // named the same way.
