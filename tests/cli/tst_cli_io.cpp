@@ -23,6 +23,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <thread>
 
@@ -275,6 +276,39 @@ private slots:
         if (lineBytes > 0) {
             QFile::remove(file);
         }
+    }
+
+    // A reader that leaves early: with SIGPIPE as it comes (the default),
+    // the tool ends by that signal and writes nothing, as cat and grep do;
+    // with SIGPIPE ignored, the failed write is reported and the status is 1.
+    // The mistakes: a message or status 1 in place of the signal, or silence
+    // when the signal is ignored.
+    void closedPipe_data() {
+        QTest::addColumn<QString>("trap");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("error");
+        QTest::newRow("SIGPIPE as it comes: ended by the signal")
+            << "trap - PIPE" << 128 + SIGPIPE << QByteArray();
+        QTest::newRow("SIGPIPE ignored: status 1 and the reason")
+            << "trap '' PIPE" << 1
+            << QByteArray("hashdemo-cli: cannot write the output: ") + std::strerror(EPIPE) + "\n";
+    }
+    void closedPipe() {
+        QFETCH(QString, trap);
+        QFETCH(int, status);
+        QFETCH(QByteArray, error);
+        QByteArray many;
+        for (int i = 0; i < 200000; ++i) {
+            many += QByteArray::number(i) + '\n';
+        }
+        write(path("many.txt"), many);
+        Start start;
+        start.arguments = {"--hashes", path("many.txt")};
+        start.script =
+            trap + QStringLiteral("; \"$0\" \"$@\" | head -1 >/dev/null; exit ${PIPESTATUS[0]}");
+        const ToolRun run = runTool(start);
+        QCOMPARE(run.exitCode, status);
+        QCOMPARE(run.err, error);
     }
 
     // The name's bytes reach open() unchanged; shown, the byte that is not
