@@ -5,6 +5,9 @@
 #include "cli/report_command.h"
 
 #include <QCoreApplication>
+#include <QLatin1String>
+#include <QString>
+#include <QtGlobal>
 
 #include <cerrno>
 #include <cstdio>
@@ -53,6 +56,21 @@ void openClosedStandardStreams() {
     }
 }
 
+// Qt's platform start-up looks for a file in the runtime directory, and
+// without XDG_RUNTIME_DIR (root, cron, containers) Qt says on standard error
+// which directory it takes instead. That note is about Qt's choice, not about
+// the run, and the report never uses the directory: it is dropped. Every
+// other message reaches the handler that was there before.
+QtMessageHandler previousHandler = nullptr;
+
+void dropRuntimeDirNote(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && message.startsWith(QLatin1String(
+                                    "QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to "))) {
+        return;
+    }
+    previousHandler(type, context, message);
+}
+
 // The one line a failure that no part of the run reported writes.
 int fail(std::string_view reason) {
     write(stderr, std::string_view(hashdemo::cli::kProgramName));
@@ -74,6 +92,7 @@ int main(int argc, char** argv) {
         hashdemo::startWorkerThreads();
         // The arguments' bytes, before QCoreApplication reads or changes them.
         const std::vector<std::string> rawArguments(argv, argv + argc);
+        previousHandler = qInstallMessageHandler(dropRuntimeDirNote);
         // A report's charts need a QApplication; everything else a core one.
         const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
         QCoreApplication::setApplicationName(QString::fromLatin1(kProgramName));

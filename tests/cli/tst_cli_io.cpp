@@ -311,6 +311,36 @@ private slots:
         QCOMPARE(run.err, error);
     }
 
+    // Without XDG_RUNTIME_DIR (root, cron, containers) Qt's start-up for the
+    // report's charts notes the directory it takes instead; nothing but the
+    // tool's own line may reach standard error, and a run that succeeds
+    // writes none. A real error still gets its one line.
+    void reportWithoutRuntimeDir_data() {
+        QTest::addColumn<bool>("fileExists");
+        QTest::newRow("a report written") << true;
+        QTest::newRow("a missing word file") << false;
+    }
+    void reportWithoutRuntimeDir() {
+        QFETCH(bool, fileExists);
+        QTemporaryDir here;
+        const QString report = here.filePath("report.html");
+        const QString words = fileExists ? path("collisions.txt") : here.filePath("missing.txt");
+        Start start;
+        start.script =
+            QStringLiteral("unset XDG_RUNTIME_DIR QT_QPA_PLATFORM; exec \"$0\" \"$@\" >/dev/null");
+        start.arguments = {"--report", report, words};
+        const ToolRun run = runTool(start);
+        if (fileExists) {
+            QCOMPARE(run.exitCode, 0);
+            QCOMPARE(run.err, QByteArray());
+            QVERIFY(QFileInfo(report).size() > 0);
+        } else {
+            QCOMPARE(run.exitCode, 1);
+            QCOMPARE(run.err.count('\n'), 1);
+            QVERIFY2(run.err.startsWith("hashdemo-cli: cannot read \""), run.err.constData());
+        }
+    }
+
     // The name's bytes reach open() unchanged; shown, the byte that is not
     // UTF-8 is escaped (JSON and the text alike), and a missing one is
     // named the same way.
