@@ -6,16 +6,14 @@
 #include "analysis/every_core.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #if defined(__unix__)
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #endif
 #if defined(__GLIBC__)
@@ -31,9 +29,11 @@ tbb::task_arena& everyCore() {
     return arena;
 }
 
-// The limit startWorkerThreads sets, for the rest of the program.
-std::unique_ptr<tbb::global_control>& workerLimit() {
-    static std::unique_ptr<tbb::global_control> limit;
+// The limit startWorkerThreads sets, for the rest of the program. Never
+// destroyed: lifted at exit, it would have oneTBB make the workers it kept
+// out, when nothing can report a failure to make one.
+tbb::global_control*& workerLimit() {
+    static tbb::global_control* limit = nullptr;
     return limit;
 }
 
@@ -67,17 +67,20 @@ void shareOneHeapUnderAddressLimit() {
 // The wait is bounded, so that a pool that never fills delays the start only.
 void fillThePool(std::size_t workers) {
     const std::size_t threads = workers + 1;
-    std::atomic<std::size_t> started{0};
+    std::mutex mutex;
+    std::condition_variable allStarted;
+    std::size_t started = 0;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     onEveryCore([&] {
         tbb::parallel_for(
             std::size_t{0}, threads, std::size_t{1},
             [&](std::size_t) {
-                started.fetch_add(1, std::memory_order_relaxed);
-                while (started.load(std::memory_order_relaxed) < threads &&
-                       std::chrono::steady_clock::now() < until) {
-                    std::this_thread::yield();
+                std::unique_lock<std::mutex> lock(mutex);
+                if (++started == threads) {
+                    allStarted.notify_all();
+                    return;
                 }
+                allStarted.wait_until(lock, until, [&] { return started == threads; });
             },
             tbb::simple_partitioner());
     });
@@ -94,8 +97,24 @@ void onEveryCore(const std::function<void()>& work) {
     everyCore().execute(work);
 }
 
+std::size_t workerStackSize() {
+    return tbb::global_control::active_value(tbb::global_control::thread_stack_size);
+}
+
 std::size_t trialThreads(std::size_t wanted) {
 #if defined(__unix__)
+    // Held beside the threads: room for what oneTBB allocates for itself
+    // (its scheduler, the arena of every core) when it makes its pool.
+    constexpr std::size_t kReserve = std::size_t{16} << 20;
+    void* const reserve =
+        ::mmap(nullptr, kReserve, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (reserve == MAP_FAILED) {
+        return 0;
+    }
+    struct Unmap {
+        void* at;
+        ~Unmap() { ::munmap(at, kReserve); }
+    } unmapAtEnd{reserve};
     Gate gate;
     std::vector<pthread_t> made;
     made.reserve(wanted);
@@ -105,8 +124,7 @@ std::size_t trialThreads(std::size_t wanted) {
     }
     // The stack oneTBB gives its workers, so that each trial costs what a
     // worker will.
-    (void)::pthread_attr_setstacksize(
-        &attributes, tbb::global_control::active_value(tbb::global_control::thread_stack_size));
+    (void)::pthread_attr_setstacksize(&attributes, workerStackSize());
     while (made.size() < wanted) {
         pthread_t thread;
         if (::pthread_create(&thread, &attributes, waitAtGate, &gate) != 0) {
@@ -138,7 +156,8 @@ std::size_t workersFor(std::size_t cores, std::size_t tried, std::size_t made) {
 }
 
 std::size_t startWorkerThreads(const std::function<std::size_t(std::size_t)>& trial) {
-    workerLimit().reset();
+    delete workerLimit();
+    workerLimit() = nullptr;
     shareOneHeapUnderAddressLimit();
     const std::size_t cores = everyCoreThreads();
     // One trial more than the workers wanted, so that a system that can make
@@ -151,8 +170,8 @@ std::size_t startWorkerThreads(const std::function<std::size_t(std::size_t)>& tr
         made = 0; // not even the list of trial threads could be held
     }
     const std::size_t workers = workersFor(cores, tried, made);
-    workerLimit() = std::make_unique<tbb::global_control>(
-        tbb::global_control::max_allowed_parallelism, workers + 1);
+    workerLimit() =
+        new tbb::global_control(tbb::global_control::max_allowed_parallelism, workers + 1);
     if (workers > 0) {
         fillThePool(workers);
     }

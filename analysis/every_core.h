@@ -16,6 +16,9 @@ std::size_t everyCoreThreads();
 // it starts reach all of them; returns when it is done.
 void onEveryCore(const std::function<void()>& work);
 
+// The stack size of oneTBB's workers, in bytes.
+std::size_t workerStackSize();
+
 // Makes `wanted` threads of oneTBB's stack size, each held until the last
 // has been tried, then lets them end and joins them; returns how many could
 // be made (fewer when the system refuses one).

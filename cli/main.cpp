@@ -6,15 +6,19 @@
 
 #include <QCoreApplication>
 #include <QLatin1String>
+#include <QSemaphore>
 #include <QString>
+#include <QThreadPool>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +75,39 @@ void dropRuntimeDirNote(QtMsgType type, const QMessageLogContext& context, const
     previousHandler(type, context, message);
 }
 
+// Qt draws a report's charts with its global thread pool, and a pool thread
+// that cannot be made leaves its share of a drawing undone and the drawing
+// waiting for good. The pool's threads are made here, after oneTBB's, as many
+// as a trial shows can still be made (the room of one kept), and never expire;
+// with none to be had the report cannot be drawn, which is a failure.
+void startDrawingThreads() {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const std::size_t wanted = static_cast<std::size_t>(std::max(1, pool->maxThreadCount()));
+    const std::size_t threads =
+        hashdemo::workersFor(wanted + 1, wanted + 1, hashdemo::trialThreads(wanted + 1));
+    if (threads == 0) {
+        throw std::runtime_error("cannot make a thread to draw the report's charts");
+    }
+    pool->setStackSize(static_cast<uint>(hashdemo::workerStackSize()));
+    pool->setMaxThreadCount(static_cast<int>(threads));
+    pool->setExpiryTimeout(-1);
+    // Every task holds its thread until all have started, so that each needs
+    // a thread of its own; the wait is bounded, as for oneTBB's pool.
+    struct Start {
+        QSemaphore started;
+        QSemaphore go;
+    };
+    const auto start = std::make_shared<Start>();
+    for (std::size_t i = 0; i < threads; ++i) {
+        pool->start([start] {
+            start->started.release();
+            start->go.acquire();
+        });
+    }
+    (void)start->started.tryAcquire(static_cast<int>(threads), 1000);
+    start->go.release(static_cast<int>(threads));
+}
+
 // The one line a failure that no part of the run reported writes.
 int fail(std::string_view reason) {
     write(stderr, std::string_view(hashdemo::cli::kProgramName));
@@ -80,11 +117,35 @@ int fail(std::string_view reason) {
     return hashdemo::cli::kExitUnreadable;
 }
 
+// The last resort, for an exception that leaves a thread of oneTBB or of Qt,
+// or a destructor (Qt's SVG writer out of memory as its painter ends), where
+// nothing can catch it: the one line and status 1, not an abort. Written
+// straight to the descriptor, as another thread may hold the stream.
+[[noreturn]] void endOnUncaughtException() {
+    std::string line = std::string(hashdemo::cli::kProgramName) + ": ";
+    try {
+        if (const std::exception_ptr uncaught = std::current_exception()) {
+            std::rethrow_exception(uncaught);
+        }
+        line += "unexpected error";
+    } catch (const std::bad_alloc&) {
+        line += "out of memory";
+    } catch (const std::exception& e) {
+        line += e.what();
+    } catch (...) {
+        line += "unexpected error";
+    }
+    line += '\n';
+    (void)!::write(STDERR_FILENO, line.data(), line.size());
+    ::_exit(hashdemo::cli::kExitUnreadable);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     using namespace hashdemo::cli;
     openClosedStandardStreams();
+    std::set_terminate(endOnUncaughtException);
     try {
         // Before anything large is allocated: the threads fit in what
         // memory is left to the process, and none is made once a failure to
@@ -95,6 +156,9 @@ int main(int argc, char** argv) {
         previousHandler = qInstallMessageHandler(dropRuntimeDirNote);
         // A report's charts need a QApplication; everything else a core one.
         const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
+        if (wantsReport(argc, argv)) {
+            startDrawingThreads();
+        }
         QCoreApplication::setApplicationName(QString::fromLatin1(kProgramName));
         QCoreApplication::setApplicationVersion(QStringLiteral(HASHDEMO_VERSION));
 

@@ -278,6 +278,43 @@ private slots:
         }
     }
 
+    // At any limit on address space, from one too small for more than the
+    // libraries to one that holds everything: the figures (status 0, nothing
+    // on standard error) or one line and status 1, never an abort, a crash or
+    // a wait for good. The report draws with Qt's own thread pool, whose
+    // thread that cannot be made leaves a drawing waiting; oneTBB's workers
+    // abort; an allocation that fails where nothing catches it ends the
+    // program. (Not under AddressSanitizer, as above.)
+    void anyMemoryLimit_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("every function") << QStringList{"-f", "all", "FILE"};
+        QTest::newRow("quality tests") << QStringList{"-f", "all", "--quality", "FILE"};
+        QTest::newRow("a report") << QStringList{"--report", "REPORT", "FILE"};
+    }
+    void anyMemoryLimit() {
+        QFETCH(QStringList, arguments);
+        if (underAddressSanitizer()) {
+            QSKIP("a virtual memory limit cannot be set under AddressSanitizer");
+        }
+        QTemporaryDir here;
+        arguments.replaceInStrings("FILE", path("collisions.txt"));
+        arguments.replaceInStrings("REPORT", here.filePath("report.html"));
+        for (int limitKb = 100000; limitKb <= 400000; limitKb += 25000) {
+            Start start;
+            start.script = QStringLiteral("ulimit -v %1; exec \"$0\" \"$@\"").arg(limitKb);
+            start.arguments = arguments;
+            const ToolRun run = runTool(start);
+            const QByteArray shown = QByteArray::number(limitKb) + " KB: " + run.err;
+            if (run.exitCode == 0) {
+                QVERIFY2(run.err.isEmpty(), shown.constData());
+            } else {
+                QVERIFY2(run.exitCode == 1, shown.constData()); // -1: a signal or a hang
+                QVERIFY2(run.err.startsWith("hashdemo-cli: ") && run.err.count('\n') == 1,
+                         shown.constData());
+            }
+        }
+    }
+
     // A reader that leaves early: with SIGPIPE as it comes (the default),
     // the tool ends by that signal and writes nothing, as cat and grep do;
     // with SIGPIPE ignored, the failed write is reported and the status is 1.
