@@ -20,14 +20,16 @@ void onEveryCore(const std::function<void()>& work);
 std::size_t workerStackSize();
 
 // Makes `wanted` threads of oneTBB's stack size, each held until the last
-// has been tried, then lets them end and joins them; returns how many could
-// be made (fewer when the system refuses one).
+// has been tried, beside a reserve of address space for what oneTBB
+// allocates for itself, then lets them end and joins them; returns how many
+// could be made (fewer when the system refuses one, none without the
+// reserve).
 std::size_t trialThreads(std::size_t wanted);
 
 // The worker threads to keep when `made` of `tried` trial threads could be
 // made, for `cores` cores: one per core beside the calling thread when every
-// trial succeeded, otherwise one fewer than were made, the room of one
-// thread left for what each worker allocates beside its stack.
+// trial succeeded, otherwise one fewer than were made, as the last one made
+// may have taken all the room there was.
 std::size_t workersFor(std::size_t cores, std::size_t tried, std::size_t made);
 
 // Makes now, at the start of the program, the worker threads that all its

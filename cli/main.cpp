@@ -122,21 +122,25 @@ int fail(std::string_view reason) {
 // nothing can catch it: the one line and status 1, not an abort. Written
 // straight to the descriptor, as another thread may hold the stream.
 [[noreturn]] void endOnUncaughtException() {
-    std::string line = std::string(hashdemo::cli::kProgramName) + ": ";
-    try {
-        if (const std::exception_ptr uncaught = std::current_exception()) {
+    // Nothing allocated: memory may be what ran out. The exception, kept
+    // here, keeps its text.
+    const std::exception_ptr uncaught = std::current_exception();
+    const char* reason = "unexpected error";
+    if (uncaught) {
+        try {
             std::rethrow_exception(uncaught);
+        } catch (const std::bad_alloc&) {
+            reason = "out of memory";
+        } catch (const std::exception& e) {
+            reason = e.what();
+        } catch (...) {
         }
-        line += "unexpected error";
-    } catch (const std::bad_alloc&) {
-        line += "out of memory";
-    } catch (const std::exception& e) {
-        line += e.what();
-    } catch (...) {
-        line += "unexpected error";
     }
-    line += '\n';
-    (void)!::write(STDERR_FILENO, line.data(), line.size());
+    for (const std::string_view piece :
+         {std::string_view(hashdemo::cli::kProgramName), std::string_view(": "),
+          std::string_view(reason), std::string_view("\n")}) {
+        (void)!::write(STDERR_FILENO, piece.data(), piece.size());
+    }
     ::_exit(hashdemo::cli::kExitUnreadable);
 }
 
