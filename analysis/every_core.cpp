@@ -62,7 +62,7 @@ void shareOneHeapUnderAddressLimit() {
 #endif
 }
 
-// Has oneTBB make its `workers` workers now: each of `workers` + 1 tasks
+// Has oneTBB make its `workers` workers at once: each of `workers` + 1 tasks
 // holds its thread until all have started, so that every worker must join.
 // The wait is bounded, so that a pool that never fills delays the start only.
 void fillThePool(std::size_t workers) {

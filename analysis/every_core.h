@@ -32,7 +32,7 @@ std::size_t trialThreads(std::size_t wanted);
 // may have taken all the room there was.
 std::size_t workersFor(std::size_t cores, std::size_t tried, std::size_t made);
 
-// Makes now, at the start of the program, the worker threads that all its
+// Makes, at the start of the program, the worker threads that all its
 // parallel work will use, and limits the program to them: one per core
 // beside the calling thread, fewer when the system cannot make that many
 // (a limit on address space or on processes), none when it cannot make one,

@@ -152,8 +152,8 @@ int main(int argc, char** argv) {
     std::set_terminate(endOnUncaughtException);
     try {
         // Before anything large is allocated: the threads fit in what
-        // memory is left to the process, and none is made once a failure to
-        // make one could only abort the program.
+        // memory is left to the process, and none is made later, where a
+        // failure to make one could only abort the program.
         hashdemo::startWorkerThreads();
         // The arguments' bytes, before QCoreApplication reads or changes them.
         const std::vector<std::string> rawArguments(argv, argv + argc);
