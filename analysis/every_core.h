@@ -16,4 +16,33 @@ std::size_t everyCoreThreads();
 // it starts reach all of them; returns when it is done.
 void onEveryCore(const std::function<void()>& work);
 
+// The stack size of oneTBB's workers, in bytes.
+std::size_t workerStackSize();
+
+// Makes `wanted` threads of oneTBB's stack size, each held until the last
+// has been tried, beside a reserve of address space for what oneTBB
+// allocates for itself, then lets them end and joins them; returns how many
+// could be made (fewer when the system refuses one, none without the
+// reserve).
+std::size_t trialThreads(std::size_t wanted);
+
+// The worker threads to keep when `made` of `tried` trial threads could be
+// made, for `cores` cores: one per core beside the calling thread when every
+// trial succeeded, otherwise one fewer than were made, as the last one made
+// may have taken all the room there was.
+std::size_t workersFor(std::size_t cores, std::size_t tried, std::size_t made);
+
+// Makes, at the start of the program, the worker threads that all its
+// parallel work will use, and limits the program to them: one per core
+// beside the calling thread, fewer when the system cannot make that many
+// (a limit on address space or on processes), none when it cannot make one,
+// and work then runs on the calling thread. oneTBB makes its workers from
+// other workers, where a failure cannot be caught and ends the program;
+// made here, while memory is still free, they are never made later. Under
+// a limit on address space the threads share one heap, as each heap of its
+// own would reserve 64 MiB of that space. Returns the threads work can use,
+// the calling thread included. `trial` stands for trialThreads in tests;
+// called again, the new limit replaces the old one.
+std::size_t startWorkerThreads(const std::function<std::size_t(std::size_t)>& trial = trialThreads);
+
 } // namespace hashdemo

@@ -5,6 +5,7 @@
 #include "analysis/every_core.h"
 
 #include <algorithm>
+#include <exception>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -58,13 +59,18 @@ void mapAheadOnEveryCore(const void* data, std::size_t bytes) {
     const PageSpan span = hugePageSpan(reinterpret_cast<std::uintptr_t>(data), bytes);
     constexpr std::uintptr_t kPiece = 4 * kHugePageSize;
     const std::uintptr_t pieces = (span.end - span.begin + kPiece - 1) / kPiece;
-    onEveryCore([&] {
-        tbb::parallel_for(std::uintptr_t{0}, pieces, [&](std::uintptr_t p) {
-            const std::uintptr_t from = span.begin + p * kPiece;
-            const std::uintptr_t to = std::min(span.end, from + kPiece);
-            (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+    try {
+        onEveryCore([&] {
+            tbb::parallel_for(std::uintptr_t{0}, pieces, [&](std::uintptr_t p) {
+                const std::uintptr_t from = span.begin + p * kPiece;
+                const std::uintptr_t to = std::min(span.end, from + kPiece);
+                (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+            });
         });
-    });
+    } catch (const std::exception&) {
+        // A worker that could not be made: the pages not mapped ahead are
+        // mapped as the buffer is filled, as on one core.
+    }
 #else
     (void)data;
     (void)bytes;

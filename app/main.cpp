@@ -1,8 +1,11 @@
+#include "analysis/every_core.h"
 #include "app/display_check.h"
 #include "app/zelk_core.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <new>
 
 int main(int argc, char** argv) {
 #if defined(__linux__)
@@ -13,6 +16,17 @@ int main(int argc, char** argv) {
         return 1;
     }
 #endif
-    zelk_core app(argc, argv);
-    return app.run();
+    try {
+        // Before the window exists: the threads of every test run are made
+        // while memory is free, and none is made later, when a failure to
+        // make one could only abort the program.
+        hashdemo::startWorkerThreads();
+        zelk_core app(argc, argv);
+        return app.run();
+    } catch (const std::bad_alloc&) {
+        std::fputs("hashdemo: out of memory\n", stderr);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "hashdemo: %s\n", e.what());
+    }
+    return 1;
 }

@@ -1,14 +1,24 @@
 // hashdemo-cli: the window's figures for a word file, from the command line.
 
+#include "analysis/every_core.h"
 #include "cli/batch_command.h"
 #include "cli/report_command.h"
 
 #include <QCoreApplication>
+#include <QLatin1String>
+#include <QSemaphore>
+#include <QString>
+#include <QThreadPool>
+#include <QtGlobal>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,16 +60,109 @@ void openClosedStandardStreams() {
     }
 }
 
+// Qt's platform start-up looks for a file in the runtime directory, and
+// without XDG_RUNTIME_DIR (root, cron, containers) Qt says on standard error
+// which directory it takes instead. That note is about Qt's choice, not about
+// the run, and the report never uses the directory: it is dropped. Every
+// other message reaches the handler that was there before.
+QtMessageHandler previousHandler = nullptr;
+
+void dropRuntimeDirNote(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && message.startsWith(QLatin1String(
+                                    "QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to "))) {
+        return;
+    }
+    previousHandler(type, context, message);
+}
+
+// Qt draws a report's charts with its global thread pool, and a pool thread
+// that cannot be made leaves its share of a drawing undone and the drawing
+// waiting for good. The pool's threads are made here, after oneTBB's, as many
+// as a trial shows can still be made (the room of one kept), and never expire;
+// with none to be had the report cannot be drawn, which is a failure.
+void startDrawingThreads() {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const std::size_t wanted = static_cast<std::size_t>(std::max(1, pool->maxThreadCount()));
+    const std::size_t threads =
+        hashdemo::workersFor(wanted + 1, wanted + 1, hashdemo::trialThreads(wanted + 1));
+    if (threads == 0) {
+        throw std::runtime_error("cannot make a thread to draw the report's charts");
+    }
+    pool->setStackSize(static_cast<uint>(hashdemo::workerStackSize()));
+    pool->setMaxThreadCount(static_cast<int>(threads));
+    pool->setExpiryTimeout(-1);
+    // Every task holds its thread until all have started, so that each needs
+    // a thread of its own; the wait is bounded, as for oneTBB's pool.
+    struct Start {
+        QSemaphore started;
+        QSemaphore go;
+    };
+    const auto start = std::make_shared<Start>();
+    for (std::size_t i = 0; i < threads; ++i) {
+        pool->start([start] {
+            start->started.release();
+            start->go.acquire();
+        });
+    }
+    (void)start->started.tryAcquire(static_cast<int>(threads), 1000);
+    start->go.release(static_cast<int>(threads));
+}
+
+// The one line a failure that no part of the run reported writes.
+int fail(std::string_view reason) {
+    write(stderr, std::string_view(hashdemo::cli::kProgramName));
+    write(stderr, ": ");
+    write(stderr, reason);
+    write(stderr, "\n");
+    return hashdemo::cli::kExitUnreadable;
+}
+
+// The last resort, for an exception that leaves a thread of oneTBB or of Qt,
+// or a destructor (Qt's SVG writer out of memory as its painter ends), where
+// nothing can catch it: the one line and status 1, not an abort. Written
+// straight to the descriptor, as another thread may hold the stream.
+[[noreturn]] void endOnUncaughtException() {
+    // Nothing allocated: memory may be what ran out. The exception, kept
+    // here, keeps its text.
+    const std::exception_ptr uncaught = std::current_exception();
+    const char* reason = "unexpected error";
+    if (uncaught) {
+        try {
+            std::rethrow_exception(uncaught);
+        } catch (const std::bad_alloc&) {
+            reason = "out of memory";
+        } catch (const std::exception& e) {
+            reason = e.what();
+        } catch (...) {
+        }
+    }
+    for (const std::string_view piece :
+         {std::string_view(hashdemo::cli::kProgramName), std::string_view(": "),
+          std::string_view(reason), std::string_view("\n")}) {
+        (void)!::write(STDERR_FILENO, piece.data(), piece.size());
+    }
+    ::_exit(hashdemo::cli::kExitUnreadable);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     using namespace hashdemo::cli;
     openClosedStandardStreams();
+    std::set_terminate(endOnUncaughtException);
     try {
+        // Before anything large is allocated: the threads fit in what
+        // memory is left to the process, and none is made later, where a
+        // failure to make one could only abort the program.
+        hashdemo::startWorkerThreads();
         // The arguments' bytes, before QCoreApplication reads or changes them.
         const std::vector<std::string> rawArguments(argv, argv + argc);
+        previousHandler = qInstallMessageHandler(dropRuntimeDirNote);
         // A report's charts need a QApplication; everything else a core one.
         const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
+        if (wantsReport(argc, argv)) {
+            startDrawingThreads();
+        }
         QCoreApplication::setApplicationName(QString::fromLatin1(kProgramName));
         QCoreApplication::setApplicationVersion(QStringLiteral(HASHDEMO_VERSION));
 
@@ -79,9 +182,12 @@ int main(int argc, char** argv) {
             };
         }
         return runBatch(QCoreApplication::arguments(), io, rawArguments);
+    } catch (const std::bad_alloc&) {
+        return fail("out of memory");
+    } catch (const std::exception& e) {
+        // A thread that could not be made, among others.
+        return fail(e.what());
     } catch (...) {
-        write(stderr, std::string_view(kProgramName));
-        write(stderr, ": unexpected error\n");
-        return kExitUnreadable;
+        return fail("unexpected error");
     }
 }

@@ -373,8 +373,10 @@ void wind_demo::btn_file_Action() {
     timer->stop();
     clearFailure();
     pBuf.clear();
-    // An exception leaving a Qt event handler would end the program: a file
-    // that cannot be read is silent, whatever the reason.
+    // An exception leaving a Qt event handler would end the program. A file
+    // that is refused or cannot be read reports a count of 0, as an empty
+    // file may; the status label says why, until the next action.
+    QString failure;
     try {
         const QString path = seams_.chooseFile(this);
         if (!path.isEmpty()) {
@@ -384,9 +386,23 @@ void wind_demo::btn_file_Action() {
             const LoadResult result = loadWordFile(path, pBuf, [&pump] { pump.yield(); });
             find<QLabel>("lbl_demo", kFileInfoLabel)
                 ->setText(shownAsLines(reportText(QFileInfo(path).fileName(), result.fields)));
+            if (!result.ok) {
+                failure = result.error.isEmpty() ? QStringLiteral("unknown error") : result.error;
+            }
         }
+    } catch (const std::bad_alloc&) {
+        pBuf.clear();
+        failure = QStringLiteral("not enough memory");
+    } catch (const std::exception& e) {
+        pBuf.clear();
+        failure = QString::fromLocal8Bit(e.what());
     } catch (...) {
         pBuf.clear();
+        failure = QStringLiteral("unknown error");
+    }
+    if (!failure.isEmpty()) {
+        find<QLabel>("lbl_demo", kStatusLabel)
+            ->setText(QStringLiteral("The file could not be read: %1.").arg(failure));
     }
     timer->start();
 }
@@ -394,7 +410,8 @@ void wind_demo::btn_file_Action() {
 // --- The test run -----------------------------------------------------------
 
 void wind_demo::clearFailure() {
-    // Idle, the label shows nothing else.
+    // Idle, the label shows nothing else: a failed run's reason, or a
+    // refused file's.
     find<QLabel>("lbl_demo", kStatusLabel)->setText(QString());
 }
 

@@ -150,7 +150,7 @@ private:
                   std::vector<float>& times, hashdemo::ProgressBar* progress,
                   const Started& started);
     void drawStatus();
-    // Takes a failed run's reason off the status label.
+    // Takes a failed run's or a refused file's reason off the status label.
     void clearFailure();
     void redrawNow();
     QAction* menuItem(const char* name) const;

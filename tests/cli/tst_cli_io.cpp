@@ -24,6 +24,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <thread>
 
@@ -233,6 +234,149 @@ private slots:
         QCOMPARE(run.out, QByteArray());
         QCOMPARE(run.err,
                  QByteArray("hashdemo-cli: cannot read \"-\": input too large for memory\n"));
+    }
+
+    // Under a limit on address space the tool runs on the threads that fit,
+    // never aborting: oneTBB makes its workers from other workers, where a
+    // failure to make one ends the program (SIGABRT). The limits leave room
+    // for the work on one thread but not for a worker per core with a heap
+    // each; the abort came in most runs, not all, so each row runs five
+    // times. (Not under AddressSanitizer, as above.)
+    void threadsUnderMemoryLimit_data() {
+        QTest::addColumn<int>("limitKb");
+        QTest::addColumn<qint64>("lineBytes"); // one line this long; 0 for the small file
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("every function, a small file, 250 MB")
+            << 250000 << qint64{0} << QStringList{"-f", "all"} << "7";
+        QTest::newRow("one line of 100 MB, 350 MB")
+            << 350000 << qint64{100000000} << QStringList{} << "1";
+    }
+    void threadsUnderMemoryLimit() {
+        QFETCH(int, limitKb);
+        QFETCH(qint64, lineBytes);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, words);
+        if (underAddressSanitizer()) {
+            QSKIP("a virtual memory limit cannot be set under AddressSanitizer");
+        }
+        QString file = path("collisions.txt");
+        if (lineBytes > 0) {
+            file = path("one-line.txt");
+            write(file, QByteArray(lineBytes, 'a'));
+        }
+        Start start;
+        start.script = QStringLiteral("ulimit -v %1; exec \"$0\" \"$@\"").arg(limitKb);
+        start.arguments = arguments + QStringList{file};
+        for (int round = 0; round < 5; ++round) {
+            const ToolRun run = runTool(start);
+            QCOMPARE(run.exitCode, 0); // -1: killed by a signal
+            QCOMPARE(run.err, QByteArray());
+            QCOMPARE(fieldOf(run.out, "Words"), words);
+        }
+        if (lineBytes > 0) {
+            QFile::remove(file);
+        }
+    }
+
+    // At any limit on address space, from one too small for more than the
+    // libraries to one that holds everything: the figures (status 0, nothing
+    // on standard error) or one line and status 1, never an abort, a crash or
+    // a wait for good. The report draws with Qt's own thread pool, whose
+    // thread that cannot be made leaves a drawing waiting; oneTBB's workers
+    // abort; an allocation that fails where nothing catches it ends the
+    // program. (Not under AddressSanitizer, as above.)
+    void anyMemoryLimit_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("every function") << QStringList{"-f", "all", "FILE"};
+        QTest::newRow("quality tests") << QStringList{"-f", "all", "--quality", "FILE"};
+        QTest::newRow("a report") << QStringList{"--report", "REPORT", "FILE"};
+    }
+    void anyMemoryLimit() {
+        QFETCH(QStringList, arguments);
+        if (underAddressSanitizer()) {
+            QSKIP("a virtual memory limit cannot be set under AddressSanitizer");
+        }
+        QTemporaryDir here;
+        arguments.replaceInStrings("FILE", path("collisions.txt"));
+        arguments.replaceInStrings("REPORT", here.filePath("report.html"));
+        for (int limitKb = 100000; limitKb <= 400000; limitKb += 25000) {
+            Start start;
+            start.script = QStringLiteral("ulimit -v %1; exec \"$0\" \"$@\"").arg(limitKb);
+            start.arguments = arguments;
+            const ToolRun run = runTool(start);
+            const QByteArray shown = QByteArray::number(limitKb) + " KB: " + run.err;
+            if (run.exitCode == 0) {
+                QVERIFY2(run.err.isEmpty(), shown.constData());
+            } else {
+                QVERIFY2(run.exitCode == 1, shown.constData()); // -1: a signal or a hang
+                QVERIFY2(run.err.startsWith("hashdemo-cli: ") && run.err.count('\n') == 1,
+                         shown.constData());
+            }
+        }
+    }
+
+    // A reader that leaves early: with SIGPIPE as it comes (the default),
+    // the tool ends by that signal and writes nothing, as cat and grep do;
+    // with SIGPIPE ignored, the failed write is reported and the status is 1.
+    // The mistakes: a message or status 1 in place of the signal, or silence
+    // when the signal is ignored.
+    void closedPipe_data() {
+        QTest::addColumn<QString>("trap");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("error");
+        QTest::newRow("SIGPIPE as it comes: ended by the signal")
+            << "trap - PIPE" << 128 + SIGPIPE << QByteArray();
+        QTest::newRow("SIGPIPE ignored: status 1 and the reason")
+            << "trap '' PIPE" << 1
+            << QByteArray("hashdemo-cli: cannot write the output: ") + std::strerror(EPIPE) + "\n";
+    }
+    void closedPipe() {
+        QFETCH(QString, trap);
+        QFETCH(int, status);
+        QFETCH(QByteArray, error);
+        QByteArray many;
+        for (int i = 0; i < 200000; ++i) {
+            many += QByteArray::number(i) + '\n';
+        }
+        write(path("many.txt"), many);
+        Start start;
+        start.arguments = {"--hashes", path("many.txt")};
+        start.script =
+            trap + QStringLiteral("; \"$0\" \"$@\" | head -1 >/dev/null; exit ${PIPESTATUS[0]}");
+        const ToolRun run = runTool(start);
+        QCOMPARE(run.exitCode, status);
+        QCOMPARE(run.err, error);
+    }
+
+    // Without XDG_RUNTIME_DIR (root, cron, containers) Qt's start-up for the
+    // report's charts notes the directory it takes instead; nothing but the
+    // tool's own line may reach standard error, and a run that succeeds
+    // writes none. A real error still gets its one line.
+    void reportWithoutRuntimeDir_data() {
+        QTest::addColumn<bool>("fileExists");
+        QTest::newRow("a report written") << true;
+        QTest::newRow("a missing word file") << false;
+    }
+    void reportWithoutRuntimeDir() {
+        QFETCH(bool, fileExists);
+        QTemporaryDir here;
+        const QString report = here.filePath("report.html");
+        const QString words = fileExists ? path("collisions.txt") : here.filePath("missing.txt");
+        Start start;
+        start.script =
+            QStringLiteral("unset XDG_RUNTIME_DIR QT_QPA_PLATFORM; exec \"$0\" \"$@\" >/dev/null");
+        start.arguments = {"--report", report, words};
+        const ToolRun run = runTool(start);
+        if (fileExists) {
+            QCOMPARE(run.exitCode, 0);
+            QCOMPARE(run.err, QByteArray());
+            QVERIFY(QFileInfo(report).size() > 0);
+        } else {
+            QCOMPARE(run.exitCode, 1);
+            QCOMPARE(run.err.count('\n'), 1);
+            QVERIFY2(run.err.startsWith("hashdemo-cli: cannot read \""), run.err.constData());
+        }
     }
 
     // The name's bytes reach open() unchanged; shown, the byte that is not

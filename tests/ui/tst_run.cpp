@@ -125,8 +125,9 @@ private slots:
         QCOMPARE(w->fieldTexts("fld_stat"), QStringList(6, QStringLiteral("0")));
     }
 
-    // A file that cannot be read is silent: no exception leaves the handler,
-    // the list is empty and the label shows the name and a blank count.
+    // A file that cannot be read: no exception leaves the handler, the list
+    // is empty and the label shows the name and a blank count (the status
+    // label's reason is tested with the other refused files).
     void unreadable_data() {
         QTest::addColumn<int>("kind");
         QTest::newRow("missing file") << 0;

@@ -1,15 +1,19 @@
 // The window against bad files and failing runs: files that are not regular
-// are refused without waiting, and a run whose test fails changes no page,
-// ends as any run ends and says why until the next action.
+// are refused without waiting and say why until the next action, and a run
+// whose test fails changes no page, ends as any run ends and says why until
+// the next action.
 
 #include "tests/support/socket_file.h"
 #include "tests/support/test_support.h"
 #include "tests/support/window_probe.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -105,6 +109,104 @@ private slots:
         QCOMPARE(w->fileInfo()->text(), fileReport(QFileInfo(path).fileName(), QString()));
         QVERIFY(!w->runButton()->isEnabled());
         QVERIFY(w->fileButton()->isEnabled());
+    }
+
+    // A refused or unreadable file and an empty file both report a blank
+    // count; the status label tells them apart, with the loader's reason.
+    // The mistakes: no reason, a reason for the empty file (no words taken
+    // for a failure), or one kind of file named as another.
+    void refusedFileSaysWhy_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason"); // empty: none shown
+        QTest::newRow("named pipe") << "fifo"
+                                    << "a pipe, not a regular file";
+        QTest::newRow("a directory")
+            << "directory" << QString::fromLocal8Bit(std::strerror(EISDIR));
+        QTest::newRow("/dev/zero, a character device") << "zero"
+                                                       << "a character device, not a word file";
+        QTest::newRow("socket") << "socket"
+                                << "a socket, not a word file";
+        QTest::newRow("missing file") << "missing" << QString::fromLocal8Bit(std::strerror(ENOENT));
+        QTest::newRow("no permission") << "locked" << QString::fromLocal8Bit(std::strerror(EACCES));
+        QTest::newRow("empty file: no reason") << "empty" << QString();
+        QTest::newRow("only line feeds: no reason") << "feeds" << QString();
+    }
+    void refusedFileSaysWhy() {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QString path = dir->filePath(QStringLiteral("special"));
+        const QByteArray name = QFile::encodeName(path);
+        if (kind == "fifo") {
+            QVERIFY(::mkfifo(name.constData(), 0600) == 0);
+        } else if (kind == "directory") {
+            QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("special")));
+        } else if (kind == "zero") {
+            path = QStringLiteral("/dev/zero");
+        } else if (kind == "socket") {
+            QVERIFY(test::makeSocketFile(name));
+        } else if (kind == "locked") {
+            if (::geteuid() == 0) {
+                QSKIP("root reads every file: no permission cannot be made here");
+            }
+            path = fixture(QStringLiteral("special"), "secret\n");
+            QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        } else if (kind == "empty") {
+            path = fixture(QStringLiteral("special"), QByteArray());
+        } else if (kind == "feeds") {
+            path = fixture(QStringLiteral("special"), "\n\n");
+        }
+        load(path);
+        QVERIFY(w->pBuf.empty());
+        QVERIFY(!w->runButton()->isEnabled());
+        const QString expected =
+            reason.isEmpty() ? QString()
+                             : QStringLiteral("The file could not be read: %1.").arg(reason);
+        QCOMPARE(w->status()->text(), expected);
+        // The file report is the one of any file: the name and the count.
+        QVERIFY(w->fileInfo()->text().startsWith(
+            QStringLiteral("File name:  %1\n").arg(QFileInfo(path).fileName())));
+    }
+
+    // The reason stays until the next action, whichever it is; a load that
+    // succeeds leaves no reason of the file before.
+    void refusedFileReasonClearedByTheNextAction_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("choosing a file, cancelled") << "cancel";
+        QTest::newRow("choosing a readable file") << "load";
+        QTest::newRow("choosing another refused file") << "refused";
+        QTest::newRow("another function") << "function";
+        QTest::newRow("a test run") << "run";
+    }
+    void refusedFileReasonClearedByTheNextAction() {
+        QFETCH(QString, action);
+        const QString fifo = dir->filePath(QStringLiteral("words.fifo"));
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        const QString refused =
+            QStringLiteral("The file could not be read: a pipe, not a regular file.");
+        load(fifo);
+        QCOMPARE(w->status()->text(), refused);
+        // Browsing the pages is no new action: the reason stays.
+        w->list()->setCurrentRow(1);
+        QCOMPARE(w->status()->text(), refused);
+
+        QString after;
+        if (action == "cancel") {
+            rec.nextFile.clear();
+            w->fileButton()->click();
+        } else if (action == "load") {
+            load(fixture(QStringLiteral("second.txt"), kSecondFile));
+        } else if (action == "refused") {
+            load(QStringLiteral("/dev/zero"));
+            after =
+                QStringLiteral("The file could not be read: a character device, not a word file.");
+        } else if (action == "function") {
+            w->popup()->setCurrentIndex(w->popup()->findText(QStringLiteral("Murmur")));
+        } else {
+            // "Run Test" is disabled with no words; the run itself clears it.
+            w->runButton()->setEnabled(true);
+            w->runButton()->click();
+        }
+        QCOMPARE(w->status()->text(), after);
     }
 
     // A test that fails in the second run: every page still shows the first
