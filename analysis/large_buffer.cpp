@@ -50,8 +50,8 @@ void adviseHugePages(const void* data, std::size_t bytes) {
 void mapAheadOnEveryCore(const void* data, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     // Every core helps, whichever thread asks. On one thread the advice only
-    // moves the faults, and taken ahead they were seen to cost more than
-    // taken as the buffer is filled.
+    // moves the faults, and faults taken ahead on one core cost more than
+    // faults taken as the buffer is filled (bench/README.md, loading).
     if (bytes < kLargeBuffer || everyCoreThreads() < 2) {
         return;
     }

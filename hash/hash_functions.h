@@ -70,7 +70,7 @@ using KeyLoop = std::uint32_t (*)(const char* base, std::size_t length, std::uin
 
 // One function's two key loops (hash/key_loops.h), with the function inlined
 // into them: the loop's own cost is then a cycle or so, where a call through
-// a pointer cost as much as hashing a short key.
+// a pointer costs about as much as hashing a short key.
 struct KeyLoops {
     // The i-th key at offset i mod kKeyLoopOffsets; the XOR of the hashes.
     KeyLoop independent = nullptr;
@@ -139,7 +139,7 @@ extern const HashFunctionInfo kHashFunctionTable[kHashFunctionRows];
 // The registry row a type code selects: an own code its function's, any
 // other the built-in's. Inline because the generator looks up the function
 // for every word; the table lookup is one load, where an out-of-line call
-// cost a tenth of a short word's hash.
+// would add a noticeable share of a short word's hash.
 inline const HashFunctionInfo& hashFunctionInfoFor(std::int32_t code) {
     constexpr std::uint32_t builtinRow = detail::kHashFunctionRows - 1;
     // One unsigned comparison covers both ends of isOwnCode(): codes below

@@ -75,8 +75,8 @@ bool ProgressPump::startAside(std::packaged_task<void()>& task) {
 void ProgressPump::waitAside(std::future<void>& done, const std::atomic<std::int32_t>& shared) {
     // The task keeps to itself; everything shown is read here. The wait is
     // cut into short slices rather than a frame: a thread that sleeps a whole
-    // frame lets its core fall idle, and waking an idle core took about a
-    // millisecond here (in a virtual machine), which every loop's end waited.
+    // frame lets its core fall idle, and waking an idle core (slow in a
+    // virtual machine) would be waited for at every loop's end.
     while (done.wait_for(kAsidePoll) != std::future_status::ready) {
         if (std::chrono::steady_clock::now() < due_) {
             continue;

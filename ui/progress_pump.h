@@ -30,8 +30,8 @@ public:
 
     void setLatest(std::int32_t value);
     // The same, with the bar painted at the window's next update: a bar
-    // whose value changes repaints itself at once, and that took about half
-    // a millisecond here, between one loop and the next.
+    // whose value changes repaints itself at once, and that repaint would
+    // sit between one loop and the next.
     void keepLatest(std::int32_t value);
     std::int32_t latest() const { return latest_; }
 
