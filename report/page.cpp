@@ -338,6 +338,15 @@ void writeSpeed(QXmlStreamWriter& xml, const KeySpeedResult& speed) {
     xml.writeEndElement(); // section
 }
 
+// Controls, C1 controls, direction overrides and non-characters are shown
+// as bytes: they would be invisible, reorder the text around them or make
+// the document ill-formed.
+bool shownAsText(std::uint32_t cp) {
+    return cp >= 0x20 && cp != 0x7f && !(cp >= 0x80 && cp <= 0x9f) &&
+           !(cp >= 0x202a && cp <= 0x202e) && !(cp >= 0x2066 && cp <= 0x2069) &&
+           !(cp >= 0xfdd0 && cp <= 0xfdef) && (cp & 0xfffeu) != 0xfffeu && cp != '\\';
+}
+
 bool appendUtf8(std::string& out, std::string_view s, std::size_t& i) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
     const unsigned char b0 = byte(i);
@@ -369,18 +378,16 @@ bool appendUtf8(std::string& out, std::string_view s, std::size_t& i) {
     }
     for (std::size_t k = 1; k < length; ++k) {
         const unsigned char b = byte(i + k);
-        if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xbf)) {
+        if (b < lo || b > hi) {
             return false;
         }
         cp = cp << 6 | (b & 0x3fu);
+        // Only the second byte has a narrower range; the rest may be any
+        // continuation byte.
+        lo = 0x80;
+        hi = 0xbf;
     }
-    // Controls, C1 controls, direction overrides and non-characters are
-    // shown as bytes: they would be invisible, reorder the text around them
-    // or make the document ill-formed.
-    const bool shown = cp >= 0x20 && cp != 0x7f && !(cp >= 0x80 && cp <= 0x9f) &&
-                       !(cp >= 0x202a && cp <= 0x202e) && !(cp >= 0x2066 && cp <= 0x2069) &&
-                       !(cp >= 0xfdd0 && cp <= 0xfdef) && (cp & 0xfffeu) != 0xfffeu && cp != '\\';
-    if (!shown) {
+    if (!shownAsText(cp)) {
         return false;
     }
     out.append(s.substr(i, length));

@@ -88,55 +88,63 @@ struct Page {
     QStringList headings;
 };
 
-Page readPage(const QByteArray& bytes) {
-    Page page;
-    QXmlStreamReader xml(bytes);
+// Where readPage is between two elements: in the summary table (and its
+// head), in which function's row, inside which <code>.
+struct PageCursor {
     bool inSummary = false;
     bool inHead = false;
     QString function;
     QString code;
     bool inCode = false;
+};
+
+void readStartElement(QXmlStreamReader& xml, Page& page, PageCursor& at) {
+    const QStringView name = xml.name();
+    const auto attributes = xml.attributes();
+    if (name == u"table" && attributes.value(QStringLiteral("id")) == u"summary-table") {
+        at.inSummary = true;
+    } else if (at.inSummary && name == u"thead") {
+        at.inHead = true;
+    } else if (at.inSummary && at.inHead && name == u"th") {
+        page.headings << xml.readElementText();
+    } else if (at.inSummary && name == u"th") {
+        at.function = attributes.value(QStringLiteral("data-value")).toString();
+        xml.readElementText(QXmlStreamReader::IncludeChildElements);
+    } else if (at.inSummary && name == u"td") {
+        page.rowValues[at.function] << attributes.value(QStringLiteral("data-value")).toString();
+        page.rowTexts[at.function] << xml.readElementText();
+    } else if (name == u"section" && attributes.value(QStringLiteral("class")) == u"function") {
+        ++page.sections;
+        page.charts.push_back(0);
+    } else if (name == u"svg" && !page.charts.empty()) {
+        ++page.charts.back();
+    } else if (name == u"script") {
+        ++page.scripts;
+    } else if (name == u"code") {
+        at.inCode = true;
+        at.code.clear();
+    }
+}
+
+Page readPage(const QByteArray& bytes) {
+    Page page;
+    QXmlStreamReader xml(bytes);
+    PageCursor at;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement()) {
-            const QStringView name = xml.name();
-            const auto attributes = xml.attributes();
-            if (name == u"table" && attributes.value(QStringLiteral("id")) == u"summary-table") {
-                inSummary = true;
-            } else if (inSummary && name == u"thead") {
-                inHead = true;
-            } else if (inSummary && inHead && name == u"th") {
-                page.headings << xml.readElementText();
-            } else if (inSummary && name == u"th") {
-                function = attributes.value(QStringLiteral("data-value")).toString();
-                xml.readElementText(QXmlStreamReader::IncludeChildElements);
-            } else if (inSummary && name == u"td") {
-                page.rowValues[function]
-                    << attributes.value(QStringLiteral("data-value")).toString();
-                page.rowTexts[function] << xml.readElementText();
-            } else if (name == u"section" &&
-                       attributes.value(QStringLiteral("class")) == u"function") {
-                ++page.sections;
-                page.charts.push_back(0);
-            } else if (name == u"svg" && !page.charts.empty()) {
-                ++page.charts.back();
-            } else if (name == u"script") {
-                ++page.scripts;
-            } else if (name == u"code") {
-                inCode = true;
-                code.clear();
-            }
+            readStartElement(xml, page, at);
         } else if (xml.isEndElement()) {
             if (xml.name() == u"table") {
-                inSummary = false;
+                at.inSummary = false;
             } else if (xml.name() == u"thead") {
-                inHead = false;
+                at.inHead = false;
             } else if (xml.name() == u"code") {
-                inCode = false;
-                page.code << code;
+                at.inCode = false;
+                page.code << at.code;
             }
-        } else if (xml.isCharacters() && inCode) {
-            code += xml.text();
+        } else if (xml.isCharacters() && at.inCode) {
+            at.code += xml.text();
         }
     }
     if (xml.hasError()) {
@@ -216,7 +224,7 @@ void TestReportCli::summaryEqualsJson() {
     // Function, six window figures, throughput, four quality tests.
     QCOMPARE(page.headings.size(), 12);
 
-    for (const QJsonValue& value : results) {
+    for (const QJsonValue value : results) {
         const QJsonObject r = value.toObject();
         const QString name = r.value(QStringLiteral("function")).toString();
         QVERIFY2(page.rowTexts.count(name) == 1, qPrintable(name));

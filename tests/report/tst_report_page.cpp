@@ -47,10 +47,13 @@ FunctionReport sampleFunction(const QString& name, std::int32_t code) {
     q.buckets.log2pScaled = -1.3;
     q.avalanche.words = 100;
     q.avalanche.inputRows = 40;
-    q.avalanche.cells.resize(quality::kAvalancheInputBits * quality::kAvalancheOutputBits);
+    q.avalanche.cells.resize(std::size_t{quality::kAvalancheInputBits} *
+                             quality::kAvalancheOutputBits);
     for (int in = 0; in < 40; ++in) {
         for (int out = 0; out < quality::kAvalancheOutputBits; ++out) {
-            auto& cell = q.avalanche.cells[static_cast<std::size_t>(in * 32 + out)];
+            auto& cell =
+                q.avalanche
+                    .cells[static_cast<std::size_t>(in) * 32 + static_cast<std::size_t>(out)];
             cell.trials = 100;
             cell.flips = 50 + in;
         }
@@ -94,58 +97,66 @@ struct PageShape {
     QString heading;
 };
 
-PageShape readPage(const QByteArray& page) {
-    PageShape shape;
-    QXmlStreamReader xml(page);
+// Where readPage is between two elements: how deep, in which section (its
+// depth, -1 outside one), inside which <code>.
+struct PageCursor {
     int sectionDepth = -1;
     int depth = 0;
     QString code;
     bool inCode = false;
+};
+
+void readStartElement(QXmlStreamReader& xml, PageShape& shape, PageCursor& at) {
+    ++at.depth;
+    const QStringView name = xml.name();
+    if (at.depth == 1) {
+        shape.rootNamespace = xml.namespaceUri().toString();
+    }
+    if (name == u"section" && xml.attributes().value(QStringLiteral("class")) == u"function") {
+        ++shape.sections;
+        shape.chartsPerSection.push_back(0);
+        at.sectionDepth = at.depth;
+    } else if (name == u"svg" && at.sectionDepth > 0) {
+        ++shape.chartsPerSection.back();
+    } else if (name == u"script") {
+        ++shape.scripts;
+    } else if (name == u"code") {
+        at.inCode = true;
+        at.code.clear();
+    } else if (name == u"span" && xml.attributes().value(QStringLiteral("class")) == u"byte") {
+        shape.spanTexts << xml.readElementText();
+        if (at.inCode) {
+            at.code += shape.spanTexts.back();
+        }
+        --at.depth;
+    } else if (name == u"title" && at.depth == 3) {
+        shape.title = xml.readElementText();
+        --at.depth;
+    } else if (name == u"h1") {
+        shape.heading = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        --at.depth;
+    }
+}
+
+PageShape readPage(const QByteArray& page) {
+    PageShape shape;
+    QXmlStreamReader xml(page);
+    PageCursor at;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement()) {
-            ++depth;
-            const QStringView name = xml.name();
-            if (depth == 1) {
-                shape.rootNamespace = xml.namespaceUri().toString();
-            }
-            if (name == u"section" &&
-                xml.attributes().value(QStringLiteral("class")) == u"function") {
-                ++shape.sections;
-                shape.chartsPerSection.push_back(0);
-                sectionDepth = depth;
-            } else if (name == u"svg" && sectionDepth > 0) {
-                ++shape.chartsPerSection.back();
-            } else if (name == u"script") {
-                ++shape.scripts;
-            } else if (name == u"code") {
-                inCode = true;
-                code.clear();
-            } else if (name == u"span" &&
-                       xml.attributes().value(QStringLiteral("class")) == u"byte") {
-                shape.spanTexts << xml.readElementText();
-                if (inCode) {
-                    code += shape.spanTexts.back();
-                }
-                --depth;
-            } else if (name == u"title" && depth == 3) {
-                shape.title = xml.readElementText();
-                --depth;
-            } else if (name == u"h1") {
-                shape.heading = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-                --depth;
-            }
+            readStartElement(xml, shape, at);
         } else if (xml.isEndElement()) {
-            if (xml.name() == u"section" && depth == sectionDepth) {
-                sectionDepth = -1;
+            if (xml.name() == u"section" && at.depth == at.sectionDepth) {
+                at.sectionDepth = -1;
             }
             if (xml.name() == u"code") {
-                inCode = false;
-                shape.codeTexts << code;
+                at.inCode = false;
+                shape.codeTexts << at.code;
             }
-            --depth;
-        } else if (xml.isCharacters() && inCode) {
-            code += xml.text();
+            --at.depth;
+        } else if (xml.isCharacters() && at.inCode) {
+            at.code += xml.text();
         }
     }
     if (xml.hasError()) {
