@@ -225,17 +225,20 @@ private slots:
         } else if (kind == "directory") {
             start.arguments = {here.path()};
         } else if (kind == "block") {
+            // One this user may open: the tool refuses a device by its
+            // kind, which it learns only from a device it could open.
             QString device;
             for (const QString& entry : QDir("/dev").entryList(QDir::System)) {
                 struct stat info {};
                 const QByteArray name = QFile::encodeName("/dev/" + entry);
-                if (::stat(name.constData(), &info) == 0 && S_ISBLK(info.st_mode)) {
+                if (::stat(name.constData(), &info) == 0 && S_ISBLK(info.st_mode) &&
+                    ::access(name.constData(), R_OK) == 0) {
                     device = "/dev/" + entry;
                     break;
                 }
             }
             if (device.isEmpty()) {
-                QSKIP("no block device on this machine");
+                QSKIP("no block device this user may read on this machine");
             }
             start.arguments = {device};
         } else {
