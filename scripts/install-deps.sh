@@ -9,7 +9,9 @@ packages=(
   libabsl-dev libbenchmark-dev
   libboost-math-dev libtbb-dev
   qt6-charts-dev qt6-svg-dev libqt6opengl6-dev
-  clang-format-14
+  clang-format-14 clang-14 clang-tidy-14
+  # useradd and runuser: CI runs the tests again as a user without privileges.
+  passwd util-linux
   xvfb xauth
   chromium libxml2-utils
   desktop-file-utils appstream help2man dpkg-dev fakeroot file man-db
