@@ -13,6 +13,18 @@
 
 namespace hashdemo {
 
+namespace {
+
+// The byte of the buffer at `address`, reached from the buffer's own pointer
+// (not made from the integer) so that the compiler still knows what it
+// points into. madvise takes a plain pointer but writes nothing through it.
+[[maybe_unused]] void* byteAt(const void* data, std::uintptr_t address) {
+    return const_cast<char*>(static_cast<const char*>(data)) +
+           (address - reinterpret_cast<std::uintptr_t>(data));
+}
+
+} // namespace
+
 PageSpan hugePageSpan(std::uintptr_t address, std::size_t bytes) {
     constexpr std::uintptr_t mask = kHugePageSize - 1;
     if (bytes > UINTPTR_MAX - address) {
@@ -40,7 +52,7 @@ void adviseHugePages(const void* data, std::size_t bytes) {
     }
     // A refusal (no huge pages in this kernel, or memory that is not plain
     // anonymous memory) leaves the buffer as it was, which is all we need.
-    (void)::madvise(reinterpret_cast<void*>(span.begin), span.end - span.begin, MADV_HUGEPAGE);
+    (void)::madvise(byteAt(data, span.begin), span.end - span.begin, MADV_HUGEPAGE);
 #else
     (void)data;
     (void)bytes;
@@ -64,7 +76,7 @@ void mapAheadOnEveryCore(const void* data, std::size_t bytes) {
             tbb::parallel_for(std::uintptr_t{0}, pieces, [&](std::uintptr_t p) {
                 const std::uintptr_t from = span.begin + p * kPiece;
                 const std::uintptr_t to = std::min(span.end, from + kPiece);
-                (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+                (void)::madvise(byteAt(data, from), to - from, MADV_POPULATE_WRITE);
             });
         });
     } catch (const std::exception&) {

@@ -127,7 +127,8 @@ struct AvalancheQuality {
     Verdict verdict = Verdict::Pass;
 
     const AvalancheCell& cell(int inputBit, int outputBit) const {
-        return cells[static_cast<std::size_t>(inputBit * kAvalancheOutputBits + outputBit)];
+        return cells[static_cast<std::size_t>(inputBit) * kAvalancheOutputBits +
+                     static_cast<std::size_t>(outputBit)];
     }
     // |2f/n - 1|; 0 for a cell without a trial.
     double bias(int inputBit, int outputBit) const;

@@ -361,16 +361,18 @@ void writeSpeed(QXmlStreamWriter& xml, const KeySpeedResult& speed) {
     xml.writeEndElement(); // section
 }
 
+// Controls, C1 controls, direction overrides and non-characters are shown
+// as bytes: they would be invisible, reorder the text around them or make
+// the document ill-formed.
+bool shownAsText(std::uint32_t cp) {
+    return cp >= 0x20 && cp != 0x7f && !(cp >= 0x80 && cp <= 0x9f) &&
+           !(cp >= 0x202a && cp <= 0x202e) && !(cp >= 0x2066 && cp <= 0x2069) &&
+           !(cp >= 0xfdd0 && cp <= 0xfdef) && (cp & 0xfffeu) != 0xfffeu && cp != '\\';
+}
+
 bool appendUtf8(std::string& out, std::string_view s, std::size_t& i) {
     const text::Utf8Char c = text::decodeUtf8(s, i);
-    const std::uint32_t cp = c.point;
-    // Controls, C1 controls, direction overrides and non-characters are
-    // shown as bytes: they would be invisible, reorder the text around them
-    // or make the document ill-formed.
-    const bool shown = c.length > 0 && cp >= 0x20 && cp != 0x7f && !(cp >= 0x80 && cp <= 0x9f) &&
-                       !(cp >= 0x202a && cp <= 0x202e) && !(cp >= 0x2066 && cp <= 0x2069) &&
-                       !(cp >= 0xfdd0 && cp <= 0xfdef) && (cp & 0xfffeu) != 0xfffeu && cp != '\\';
-    if (!shown) {
+    if (c.length == 0 || !shownAsText(c.point)) {
         return false;
     }
     out.append(s.substr(i, c.length));

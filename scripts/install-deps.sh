@@ -11,7 +11,9 @@ packages=(
   libxxhash-dev libmurmurhash-dev libwyhash-dev libfarmhash-dev libmetrohash-dev
   libhighwayhash-dev libsodium-dev zlib1g-dev libisal-dev
   qt6-charts-dev qt6-svg-dev libqt6opengl6-dev
-  clang-format-14
+  clang-format-14 clang-14 clang-tidy-14
+  # useradd and runuser: CI runs the tests again as a user without privileges.
+  passwd util-linux
   xvfb xauth
   chromium libxml2-utils
   desktop-file-utils appstream help2man dpkg-dev fakeroot file man-db

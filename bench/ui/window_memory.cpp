@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     const QString path = QFile::decodeName(argv[1]);
     int beeps = 0;
     wind_demo::Seams seams;
-    seams.chooseFile = [&path](QWidget*) { return path; };
+    seams.chooseFile = [&path](QWidget*) { return QString(path); };
     seams.beep = [&beeps] { ++beeps; };
     wind_demo window(seams);
     window.show();

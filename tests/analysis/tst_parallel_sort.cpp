@@ -33,6 +33,7 @@ using Draw = std::function<std::uint32_t(std::mt19937&)>;
 std::vector<Item> items(int count, const Draw& draw) {
     std::mt19937 gen(7);
     std::vector<Item> list;
+    list.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
         list.push_back(Item{draw(gen)} << 32 | static_cast<std::uint32_t>(i));
     return list;

@@ -198,7 +198,7 @@ private slots:
         QCOMPARE(error.error, QJsonParseError::NoError);
         QVERIFY(doc.isArray());
         QCOMPARE(doc.array().size(), functions * 3);
-        for (const QJsonValue& entry : doc.array()) {
+        for (const QJsonValue entry : doc.array()) {
             QStringList keys = entry.toObject().keys();
             keys.sort();
             QCOMPARE(keys, names);

@@ -98,6 +98,49 @@ QString reason(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// One word's line of --hashes in JSON or CSV; none for output that is not
+// that format.
+struct HashRow {
+    QString function;
+    int code, index, hash;
+    double micros;
+};
+
+QList<HashRow> jsonHashRows(const QByteArray& out) {
+    QList<HashRow> list;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(out, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray()) {
+        return list;
+    }
+    for (const QJsonValue v : doc.array()) {
+        const QJsonObject o = v.toObject();
+        list.push_back({o["function"].toString(), o["code"].toInt(), o["index"].toInt(-1),
+                        o["hash"].toInt(), o["microseconds"].toDouble(-1)});
+    }
+    return list;
+}
+
+QList<HashRow> csvHashRows(const QByteArray& out) {
+    QList<HashRow> list;
+    QList<QByteArray> lines = out.split('\n');
+    if (lines.isEmpty() || lines.takeFirst() != "function,code,index,hash,microseconds") {
+        return list;
+    }
+    for (const QByteArray& line : lines) {
+        if (line.isEmpty()) {
+            continue;
+        }
+        const QList<QByteArray> c = line.split(',');
+        if (c.size() != 5) {
+            return {};
+        }
+        list.push_back(
+            {QString::fromUtf8(c[0]), c[1].toInt(), c[2].toInt(), c[3].toInt(), c[4].toDouble()});
+    }
+    return list;
+}
+
 bool underAddressSanitizer() {
 #if defined(__SANITIZE_ADDRESS__)
     return true;
@@ -184,17 +227,20 @@ private slots:
         } else if (kind == "directory") {
             start.arguments = {here.path()};
         } else if (kind == "block") {
+            // One this user may open: the tool refuses a device by its
+            // kind, which it learns only from a device it could open.
             QString device;
             for (const QString& entry : QDir("/dev").entryList(QDir::System)) {
                 struct stat info {};
                 const QByteArray name = QFile::encodeName("/dev/" + entry);
-                if (::stat(name.constData(), &info) == 0 && S_ISBLK(info.st_mode)) {
+                if (::stat(name.constData(), &info) == 0 && S_ISBLK(info.st_mode) &&
+                    ::access(name.constData(), R_OK) == 0) {
                     device = "/dev/" + entry;
                     break;
                 }
             }
             if (device.isEmpty()) {
-                QSKIP("no block device on this machine");
+                QSKIP("no block device this user may read on this machine");
             }
             start.arguments = {device};
         } else {
@@ -548,47 +594,11 @@ private slots:
         QCOMPARE(one.err, QByteArray());
         const QList<int> expected{5, 7, 5, 9, 5, 7, 11};
 
-        struct Row {
-            QString function;
-            int code, index, hash;
-            double micros;
-        };
         const auto rows = [&](const QByteArray& out) {
-            QList<Row> list;
-            if (format == "json") {
-                QJsonParseError error;
-                const QJsonDocument doc = QJsonDocument::fromJson(out, &error);
-                if (error.error != QJsonParseError::NoError || !doc.isArray()) {
-                    return list;
-                }
-                for (const QJsonValue& v : doc.array()) {
-                    const QJsonObject o = v.toObject();
-                    list.push_back({o["function"].toString(), o["code"].toInt(),
-                                    o["index"].toInt(-1), o["hash"].toInt(),
-                                    o["microseconds"].toDouble(-1)});
-                }
-            } else {
-                QList<QByteArray> lines = out.split('\n');
-                if (lines.isEmpty() ||
-                    lines.takeFirst() != "function,code,index,hash,microseconds") {
-                    return list;
-                }
-                for (const QByteArray& line : lines) {
-                    if (line.isEmpty()) {
-                        continue;
-                    }
-                    const QList<QByteArray> c = line.split(',');
-                    if (c.size() != 5) {
-                        return QList<Row>{};
-                    }
-                    list.push_back({QString::fromUtf8(c[0]), c[1].toInt(), c[2].toInt(),
-                                    c[3].toInt(), c[4].toDouble()});
-                }
-            }
-            return list;
+            return format == "json" ? jsonHashRows(out) : csvHashRows(out);
         };
 
-        const QList<Row> single = rows(one.out);
+        const QList<HashRow> single = rows(one.out);
         QCOMPARE(single.size(), expected.size());
         for (int i = 0; i < single.size(); ++i) {
             QCOMPARE(single[i].function, QStringLiteral("Additive"));
@@ -601,7 +611,7 @@ private slots:
         const ToolRun all = runTool({"--hashes", "-f", "all", "--format", format, file});
         const ToolRun text = runTool({"--hashes", "-f", "all", file});
         QCOMPARE(all.exitCode, 0);
-        const QList<Row> every = rows(all.out);
+        const QList<HashRow> every = rows(all.out);
         const auto functions = static_cast<int>(hashdemo::hashFunctions().size());
         QCOMPARE(every.size(), functions * 7);
         // The text listing: "# NAME (code N)" then "index<TAB>hash<TAB>time".
@@ -615,7 +625,7 @@ private slots:
             }
         }
         QCOMPARE(firstHashes.size(), functions);
-        for (int f = 0; f < functions; ++f) {
+        for (qsizetype f = 0; f < functions; ++f) {
             QCOMPARE(every[f * 7].function, firstHashes[f].first);
             QCOMPARE(every[f * 7].index, 0);
             QCOMPARE(every[f * 7].hash, firstHashes[f].second);

@@ -31,7 +31,7 @@ namespace {
 std::map<QString, QString> textFields(const QByteArray& out) {
     std::map<QString, QString> fields;
     for (const QByteArray& line : out.split('\n')) {
-        const int colon = line.indexOf(":  ");
+        const qsizetype colon = line.indexOf(":  ");
         if (colon > 0) {
             fields.emplace(QString::fromUtf8(line.left(colon)),
                            QString::fromUtf8(line.mid(colon + 3)));
@@ -144,9 +144,9 @@ void TestCliProcess::windowTexts() {
         code = header.section("(code ", 1).chopped(1).toInt();
         QCOMPARE(texts["Hash values shared by distinct words"].toInt(), shared);
         // The headings come in the window's page order.
-        const int stat = run.out.indexOf("\nSTATISTICS TEST RESULTS\n");
-        const int coll = run.out.indexOf("\nCOLLISION TEST RESULTS\n");
-        const int time = run.out.indexOf("\nTIMING TEST RESULTS\n");
+        const qsizetype stat = run.out.indexOf("\nSTATISTICS TEST RESULTS\n");
+        const qsizetype coll = run.out.indexOf("\nCOLLISION TEST RESULTS\n");
+        const qsizetype time = run.out.indexOf("\nTIMING TEST RESULTS\n");
         QVERIFY(stat > 0 && stat < coll && coll < time);
     } else {
         QJsonParseError error{};

@@ -166,9 +166,9 @@ void TestCliQuality::jsonGroupsAreEscaped() {
                                   .toObject()["groups"]
                                   .toArray();
     QStringList got;
-    for (const QJsonValue& g : groups) {
+    for (const QJsonValue g : groups) {
         QStringList words;
-        for (const QJsonValue& w : g.toArray()) {
+        for (const QJsonValue w : g.toArray()) {
             words << w.toString();
         }
         got << words.join('|');
@@ -245,7 +245,7 @@ void TestCliQuality::csvColumns() {
         const QList<QByteArray> cells = lines[r].split(',');
         QCOMPARE(cells.size(), header.size());
         for (const int verdict : {2, 5, 8, 11}) {
-            const QByteArray v = cells[cells.size() - 12 + verdict];
+            const QByteArray& v = cells[cells.size() - 12 + verdict];
             QVERIFY2(v == "pass" || v == "warn" || v == "fail", v.constData());
         }
         QVERIFY(!lines[r].contains("nan"));

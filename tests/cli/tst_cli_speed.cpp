@@ -60,7 +60,7 @@ Figures parseText(const QByteArray& out) {
             continue;
         }
         const bool ns = heading.endsWith(QLatin1String("ns per hash"));
-        const QString key = kFigureKeys[(throughput ? 0 : 2) + (ns ? 0 : 1)];
+        const QString& key = kFigureKeys[(throughput ? 0 : 2) + (ns ? 0 : 1)];
         if (++i >= lines.size()) {
             break;
         }
@@ -81,9 +81,9 @@ Figures parseText(const QByteArray& out) {
 Figures parseJson(const QByteArray& out) {
     Figures figures;
     const QJsonArray results = QJsonDocument::fromJson(out).object()["results"].toArray();
-    for (const QJsonValue& f : results) {
+    for (const QJsonValue f : results) {
         const QString name = f["function"].toString();
-        for (const QJsonValue& cell : f["lengths"].toArray()) {
+        for (const QJsonValue cell : f["lengths"].toArray()) {
             for (const QString& key : kFigureKeys) {
                 const QJsonValue v = cell[key];
                 // null stands for a rate without a time.

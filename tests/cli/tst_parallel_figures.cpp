@@ -76,7 +76,7 @@ Expected countBySets(const QByteArray& bytes, std::int32_t code) {
 QJsonObject computedFigures(const QByteArray& json) {
     QJsonObject root = QJsonDocument::fromJson(json).object();
     QJsonArray results;
-    for (const QJsonValue& v : root["results"].toArray()) {
+    for (const QJsonValue v : root["results"].toArray()) {
         QJsonObject r = v.toObject();
         r.remove("timing");
         r.remove("throughput_mb_s");

@@ -178,7 +178,7 @@ void TestReportCli::summaryEqualsJson() {
         previous = cell;
     }
 
-    for (const QJsonValue& value : results) {
+    for (const QJsonValue value : results) {
         const QJsonObject r = value.toObject();
         const QString name = r.value(QStringLiteral("function")).toString();
         QVERIFY2(page.rowTexts.count(name) == 1, qPrintable(name));

@@ -81,7 +81,7 @@ void TestWindowAgreement::windowAndToolAgree() {
     int beeps = 0;
     QStringList messages;
     wind_demo::Seams seams;
-    seams.chooseFile = [&](QWidget*) { return path; };
+    seams.chooseFile = [&](QWidget*) { return QString(path); };
     seams.beep = [&] { ++beeps; };
     seams.showMessage = [&](QWidget*, const QString& text) { messages << text; };
     seams.requestQuit = [](int) {};

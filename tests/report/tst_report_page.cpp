@@ -47,10 +47,13 @@ FunctionReport sampleFunction(const QString& name, std::int32_t code) {
     q.buckets.log2pScaled = -1.3;
     q.avalanche.words = 100;
     q.avalanche.inputRows = 40;
-    q.avalanche.cells.resize(quality::kAvalancheInputBits * quality::kAvalancheOutputBits);
+    q.avalanche.cells.resize(std::size_t{quality::kAvalancheInputBits} *
+                             quality::kAvalancheOutputBits);
     for (int in = 0; in < 40; ++in) {
         for (int out = 0; out < quality::kAvalancheOutputBits; ++out) {
-            auto& cell = q.avalanche.cells[static_cast<std::size_t>(in * 32 + out)];
+            auto& cell =
+                q.avalanche
+                    .cells[static_cast<std::size_t>(in) * 32 + static_cast<std::size_t>(out)];
             cell.trials = 100;
             cell.flips = 50 + in;
         }

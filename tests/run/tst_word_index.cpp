@@ -13,7 +13,7 @@ using hashdemo::WordList;
 
 namespace {
 
-constexpr int kPiece = 1 << 16;
+constexpr qsizetype kPiece = 1 << 16;
 
 QList<QByteArray> plainSplit(const QByteArray& bytes) {
     QList<QByteArray> words;

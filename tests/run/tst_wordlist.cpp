@@ -20,6 +20,8 @@ using hashdemo::WordList;
 
 namespace {
 
+constexpr qsizetype kKi = 1024;
+
 enum class Fixture { File, Missing, Directory, Unreadable };
 
 QByteArray bytes(std::string_view word) {
@@ -67,7 +69,7 @@ void TestWordList::initTestCase() {
 }
 
 QString TestWordList::write(const QString& name, const QByteArray& content) {
-    const QString path = dir_.filePath(name);
+    QString path = dir_.filePath(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) {
         qFatal("cannot write fixture %s", qPrintable(path));
@@ -185,8 +187,8 @@ void TestWordList::yieldRunsNowAndThen_data() {
     // About once per 64 Ki fields, empty ones included; once per field would
     // cost seconds on a big file.
     QTest::newRow("ten fields: at most one call") << QByteArray("w\n").repeated(9) << 0 << 1;
-    QTest::newRow("200 Ki words") << QByteArray("word\n").repeated(200 * 1024) << 2 << 12;
-    QTest::newRow("200 Ki empty fields") << QByteArray("\n").repeated(200 * 1024) << 2 << 12;
+    QTest::newRow("200 Ki words") << QByteArray("word\n").repeated(200 * kKi) << 2 << 12;
+    QTest::newRow("200 Ki empty fields") << QByteArray("\n").repeated(200 * kKi) << 2 << 12;
 }
 
 void TestWordList::yieldRunsNowAndThen() {

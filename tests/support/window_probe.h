@@ -95,7 +95,7 @@ inline QString fileReport(const QString& name, const QString& count) {
 // A word file in `dir`; a fixture that cannot be written ends the program.
 inline QString writeFixture(const QTemporaryDir& dir, const QString& name,
                             const QByteArray& bytes) {
-    const QString path = dir.filePath(name);
+    QString path = dir.filePath(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
         qFatal("cannot write fixture %s", qPrintable(path));
