@@ -40,8 +40,10 @@ struct Figure {
 struct FunctionReport {
     QString name;
     std::int32_t code = 0;
-    std::vector<Figure> figures; // in ReportData::figureHeadings order
-    double throughputMBs = 0;
+    std::vector<Figure> figures;        // in ReportData::figureHeadings order
+    double throughputMBs = 0;           // the best batch round
+    double throughputMedianMBs = 0;     // the median batch round
+    double throughputSpreadPercent = 0; // slowest to fastest round, % of the median
     quality::QualityResult quality;
     // The charts' own figures.
     HashBins bins;                              // hashBins()

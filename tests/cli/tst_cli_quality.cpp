@@ -352,7 +352,8 @@ void TestCliQuality::helpStatesTestsAndRule() {
     const QString help = QString::fromUtf8(o.out).simplified();
     QVERIFY2(help.contains("every format: collisions on 32 bits and on truncated widths, bucket "
                            "uniformity, avalanche and neighbouring words, each with p, log2 p "
-                           "and a verdict (pass, warn at p <= 2^-16, fail at p <= 2^-20)."),
+                           "and a verdict (pass, warn at scaled p <= 2^-16, fail at scaled p <= "
+                           "2^-20)."),
              qPrintable(help));
 }
 
