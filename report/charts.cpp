@@ -430,7 +430,9 @@ QByteArray avalancheChart(const quality::AvalancheQuality& avalanche) {
     }
     // Short: the chart is only as wide as 32 cells. The section's note
     // gives the number of words flipped.
-    chart->setTitle(QStringLiteral("Avalanche bias |2f/n \u2212 1| (%), light = ideal 0"));
+    // The title says which end of the colour scale is good; the bias
+    // |2f/n - 1| itself is explained in the page's "Reading the figures".
+    chart->setTitle(QStringLiteral("Avalanche bias (%), light = ideal"));
 
     // Square cells: an empty copy of the chart, laid out once, tells what
     // the axes take; the chart is then sized so that its plot holds rows x

@@ -267,11 +267,11 @@ void TestCliQuality::comparisonVerdicts() {
     const BatchRun o = runInProcess({"-f", "all", "--quality", fixture("pairs.txt")});
     QCOMPARE(o.exitCode, 0);
     const QString text = QString::fromUtf8(o.out);
-    const QStringList table = text.mid(text.indexOf("\nCOMPARISON\n") + 12).split('\n');
-    QVERIFY(table.front().endsWith("Collisions  Widths  Buckets  Avalanche"));
+    const QStringList table = text.mid(text.indexOf("\nQUALITY COMPARISON\n") + 20).split('\n');
+    QVERIFY(table.front().contains("Collisions  Widths  Buckets  Avalanche"));
     const QStringList additive = table[1].split(' ', Qt::SkipEmptyParts);
     QCOMPARE(additive.front(), "Additive");
-    QCOMPARE(additive.mid(additive.size() - 4), (QStringList{"fail", "fail", "pass", "pass"}));
+    QCOMPARE(additive.mid(1, 4), (QStringList{"fail", "fail", "pass", "pass"}));
     QCOMPARE(text.count("QUALITY: AVALANCHE"), static_cast<qsizetype>(hashFunctions().size()));
 }
 
