@@ -252,9 +252,11 @@ std::string fileText(const FileSummary& file) {
 }
 
 std::string verdictNoteText() {
-    return concat({"VERDICTS\n", wrapped(quality::verdictScaling(), 79),
-                   "The rule, on that scaled p: ", quality::verdictRule(quality::RuleTerms::P),
-                   ".\n\n"});
+    return concat({"VERDICTS\n",
+                   wrapped(concat({quality::verdictScaling(), " The rule, on that scaled p: ",
+                                   quality::verdictRule(quality::RuleTerms::P), "."}),
+                           79),
+                   "\n"});
 }
 
 std::string noWordText() {
