@@ -287,7 +287,7 @@ std::string speedSection(const FunctionResults& r) {
     std::string s = "\nSPEED\n";
     s += field(kSpeedLabels[0], fixed(r.meanNsPerWord, 1));
     s += field(kSpeedLabels[1], fixed(r.throughputMedianMBs, 1));
-    s += field(kSpeedLabels[2], fixed(r.throughputSpreadPercent, 1));
+    s += field(kSpeedLabels[2], fixed(r.throughputSpread, 1));
     s += field(kSpeedLabels[3], fixed(r.throughputMBs, 1));
     s += "(--speed times keys of one length, less its timing loop's own cost.)\n";
     return s;
@@ -310,7 +310,7 @@ std::string comparisonTable(std::span<const FunctionResults> results) {
             fixed(static_cast<double>(r.coll.chiSquared), 0),
             fixed(r.meanNsPerWord, 1),
             fixed(r.throughputMedianMBs, 1),
-            fixed(r.throughputSpreadPercent, 1),
+            fixed(r.throughputSpread, 1),
         });
     }
     std::string s = "\nCOMPARISON\n" + alignedRows(rows);
@@ -395,7 +395,7 @@ QByteArray jsonDocument(const FileSummary& file, std::span<const FunctionResults
         o.insert("collisions_between_distinct_words", shared);
         o.insert("throughput_mb_s", jsonNumber(r.throughputMBs));
         o.insert("throughput_median_mb_s", jsonNumber(r.throughputMedianMBs));
-        o.insert("throughput_spread_percent", jsonNumber(r.throughputSpreadPercent));
+        o.insert("throughput_spread_percent", jsonNumber(r.throughputSpread));
         if (r.quality) {
             o.insert("quality", qualityJson(*r.quality));
         }
@@ -436,7 +436,7 @@ std::string csvRow(const FileSummary& file, const FunctionResults& r) {
     cells.push_back(shortest(r.sharedRatio));
     cells.push_back(shortest(r.throughputMBs));
     cells.push_back(shortest(r.throughputMedianMBs));
-    cells.push_back(shortest(r.throughputSpreadPercent));
+    cells.push_back(shortest(r.throughputSpread));
     if (r.quality) {
         const std::vector<std::string> quality = qualityCsvCells(*r.quality);
         cells.insert(cells.end(), quality.begin(), quality.end());

@@ -125,7 +125,7 @@ report::FunctionReport functionReport(FunctionResults r) {
     }
     f.throughputMBs = r.throughputMBs;
     f.throughputMedianMBs = r.throughputMedianMBs;
-    f.throughputSpreadPercent = r.throughputSpreadPercent;
+    f.throughputSpread = r.throughputSpread;
     engine::ReportFigures& figures = *r.figures;
     f.bins = figures.bins;
     f.hashed = figures.hashed;

@@ -88,7 +88,7 @@ HashLists hashBeside(FunctionResults& r, const WordList& words, FileWork& work,
             const Throughput t = measureThroughputRounds(words, fn);
             r.throughputMBs = t.bestMBs;
             r.throughputMedianMBs = t.medianMBs;
-            r.throughputSpreadPercent = t.spreadPercent;
+            r.throughputSpread = t.spreadPercent;
         });
         aside.run([&] {
             if (!work.distinctFound) {

@@ -212,7 +212,7 @@ void writeCell(QXmlStreamWriter& xml, const QString& text, double value,
 
 QString throughputText(const FunctionReport& f) {
     return QStringLiteral("%1 \u00b1 %2 %")
-        .arg(fixed(f.throughputMedianMBs, 1), fixed(f.throughputSpreadPercent, 1));
+        .arg(fixed(f.throughputMedianMBs, 1), fixed(f.throughputSpread, 1));
 }
 
 void writeSummary(QXmlStreamWriter& xml, const ReportData& data) {

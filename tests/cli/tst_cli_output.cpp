@@ -57,7 +57,7 @@ void TestCliOutput::textIsTheWindowsPages() {
     FunctionResults r = analyse(cli::chooseFunctions("additive")->front(), words, file, lists);
     r.throughputMBs = 250.0;
     r.throughputMedianMBs = 240.0;
-    r.throughputSpreadPercent = 3.5;
+    r.throughputSpread = 3.5;
 
     const std::string expected = "File name:  collisions.txt\n"
                                  "Number of words read:  8 words\n"
