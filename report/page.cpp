@@ -210,6 +210,8 @@ void writeCell(QXmlStreamWriter& xml, const QString& text, double value,
     xml.writeEndElement();
 }
 
+// The batch throughput as the summary shows it: the median round, then the
+// spread of the rounds, which tells how far the machine let it vary.
 QString throughputText(const FunctionReport& f) {
     return QStringLiteral("%1 \u00b1 %2 %")
         .arg(fixed(f.throughputMedianMBs, 1), fixed(f.throughputSpread, 1));
