@@ -31,7 +31,7 @@ private slots:
     void initTestCase() {
         QVERIFY(dir_.isValid());
         // URL paths and e-mail addresses, alike but for a number: some
-        // function's log2 p is a hair below zero, which once read "-0.0".
+        // function's log2 p is a hair below zero, which must read "0.0".
         QFile words(dir_.filePath("keys.txt"));
         QVERIFY(words.open(QIODevice::WriteOnly));
         for (int i = 0; i < 2000; ++i) {
@@ -96,7 +96,7 @@ private slots:
         }
     }
 
-    // One id once in the page: every chart's SVG names its gradient
+    // Each id at most one time in the page: every chart's SVG names its gradient
     // "gradient1", and a browser may paint one chart with another's. Every
     // url(#...) must still find its id.
     void idsUniqueAndResolved() {
