@@ -2,6 +2,7 @@
 
 #include "cli/quality_output.h"
 #include "cli/terminal_text.h"
+#include "quality/verdict.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -83,6 +84,9 @@ template <typename T> std::string shortest(T v) {
     if (!std::isfinite(v)) {
         return nonFiniteText(v, NonFinite::Raw);
     }
+    if (v == 0) {
+        v = 0; // -0 reads 0
+    }
     char buf[64];
     const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
     return std::string(buf, end);
@@ -126,14 +130,14 @@ std::string fixed(double v, int decimals) {
     if (!std::isfinite(v)) {
         return nonFiniteText(v, NonFinite::Named);
     }
-    return QString::number(v, 'f', decimals).toStdString();
+    return withoutNegativeZero(QString::number(v, 'f', decimals).toStdString());
 }
 
 std::string significant(double v, int digits) {
     if (!std::isfinite(v)) {
         return nonFiniteText(v, NonFinite::Named);
     }
-    return QString::number(v, 'g', digits).toStdString();
+    return withoutNegativeZero(QString::number(v, 'g', digits).toStdString());
 }
 
 template <std::size_t N>
@@ -154,6 +158,27 @@ QJsonObject pageJson(const std::array<const char*, N>& keys,
         o.insert(QString::fromLatin1(keys[i]), QString::fromStdString(texts[i]));
     }
     return o;
+}
+
+// Words on lines of at most `width` characters, each line ended.
+std::string wrapped(const std::string& text, std::size_t width) {
+    std::string s;
+    std::string line;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t space = std::min(text.find(' ', at), text.size());
+        const std::string word = text.substr(at, space - at);
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            s += line + "\n";
+            line.clear();
+        }
+        line += concat({line.empty() ? "" : " ", word});
+        at = space + 1;
+    }
+    if (!line.empty()) {
+        s += line + "\n";
+    }
+    return s;
 }
 
 std::string csvField(const std::string& s) {
@@ -197,7 +222,17 @@ std::string field(const char* label, const std::string& text) {
 }
 
 QJsonValue jsonNumber(double v) {
-    return std::isfinite(v) ? QJsonValue(v) : QJsonValue(QJsonValue::Null);
+    // + 0.0 turns -0 into 0, which a reader takes for the same value.
+    return std::isfinite(v) ? QJsonValue(v + 0.0) : QJsonValue(QJsonValue::Null);
+}
+
+std::string withoutNegativeZero(std::string text) {
+    // "-0", "-0.0", "-0.00": a figure rounded to zero has no sign.
+    if (text.size() > 1 && text.front() == '-' &&
+        text.find_first_not_of("0.", 1) == std::string::npos) {
+        text.erase(0, 1);
+    }
+    return text;
 }
 
 std::string fileText(const FileSummary& file) {
@@ -216,6 +251,14 @@ std::string fileText(const FileSummary& file) {
     return s;
 }
 
+std::string verdictNoteText() {
+    return concat({"VERDICTS\n",
+                   wrapped(concat({quality::verdictScaling(), " The rule, on that scaled p: ",
+                                   quality::verdictRule(quality::RuleTerms::P), "."}),
+                           79),
+                   "\n"});
+}
+
 std::string noWordText() {
     return "\nNo word to hash: the file holds no non-empty line.\n";
 }
@@ -231,19 +274,29 @@ std::string functionText(const FunctionResults& r) {
     s += field("Hash values shared by distinct words", std::to_string(r.sharedByDistinct));
     s += field("Expected of an ideal 32-bit hash", significant(r.expectedShared, 6));
     s += field("Observed / expected", fixed(r.sharedRatio, 2));
-    s += "\nSPEED\n";
-    s += field("Mean time per word (nanoseconds)", fixed(r.meanNsPerWord, 1));
-    s += field("Throughput (MB/s)", fixed(r.throughputMBs, 1));
+    s += speedSection(r);
     if (r.quality) {
         s += qualityText(*r.quality);
     }
     return s;
 }
 
+std::string speedSection(const FunctionResults& r) {
+    // Three measures of one speed that differ by what they include: a reader
+    // who compares them needs to see which is which.
+    std::string s = "\nSPEED\n";
+    s += field(kSpeedLabels[0], fixed(r.meanNsPerWord, 1));
+    s += field(kSpeedLabels[1], fixed(r.throughputMedianMBs, 1));
+    s += field(kSpeedLabels[2], fixed(r.throughputSpread, 1));
+    s += field(kSpeedLabels[3], fixed(r.throughputMBs, 1));
+    s += "(--speed times keys of one length, less its timing loop's own cost.)\n";
+    return s;
+}
+
 std::string comparisonTable(std::span<const FunctionResults> results) {
     std::vector<std::vector<std::string>> rows;
     rows.push_back({"Function", "Unique", "Colliding", "Observed", "Expected", "Ratio", "Most",
-                    "Chi-squared", "ns/word", "MB/s"});
+                    "Chi-squared", "ns/word", "MB/s", "Spread%"});
     for (const FunctionResults& r : results) {
         rows.push_back({
             r.function.name.toStdString(),
@@ -256,18 +309,37 @@ std::string comparisonTable(std::span<const FunctionResults> results) {
             r.coll.colliding > 0 ? std::to_string(r.coll.mostCount) : std::string("-"),
             fixed(static_cast<double>(r.coll.chiSquared), 0),
             fixed(r.meanNsPerWord, 1),
-            fixed(r.throughputMBs, 1),
+            fixed(r.throughputMedianMBs, 1),
+            fixed(r.throughputSpread, 1),
         });
     }
+    std::string s = "\nCOMPARISON\n" + alignedRows(rows);
+    s += "\n";
+    s += "Unique, Colliding, Most, Chi-squared: the Collisions page. Observed, Expected,\n"
+         "Ratio: hash values shared by distinct words, against an ideal 32-bit hash.\n"
+         "ns/word: mean of the per-call times, clock reads included. MB/s: batch\n"
+         "throughput, median of the rounds, no clock read per word; Spread%: its slowest\n"
+         "to fastest round, in per cent of the median.\n";
     if (!results.empty() && results.front().quality) {
+        // A second table: the verdicts and the neighbouring words, so that
+        // each stays within a terminal's 120 columns.
+        std::vector<std::vector<std::string>> quality = {{"Function"}};
         const std::vector<std::string> headings = qualityTableHeadings();
-        rows.front().insert(rows.front().end(), headings.begin(), headings.end());
-        for (std::size_t i = 0; i < results.size(); ++i) {
-            const std::vector<std::string> cells = qualityTableCells(*results[i].quality);
-            rows[i + 1].insert(rows[i + 1].end(), cells.begin(), cells.end());
+        quality.front().insert(quality.front().end(), headings.begin(), headings.end());
+        quality.front().emplace_back("Out bits");
+        for (const FunctionResults& r : results) {
+            std::vector<std::string> row = {r.function.name.toStdString()};
+            const std::vector<std::string> cells = qualityTableCells(*r.quality);
+            row.insert(row.end(), cells.begin(), cells.end());
+            row.push_back(fixed(r.quality->consecutive.averageOutputBits, 2));
+            quality.push_back(std::move(row));
         }
+        s += "\nQUALITY COMPARISON\n" + alignedRows(quality);
+        s += "\n";
+        s += "Verdicts of the quality tests (see QUALITY below). Out bits: output bits that\n"
+             "change between neighbouring words' hashes, on average (ideal 16).\n";
     }
-    return "\nCOMPARISON\n" + alignedRows(rows);
+    return s;
 }
 
 std::string alignedRows(const std::vector<std::vector<std::string>>& rows) {
@@ -322,6 +394,8 @@ QByteArray jsonDocument(const FileSummary& file, std::span<const FunctionResults
         shared.insert("ratio", jsonNumber(r.sharedRatio));
         o.insert("collisions_between_distinct_words", shared);
         o.insert("throughput_mb_s", jsonNumber(r.throughputMBs));
+        o.insert("throughput_median_mb_s", jsonNumber(r.throughputMedianMBs));
+        o.insert("throughput_spread_percent", jsonNumber(r.throughputSpread));
         if (r.quality) {
             o.insert("quality", qualityJson(*r.quality));
         }
@@ -338,7 +412,8 @@ std::string csvHeader(bool withQuality) {
         cells.emplace_back(c.key);
     }
     for (const char* key :
-         {"shared_by_distinct_words", "expected_shared", "shared_ratio", "throughput_mb_s"}) {
+         {"shared_by_distinct_words", "expected_shared", "shared_ratio", "throughput_mb_s",
+          "throughput_median_mb_s", "throughput_spread_percent"}) {
         cells.emplace_back(key);
     }
     if (withQuality) {
@@ -360,6 +435,8 @@ std::string csvRow(const FileSummary& file, const FunctionResults& r) {
     cells.push_back(shortest(r.expectedShared));
     cells.push_back(shortest(r.sharedRatio));
     cells.push_back(shortest(r.throughputMBs));
+    cells.push_back(shortest(r.throughputMedianMBs));
+    cells.push_back(shortest(r.throughputSpread));
     if (r.quality) {
         const std::vector<std::string> quality = qualityCsvCells(*r.quality);
         cells.insert(cells.end(), quality.begin(), quality.end());

@@ -52,6 +52,29 @@ inline constexpr std::array<const char*, 3> kTimeJsonKeys = {
     "Average time per byte (microseconds)",
 };
 
+// The SPEED section's labels, each saying what its figure includes: the
+// mean of the timed calls (one clock read before and after each), the batch
+// throughput's median and spread over its rounds, and its best round.
+inline constexpr std::array<const char*, 4> kSpeedLabels = {
+    "Mean time per word, each call timed, clock reads included (ns)",
+    "Throughput, median of 5 batch rounds, no clock read per word (MB/s)",
+    "Throughput spread, slowest to fastest round (% of the median)",
+    "Throughput, best of 5 batch rounds (MB/s)",
+};
+static_assert(engine::kThroughputRounds == 5, "the speed labels and keys name the rounds");
+
+// What the three speed figures' JSON keys (and CSV columns) hold, for the
+// --help: key, then its meaning.
+inline constexpr std::array<std::array<const char*, 2>, 4> kSpeedKeys = {{
+    {"mean_ns_per_word", "Mean of the per-call times in nanoseconds: each call timed alone, "
+                         "the clock's reads around it included."},
+    {"throughput_median_mb_s", "Batch throughput, 10^6 bytes of words per second, the median of "
+                               "5 rounds over the words with no clock read per word."},
+    {"throughput_spread_percent", "The spread of those rounds, slowest to fastest, in per cent "
+                                  "of the median."},
+    {"throughput_mb_s", "The fastest of the same rounds."},
+}};
+
 // Text format. The file's report as the window words it, then what the tool
 // adds about the file.
 std::string fileText(const FileSummary& file);
@@ -60,8 +83,18 @@ std::string fileText(const FileSummary& file);
 std::string functionText(const FunctionResults& r);
 // The line for a file without a word: no test runs, as in the window.
 std::string noWordText();
-// One row per function, for "all".
+// One row per function, for "all": the window's collision figures and the
+// speed; with the quality tests a second table of their verdicts and the
+// neighbouring words' output bits. Each table under its legend-free
+// heading, the columns explained below it, within 120 columns.
 std::string comparisonTable(std::span<const FunctionResults> results);
+
+// The SPEED section of one function.
+std::string speedSection(const FunctionResults& r);
+
+// What the text output says first when it has the quality tests: which p
+// their verdicts read.
+std::string verdictNoteText();
 
 // The whole run as one JSON object (see the tool's --help).
 QByteArray jsonDocument(const FileSummary& file, std::span<const FunctionResults> results);
@@ -85,6 +118,9 @@ enum class NonFinite {
     Raw,         // "inf", "-inf", "nan": the shortest form, as CSV writes it
 };
 std::string nonFiniteText(double v, NonFinite policy);
+
+// A figure's text without the sign of a negative zero: "-0.0" reads "0.0".
+std::string withoutNegativeZero(std::string text);
 
 // A raw number in its shortest exact decimal form (NonFinite::Raw).
 std::string shortestText(double v);

@@ -26,14 +26,14 @@ std::string significant(double v, int digits = 6) {
     if (!std::isfinite(v)) {
         return "n/a";
     }
-    return QString::number(v, 'g', digits).toStdString();
+    return withoutNegativeZero(QString::number(v, 'g', digits).toStdString());
 }
 
 std::string fixed(double v, int decimals) {
     if (!std::isfinite(v)) {
         return "n/a";
     }
-    return QString::number(v, 'f', decimals).toStdString();
+    return withoutNegativeZero(QString::number(v, 'f', decimals).toStdString());
 }
 
 // p itself reads 0 where it underflows; its logarithm still tells how far.

@@ -124,6 +124,8 @@ report::FunctionReport functionReport(FunctionResults r) {
         f.figures.push_back({w.text(r), w.value(r)});
     }
     f.throughputMBs = r.throughputMBs;
+    f.throughputMedianMBs = r.throughputMedianMBs;
+    f.throughputSpread = r.throughputSpread;
     engine::ReportFigures& figures = *r.figures;
     f.bins = figures.bins;
     f.hashed = figures.hashed;

@@ -41,10 +41,10 @@ struct Options {
         {QStringLiteral("f"), QStringLiteral("function")},
         QStringLiteral("The hash function: a name in any letter case (%1), "
                        "a type code (any other than %2-%3 selects the "
-                       "built-in hash), or all. Default: Additive.")
+                       "built-in hash), or all. Default: all.")
             .arg(functionNames(), QString::number(kFirstOwnCode), QString::number(kLastOwnCode)),
         QStringLiteral("F"),
-        QStringLiteral("Additive")};
+        QStringLiteral("all")};
     QCommandLineOption format{
         QStringLiteral("format"),
         QStringLiteral("The output: %1 (see Output formats below).").arg(writerNames()),
@@ -61,8 +61,7 @@ struct Options {
     QCommandLineOption report{
         QStringLiteral("report"),
         QStringLiteral("Instead of the output, an HTML page written to OUT: a summary table, "
-                       "charts and the quality tests of each function (with it the default "
-                       "function is all)."),
+                       "charts and the quality tests of each function."),
         QStringLiteral("OUT")};
     QCommandLineOption speed{
         QStringLiteral("speed"),

@@ -18,20 +18,26 @@ void writeBytes(const Sink& out, const QByteArray& bytes) {
 const std::array kWriters = {
     Writer{
         "text",
-        nullptr,
+        [](const Sink& out, bool withQuality) {
+            if (withQuality) {
+                out(verdictNoteText());
+            }
+        },
         [](const Sink& out, const engine::FileSummary& file) {
             out(fileText(file));
             if (file.words == 0) {
                 out(noWordText());
             }
         },
-        [](const Sink& out, const engine::FileSummary&, const engine::FunctionResults& r) {
-            out(functionText(r));
-        },
+        nullptr,
+        // The answer first: the comparison of all functions, then each one.
         [](const Sink& out, const engine::FileSummary&,
            std::span<const engine::FunctionResults> results) {
             if (results.size() > 1) {
                 out(comparisonTable(results));
+            }
+            for (const engine::FunctionResults& r : results) {
+                out(functionText(r));
             }
         },
         [](const Sink& out, const KeySpeedResult& result) { out(speedText(result)); },

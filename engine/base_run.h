@@ -85,7 +85,9 @@ struct FunctionResults {
     double expectedShared = 0;         // the same count for an ideal 32-bit hash
     double sharedRatio = 0;            // observed / expected; NaN when nothing can collide
     double meanNsPerWord = 0;          // mean of the per-call times, in nanoseconds
-    double throughputMBs = 0;          // set by measureThroughput
+    double throughputMBs = 0;          // set by measureThroughput: the best round
+    double throughputMedianMBs = 0;    // the median round of the same measure
+    double throughputSpread = 0;       // slowest to fastest round, % of the median
     std::optional<quality::QualityResult> quality; // when asked for
     std::optional<ReportFigures> figures;          // when asked for
 };

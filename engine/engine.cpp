@@ -84,7 +84,12 @@ HashLists hashBeside(FunctionResults& r, const WordList& words, FileWork& work,
     tbb::task_arena twoCores = asideArena();
     tbb::task_group aside;
     twoCores.execute([&] {
-        aside.run([&] { r.throughputMBs = measureThroughput(words, fn); });
+        aside.run([&] {
+            const Throughput t = measureThroughputRounds(words, fn);
+            r.throughputMBs = t.bestMBs;
+            r.throughputMedianMBs = t.medianMBs;
+            r.throughputSpread = t.spreadPercent;
+        });
         aside.run([&] {
             if (!work.distinctFound) {
                 findDistinct(work, words);

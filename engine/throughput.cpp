@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -38,12 +39,12 @@ double timedRound(std::span<const std::string_view> words, HashFn fn) {
     return std::chrono::duration<double>(stop - start).count();
 }
 
-// Best of five rounds after a warm-up round (caches, branch predictors, page
+// Best of kThroughputRounds rounds after a warm-up round (caches, branch predictors, page
 // faults), each round the sum of what `round()` returns; MB/s of `bytes`.
 template <class Round> double bestOfFive(std::int64_t bytes, Round round) {
     round();
     double best = std::numeric_limits<double>::infinity();
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < kThroughputRounds; ++i) {
         best = std::min(best, round());
     }
     if (best <= 0.0) {
@@ -66,20 +67,23 @@ double measureThroughput(std::span<const std::string_view> words, HashFn fn) {
 }
 
 double measureThroughput(const WordList& words, HashFn fn) {
+    return measureThroughputRounds(words, fn).bestMBs;
+}
+
+Throughput measureThroughputRounds(const WordList& words, HashFn fn) {
     if (fn == nullptr) {
-        return 0.0;
+        return {};
     }
     // A block's views are taken once and hashed in every round, its warm-up
-    // first; round r's time is the sum of round r over all blocks, so the
-    // best round is still the best time to hash those words once. Blocks are
-    // taken until they hold 4 MiB of words: enough for a steady figure,
-    // and the cost stops growing with the list.
+    // first; round r's time is the sum of round r over all blocks, so each
+    // round is still the time to hash those words once. Blocks are taken
+    // until they hold 4 MiB of words: enough for a steady figure, and the
+    // cost stops growing with the list.
     constexpr std::size_t kViews = std::size_t{1} << 14; // 256 KiB of views
     constexpr std::int64_t kEnoughBytes = std::int64_t{1} << 22;
-    constexpr int kRounds = 5;
     std::vector<std::string_view> block;
     block.reserve(std::min(kViews, words.size()));
-    std::array<double, kRounds> seconds{};
+    std::array<double, kThroughputRounds> seconds{};
     std::int64_t bytes = 0;
     for (std::size_t first = 0; first < words.size() && bytes < kEnoughBytes; first += kViews) {
         block.clear();
@@ -93,13 +97,21 @@ double measureThroughput(const WordList& words, HashFn fn) {
         }
     }
     if (bytes == 0) {
-        return 0.0;
+        return {};
     }
-    const double best = *std::min_element(seconds.begin(), seconds.end());
-    if (best <= 0.0) {
-        return std::numeric_limits<double>::infinity();
-    }
-    return static_cast<double>(bytes) / best / 1e6;
+    std::sort(seconds.begin(), seconds.end());
+    const auto mbs = [&](double s) {
+        return s <= 0.0 ? std::numeric_limits<double>::infinity()
+                        : static_cast<double>(bytes) / s / 1e6;
+    };
+    Throughput t;
+    t.bestMBs = mbs(seconds.front());
+    t.medianMBs = mbs(seconds[seconds.size() / 2]);
+    const double slowest = mbs(seconds.back());
+    t.spreadPercent = std::isfinite(t.bestMBs) && t.medianMBs > 0
+                          ? 100.0 * (t.bestMBs - slowest) / t.medianMBs
+                          : std::numeric_limits<double>::quiet_NaN();
+    return t;
 }
 
 } // namespace hashdemo::engine

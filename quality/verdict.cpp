@@ -29,18 +29,25 @@ std::string verdictRule(RuleTerms terms) {
     const std::string fail = std::to_string(kFailLog2p);
     std::string rule;
     if (terms == RuleTerms::P) {
-        rule += "pass, warn at p <= 2^";
+        rule += "pass, warn at scaled p <= 2^";
         rule += warn;
-        rule += ", fail at p <= 2^";
+        rule += ", fail at scaled p <= 2^";
         rule += fail;
     } else {
-        rule += "pass above ";
+        rule += "pass while the scaled log2 p is above ";
         rule += warn;
         rule += ", warn down to ";
         rule += fail;
         rule += ", fail below";
     }
     return rule;
+}
+
+std::string verdictScaling() {
+    return "Verdicts read the worst sub-test's p scaled for the number T of sub-tests "
+           "(truncated widths, bucket rows or heat-map cells), 1-(1-p)^T, not that p "
+           "itself: among T sub-tests of an ideal hash the smallest p is near 1/T by chance "
+           "alone, so a worst cell at 2^-12 among 4096 cells is ordinary and passes.";
 }
 
 } // namespace hashdemo::quality

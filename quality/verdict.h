@@ -21,9 +21,15 @@ inline constexpr int kFailLog2p = -20;
 Verdict verdictFor(double log2pScaled);
 
 // The rule as a sentence part, for readers of p (the --help: "pass, warn at
-// p <= 2^-16, fail at p <= 2^-20") or of log2 p (the report: "pass above -16,
-// warn down to -20, fail below").
+// scaled p <= 2^-16, fail at scaled p <= 2^-20") or of log2 p (the report:
+// "pass while the scaled log2 p is above -16, warn down to -20, fail below").
 enum class RuleTerms { P, Log2p };
 std::string verdictRule(RuleTerms terms);
+
+// Which p the rule reads, and why, in whole sentences: a test of many
+// sub-tests (widths, bucket rows, heat-map cells) is judged by its worst p
+// scaled for their number, since among many sub-tests of an ideal hash one
+// small p is expected by chance.
+std::string verdictScaling();
 
 } // namespace hashdemo::quality

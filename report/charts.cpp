@@ -104,15 +104,18 @@ QByteArray renderSvg(std::unique_ptr<QChart> chart, QSize size) {
     return buffer.data();
 }
 
-// The heat map's colours: black at no bias, green at 5 %, yellow at a third,
-// red at full bias.
+// The heat map's colours: one sequential scale from the ideal, no bias, at
+// its light grey end through yellow and orange to dark red at full bias, so
+// that a cell reads worse the darker it is. Most of the scale's change lies
+// below a quarter: a bias of a few per cent already shows.
 QLinearGradient biasGradient() {
     QLinearGradient gradient(0, 0, 0, 1);
     gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
-    gradient.setColorAt(0.0, QColor(0, 0, 0));
-    gradient.setColorAt(0.05, QColor(0, 200, 0));
-    gradient.setColorAt(0.33, QColor(255, 230, 0));
-    gradient.setColorAt(1.0, QColor(220, 0, 0));
+    gradient.setColorAt(0.0, QColor(245, 245, 245));
+    gradient.setColorAt(0.05, QColor(254, 227, 145));
+    gradient.setColorAt(0.25, QColor(253, 141, 60));
+    gradient.setColorAt(0.5, QColor(215, 48, 31));
+    gradient.setColorAt(1.0, QColor(103, 0, 13));
     return gradient;
 }
 
@@ -427,7 +430,9 @@ QByteArray avalancheChart(const quality::AvalancheQuality& avalanche) {
     }
     // Short: the chart is only as wide as 32 cells. The section's note
     // gives the number of words flipped.
-    chart->setTitle(QStringLiteral("Avalanche bias |2f/n \u2212 1| (%)"));
+    // The title says which end of the colour scale is good; the bias
+    // |2f/n - 1| itself is explained in the page's "Reading the figures".
+    chart->setTitle(QStringLiteral("Avalanche bias (%), light = ideal"));
 
     // Square cells: an empty copy of the chart, laid out once, tells what
     // the axes take; the chart is then sized so that its plot holds rows x

@@ -3,6 +3,7 @@
 #include "engine/utf8_text.h"
 #include "quality/test_table.h"
 #include "report/charts.h"
+#include "report/reading_guide.h"
 #include "report/svg_compact.h"
 
 #include <QXmlStreamWriter>
@@ -43,6 +44,10 @@ td.fail { background: #ffc7ce; color: #9c0006; font-weight: bold; }
 code { font-family: DejaVu Sans Mono, monospace; background: #f3f4f6; padding: 0 3px; }
 span.byte { color: #a40000; background: #ffe5e5; }
 p.note { color: #555; font-size: 13px; }
+details { margin: 8px 0; }
+summary { cursor: pointer; font-size: 13px; }
+dl.reading dt { font-weight: bold; margin-top: 6px; }
+dl.reading dd { margin: 0 0 0 16px; max-width: 60em; }
 )";
 
 // Sorts the summary table by the column clicked, by each cell's data-value
@@ -87,6 +92,7 @@ QString shortest(double v) {
                : v < 0       ? QStringLiteral("-inf")
                              : QStringLiteral("inf");
     }
+    v += 0.0; // -0 reads 0
     char buf[64];
     const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
     return QString::fromLatin1(buf, static_cast<int>(end - buf));
@@ -96,7 +102,13 @@ QString fixed(double v, int decimals) {
     if (!std::isfinite(v)) {
         return std::isnan(v) ? QStringLiteral("n/a") : shortest(v);
     }
-    return QString::number(v, 'f', decimals);
+    QString text = QString::number(v, 'f', decimals);
+    // A figure rounded to zero has no sign: "-0.0" reads "0.0".
+    if (text.startsWith(QLatin1Char('-')) &&
+        text.mid(1).remove(QLatin1Char('0')).remove(QLatin1Char('.')).isEmpty()) {
+        text.remove(0, 1);
+    }
+    return text;
 }
 
 // Untrusted bytes (words, the file name) as text, escaped bytes marked up
@@ -198,6 +210,13 @@ void writeCell(QXmlStreamWriter& xml, const QString& text, double value,
     xml.writeEndElement();
 }
 
+// The batch throughput as the summary shows it: the median round, then the
+// spread of the rounds, which tells how far the machine let it vary.
+QString throughputText(const FunctionReport& f) {
+    return QStringLiteral("%1 \u00b1 %2 %")
+        .arg(fixed(f.throughputMedianMBs, 1), fixed(f.throughputSpread, 1));
+}
+
 void writeSummary(QXmlStreamWriter& xml, const ReportData& data) {
     xml.writeStartElement(QStringLiteral("section"));
     xml.writeAttribute(QStringLiteral("id"), QStringLiteral("summary"));
@@ -213,7 +232,7 @@ void writeSummary(QXmlStreamWriter& xml, const ReportData& data) {
     for (const std::string& h : data.figureHeadings) {
         writeText(xml, "th", QString::fromStdString(h));
     }
-    writeText(xml, "th", QStringLiteral("Throughput (MB/s)"));
+    writeText(xml, "th", QStringLiteral("Throughput, median of 5 rounds (MB/s)"));
     for (const quality::QualityTest& t : quality::kQualityTests) {
         if (t.hasVerdict()) {
             writeText(xml, "th", QLatin1String(t.pageColumn));
@@ -235,7 +254,7 @@ void writeSummary(QXmlStreamWriter& xml, const ReportData& data) {
         for (const Figure& figure : f.figures) {
             writeCell(xml, QString::fromStdString(figure.text), figure.value);
         }
-        writeCell(xml, fixed(f.throughputMBs, 1), f.throughputMBs);
+        writeCell(xml, throughputText(f), f.throughputMedianMBs);
         for (const quality::QualityTest& t : quality::kQualityTests) {
             if (!t.hasVerdict()) {
                 continue;
@@ -254,8 +273,122 @@ void writeSummary(QXmlStreamWriter& xml, const ReportData& data) {
     writeText(xml, "p",
               QStringLiteral("log2 p: the base-2 logarithm of the chance that an ideal hash "
                              "looks at least this bad, scaled for the number of widths or cells "
-                             "tried; %1. A click on a heading sorts the table.")
+                             "tried; %1. Throughput: the words hashed in a batch with no clock "
+                             "read per word, the median of 5 rounds and, after \u00b1, the "
+                             "spread of the rounds in per cent of it; the window's timing "
+                             "figures hold a clock read per call. A click on a heading sorts the "
+                             "table.")
                   .arg(QString::fromStdString(quality::verdictRule(quality::RuleTerms::Log2p))));
+    xml.writeEndElement(); // section
+}
+
+// A table of `rows`, each row's cells as texts, under its column headings.
+void writeTable(QXmlStreamWriter& xml, const QString& cssClass, const QStringList& headings,
+                const std::vector<QStringList>& rows) {
+    xml.writeStartElement(QStringLiteral("table"));
+    xml.writeAttribute(QStringLiteral("class"), cssClass);
+    xml.writeStartElement(QStringLiteral("thead"));
+    xml.writeStartElement(QStringLiteral("tr"));
+    for (const QString& h : headings) {
+        writeText(xml, "th", h);
+    }
+    xml.writeEndElement(); // tr
+    xml.writeEndElement(); // thead
+    xml.writeStartElement(QStringLiteral("tbody"));
+    for (const QStringList& row : rows) {
+        xml.writeStartElement(QStringLiteral("tr"));
+        for (const QString& cell : row) {
+            writeText(xml, "td", cell);
+        }
+        xml.writeEndElement();
+    }
+    xml.writeEndElement(); // tbody
+    xml.writeEndElement(); // table
+}
+
+// The p of a row: 0 where it underflows a double, its log2 p still telling.
+QString pText(double p) {
+    return std::isfinite(p) ? QString::number(p, 'g', 4) : QStringLiteral("n/a");
+}
+
+// One test's rows, collapsed: a reader who wants the figure behind a
+// verdict opens them, the others see the summary line alone.
+void writeRowsDetails(QXmlStreamWriter& xml, const QString& summary, const QString& cssClass,
+                      const QStringList& headings, const std::vector<QStringList>& rows) {
+    xml.writeStartElement(QStringLiteral("details"));
+    xml.writeAttribute(QStringLiteral("class"), cssClass);
+    writeText(xml, "summary", summary);
+    writeTable(xml, cssClass, headings, rows);
+    xml.writeEndElement(); // details
+}
+
+// The widths and bucket rows of the quality tests, as the text output
+// lists them.
+void writeRowTables(QXmlStreamWriter& xml, const FunctionReport& f) {
+    const quality::QualityResult& q = f.quality;
+    std::vector<QStringList> widths;
+    for (const quality::WidthRow& r : q.widths.rows) {
+        widths.push_back({QLatin1String(quality::sideName(r.side)), QString::number(r.bits),
+                          QString::number(r.observed), QString::number(r.expected, 'g', 4),
+                          pText(r.p), fixed(r.log2p, 2)});
+    }
+    writeRowsDetails(
+        xml,
+        QStringLiteral("Truncated widths: %1 rows, tables at most a quarter full; scaled log2 p "
+                       "%2, %3")
+            .arg(q.widths.rows.size())
+            .arg(fixed(q.widths.log2pScaled, 2),
+                 QLatin1String(quality::verdictName(q.widths.verdict))),
+        QStringLiteral("widths"),
+        {QStringLiteral("Side"), QStringLiteral("Bits"), QStringLiteral("Observed collisions"),
+         QStringLiteral("Expected"), QStringLiteral("p"), QStringLiteral("log2 p")},
+        widths);
+    std::vector<QStringList> buckets;
+    for (const quality::BucketRow& r : q.buckets.rows) {
+        buckets.push_back({QLatin1String(quality::sideName(r.side)), QString::number(r.bits),
+                           fixed(r.chi2, 1), QString::number(r.df), pText(r.p), fixed(r.log2p, 2),
+                           QString::number(r.largest)});
+    }
+    writeRowsDetails(
+        xml,
+        QStringLiteral("Bucket rows: %1 rows, at least 5 words per bucket; scaled log2 p %2, %3")
+            .arg(q.buckets.rows.size())
+            .arg(fixed(q.buckets.log2pScaled, 2),
+                 QLatin1String(quality::verdictName(q.buckets.verdict))),
+        QStringLiteral("buckets"),
+        {QStringLiteral("Side"), QStringLiteral("Bits"), QStringLiteral("Chi-squared"),
+         QStringLiteral("df"), QStringLiteral("p"), QStringLiteral("log2 p"),
+         QStringLiteral("Largest bucket")},
+        buckets);
+}
+
+// The neighbouring words' figures: descriptive, no verdict.
+void writeNeighbours(QXmlStreamWriter& xml, const FunctionReport& f) {
+    const quality::ConsecutiveQuality& n = f.quality.consecutive;
+    writeText(xml, "h3", QStringLiteral("Neighbouring words"));
+    const auto pair = [](const quality::ConsecutivePair& p) {
+        return QStringLiteral("%1 bits in, %2 bits out").arg(p.input).arg(p.output);
+    };
+    writeTable(xml, QStringLiteral("neighbours"),
+               {QStringLiteral("Average input change (bits per word)"),
+                QStringLiteral("Average output change (bits per hash, ideal 16)"),
+                QStringLiteral("Largest input change"), QStringLiteral("Smallest input change")},
+               {{fixed(n.averageInputBits, 2), fixed(n.averageOutputBits, 2), pair(n.largestInput),
+                 pair(n.smallestInput)}});
+}
+
+// What the figures mean, for a reader choosing a function for a table.
+void writeReading(QXmlStreamWriter& xml) {
+    xml.writeStartElement(QStringLiteral("section"));
+    xml.writeAttribute(QStringLiteral("id"), QStringLiteral("reading"));
+    writeText(xml, "h2", QStringLiteral("Reading the figures"));
+    xml.writeStartElement(QStringLiteral("dl"));
+    xml.writeAttribute(QStringLiteral("class"), QStringLiteral("reading"));
+    for (const ReadingTerm& t : readingGuide()) {
+        writeText(xml, "dt", QLatin1String(t.term));
+        writeText(xml, "dd", QString::fromStdString(t.text));
+    }
+    xml.writeEndElement(); // dl
     xml.writeEndElement(); // section
 }
 
@@ -320,14 +453,16 @@ void writeFunction(QXmlStreamWriter& xml, const FunctionReport& f) {
     charts.push_back(timeChart(f.lengths, f.throughputMBs, f.clockPairNs));
     xml.writeStartElement(QStringLiteral("div"));
     xml.writeAttribute(QStringLiteral("class"), QStringLiteral("charts"));
-    for (const QByteArray& svg : charts) {
+    for (std::size_t i = 0; i < charts.size(); ++i) {
         xml.writeStartElement(QStringLiteral("div"));
         xml.writeAttribute(QStringLiteral("class"), QStringLiteral("chart"));
-        writeCompactSvg(xml, svg);
+        writeCompactSvg(xml, charts[i], QStringLiteral("%1-chart-%2-").arg(anchorOf(f)).arg(i));
         xml.writeEndElement();
     }
     xml.writeEndElement(); // charts
     writeGroups(xml, f);
+    writeRowTables(xml, f);
+    writeNeighbours(xml, f);
     xml.writeEndElement(); // section
 }
 
@@ -354,7 +489,9 @@ void writeSpeed(QXmlStreamWriter& xml, const KeySpeedResult& speed) {
     for (const bool latency : {false, true}) {
         xml.writeStartElement(QStringLiteral("div"));
         xml.writeAttribute(QStringLiteral("class"), QStringLiteral("chart"));
-        writeCompactSvg(xml, keySpeedChart(speed, latency));
+        writeCompactSvg(xml, keySpeedChart(speed, latency),
+                        latency ? QStringLiteral("speed-latency-")
+                                : QStringLiteral("speed-throughput-"));
         xml.writeEndElement();
     }
     xml.writeEndElement(); // charts
@@ -433,6 +570,7 @@ QByteArray reportPage(const ReportData& data) {
         writeText(xml, "p", QStringLiteral("No word to hash: the file holds no non-empty line."));
     } else {
         writeSummary(xml, data);
+        writeReading(xml);
         for (const FunctionReport& f : data.functions) {
             writeFunction(xml, f);
         }

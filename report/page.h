@@ -42,6 +42,10 @@ struct FunctionReport {
     std::int32_t code = 0;
     std::vector<Figure> figures; // in ReportData::figureHeadings order
     double throughputMBs = 0;
+    // The batch throughput's median round, and the spread of its rounds from
+    // the slowest to the fastest in per cent of it (throughputMBs: the best).
+    double throughputMedianMBs = 0;
+    double throughputSpread = 0;
     quality::QualityResult quality;
     // The charts' own figures.
     HashBins bins;                              // hashBins()

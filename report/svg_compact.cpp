@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace hashdemo::report {
@@ -83,11 +84,36 @@ std::optional<QPointF> translation(const QXmlStreamAttributes& attributes) {
     return QPointF(x, y);
 }
 
+// The attributes with every id and every reference to one ("url(#id)",
+// "#id" in an href) given `prefix`: ids must be unique in the whole page,
+// or a browser may paint one chart with another's gradient.
+QXmlStreamAttributes withPrefixedIds(const QXmlStreamAttributes& in, const QString& prefix) {
+    if (prefix.isEmpty()) {
+        return in;
+    }
+    QXmlStreamAttributes out;
+    for (const QXmlStreamAttribute& a : in) {
+        const QString name = a.qualifiedName().toString();
+        QString value = a.value().toString();
+        if (name == u"id") {
+            value.prepend(prefix);
+        } else if ((name == u"href" || name == u"xlink:href") && value.startsWith(u'#')) {
+            value.insert(1, prefix);
+        } else {
+            value.replace(QStringLiteral("url(#"), QStringLiteral("url(#") + prefix);
+        }
+        out.append(name, value);
+    }
+    return out;
+}
+
 class Compactor {
 public:
-    explicit Compactor(QXmlStreamWriter& xml) : xml_(xml) {}
+    Compactor(QXmlStreamWriter& xml, QString idPrefix)
+        : xml_(xml), idPrefix_(std::move(idPrefix)) {}
 
-    void start(const QString& name, const QXmlStreamAttributes& attributes) {
+    void start(const QString& name, const QXmlStreamAttributes& given) {
+        const QXmlStreamAttributes attributes = withPrefixedIds(given, idPrefix_);
         if (held_) {
             // The group goes on after its rectangle: both are written.
             flush();
@@ -222,16 +248,17 @@ private:
     }
 
     QXmlStreamWriter& xml_;
+    QString idPrefix_;
     std::vector<Open> stack_;
     std::optional<QXmlStreamAttributes> held_;
 };
 
 } // namespace
 
-void writeCompactSvg(QXmlStreamWriter& xml, const QByteArray& svg) {
+void writeCompactSvg(QXmlStreamWriter& xml, const QByteArray& svg, const QString& idPrefix) {
     QXmlStreamReader reader(svg);
     reader.setNamespaceProcessing(false);
-    Compactor compactor(xml);
+    Compactor compactor(xml, idPrefix);
     int skipped = 0; // depth inside a <desc>
     while (!reader.atEnd()) {
         switch (reader.readNext()) {

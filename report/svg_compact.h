@@ -8,12 +8,15 @@
 // single rectangle folded into the rectangle.
 
 #include <QByteArray>
+#include <QString>
 #include <QXmlStreamWriter>
 
 namespace hashdemo::report {
 
 // Writes the document's <svg> element into `xml` (sized in pixels by its
-// viewBox). Throws std::runtime_error when `svg` does not parse.
-void writeCompactSvg(QXmlStreamWriter& xml, const QByteArray& svg);
+// viewBox), every id in it and every reference to one prefixed with
+// `idPrefix`: give each chart of a page its own. Throws std::runtime_error
+// when `svg` does not parse.
+void writeCompactSvg(QXmlStreamWriter& xml, const QByteArray& svg, const QString& idPrefix = {});
 
 } // namespace hashdemo::report

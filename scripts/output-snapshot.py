@@ -8,7 +8,7 @@ compared byte for byte:
     diff -r /tmp/old /tmp/new
 
 What is masked: the Timing page's three figures, the mean time per word, the
-throughput, the microseconds of --hashes, every figure of --speed, the
+throughput (best, median and spread), the microseconds of --hashes, every figure of --speed, the
 report's date, its timing cells and the numbers inside its timing charts.
 Everything else is compared as the tool writes it. Run it twice on one build
 to see that nothing unmasked varies between runs.
@@ -27,6 +27,8 @@ TIMING_KEYS = {
     "Average time per word (microseconds)",
     "Average time per byte (microseconds)",
     "throughput_mb_s",
+    "throughput_median_mb_s",
+    "throughput_spread_percent",
     "mean_ns_per_word",
     "total_microseconds",
     "microseconds_per_word",
@@ -95,7 +97,7 @@ def mask_text(text):
     for i, line in enumerate(lines):
         cells = line.split()
         if line.startswith("Function ") and "MB/s" in cells:
-            timed = [j for j, c in enumerate(cells) if c in ("ns/word", "MB/s")]
+            timed = [j for j, c in enumerate(cells) if c in ("ns/word", "MB/s", "Spread%")]
             lines[i] = " ".join(cells)
             continue
         if timed is not None:

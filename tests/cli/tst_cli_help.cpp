@@ -6,6 +6,7 @@
 #include "cli/batch_command.h"
 #include "hash/hash_functions.h"
 #include "tests/support/batch_in_process.h"
+#include "tests/support/tool_process.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -59,18 +60,22 @@ private slots:
         words.write("ab\nba\nabc\n");
     }
 
-    // Each example's command line, with the documented word file replaced
-    // by a fixture; a redirection is the shell's and is left out.
+    // Each command line the help shows, in its examples and in any other
+    // section, with the documented word file replaced by a fixture; a
+    // redirection is the shell's and is left out. A report is written
+    // through the tool's process (it needs the graphical application) and
+    // read back.
     void examplesRun_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("outputHas");
 
         const QString prefix = QString::fromLatin1(kProgramName) + QLatin1Char(' ');
         int examples = 0;
-        for (const QString& line : section(helpText(), "Examples:")) {
+        const QStringList lines = helpText().split(QLatin1Char('\n'));
+        for (const QString& line : lines) {
             const QString command = line.trimmed();
-            if (!command.startsWith(prefix)) {
-                continue; // the text under an example
+            if (!command.startsWith(prefix) || !line.startsWith(QStringLiteral("  "))) {
+                continue; // the text around a command
             }
             ++examples;
             QStringList arguments =
@@ -82,14 +87,19 @@ private slots:
             QVERIFY2(arguments.contains("words.txt"), qPrintable(command));
             arguments.replaceInStrings(QRegularExpression("^words\\.txt$"),
                                        dir_.filePath("words.txt"));
+            arguments.replaceInStrings(QRegularExpression("^report\\.html$"),
+                                       dir_.filePath("report.html"));
             // What each form prints for the fixture: the text form names its
-            // pages, csv has one row per function (Additive first), and a
-            // hashes line starts with the word's index and hash.
+            // pages, csv has one row per function (Additive first), a
+            // hashes line starts with the word's index and hash, and a
+            // report holds the summary table.
             QString outputHas = QStringLiteral("STATISTICS TEST RESULTS");
             if (arguments.contains("csv")) {
                 outputHas = QStringLiteral(",Additive,1,3,");
             } else if (arguments.contains("--hashes")) {
                 outputHas = QStringLiteral("\n2\t");
+            } else if (arguments.contains("--report")) {
+                outputHas = QStringLiteral("id=\"summary-table\"");
             }
             QTest::newRow(qPrintable(command)) << arguments << outputHas;
         }
@@ -98,11 +108,80 @@ private slots:
     void examplesRun() {
         QFETCH(QStringList, arguments);
         QFETCH(QString, outputHas);
+        const qsizetype report = arguments.indexOf(QStringLiteral("--report"));
+        if (report >= 0) {
+            const QString page = arguments.value(report + 1);
+            QFile::remove(page);
+            const hashdemo::test::ToolRun run = hashdemo::test::runTool(arguments);
+            QCOMPARE(run.exitCode, 0);
+            QFile written(page);
+            QVERIFY2(written.open(QIODevice::ReadOnly), qPrintable(page));
+            QVERIFY(QString::fromUtf8(written.readAll()).contains(outputHas));
+            return;
+        }
         const BatchRun run = runInProcess(arguments);
         QCOMPARE(QString::fromUtf8(run.err), QString());
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(QString::fromUtf8(run.out).contains(outputHas),
                  qPrintable(QString::fromUtf8(run.out)));
+    }
+
+    // The sections a new reader needs, each with its terms: a guide that
+    // loses a term, or a section that is dropped from the epilog, shows.
+    void readingSections_data() {
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<QStringList>("terms");
+        QTest::newRow("reading the figures")
+            << "Reading the figures:"
+            << QStringList{"Unique and distinct",        "value @ count",
+                           "Low and high bits",          "Widths and bucket rows",
+                           "log2 p and its scaled form", "Heat-map cell",
+                           "Neighbouring words"};
+        QTest::newRow("speed keys") << "Speed figures (JSON keys, CSV columns):"
+                                    << QStringList{"mean_ns_per_word", "throughput_median_mb_s",
+                                                   "throughput_spread_percent", "throughput_mb_s"};
+    }
+    void readingSections() {
+        QFETCH(QString, heading);
+        QFETCH(QStringList, terms);
+        const QStringList lines = section(helpText(), heading);
+        QVERIFY2(!lines.isEmpty(), qPrintable(heading));
+        for (const QString& term : terms) {
+            // A term at column 3, as help2man reads a sub-section's items.
+            bool found = false;
+            for (const QString& line : lines) {
+                found = found ||
+                        line.startsWith(QStringLiteral("  ") + term + QStringLiteral("  ")) ||
+                        line == QStringLiteral("  ") + term;
+            }
+            QVERIFY2(found, qPrintable(term));
+        }
+        // Every line fits a terminal of 80 columns.
+        for (const QString& line : lines) {
+            QVERIFY2(line.size() <= 79, qPrintable(line));
+        }
+    }
+
+    // The verdict's rule says which p it reads: the worst sub-test's p alone
+    // (a worst cell of 2^-15 among 4096, an ordinary figure) would warn.
+    void verdictRuleNamesTheScaledP() {
+        const QString help = helpText().simplified();
+        QVERIFY(help.contains("warn at scaled p <= 2^-16"));
+        QVERIFY(help.contains("Verdicts read the worst sub-test's p scaled for the number T of "
+                              "sub-tests"));
+        QVERIFY(!help.contains("warn at p <="));
+    }
+
+    // The help gives the default function, and the tool applies it: run
+    // bare, every function, not the window's Additive alone.
+    void defaultFunctionIsAll() {
+        QVERIFY(helpText().simplified().contains("or all. Default: all."));
+        const BatchRun run = runInProcess({dir_.filePath("words.txt")});
+        QCOMPARE(run.exitCode, 0);
+        const QString out = QString::fromUtf8(run.out);
+        QCOMPARE(out.count(QStringLiteral("\nFunction:  ")),
+                 static_cast<qsizetype>(hashdemo::hashFunctions().size()));
+        QVERIFY(out.contains(QStringLiteral("\nCOMPARISON\n")));
     }
 
     // The status the help gives for a situation is the one the executable

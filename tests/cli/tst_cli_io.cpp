@@ -589,7 +589,7 @@ private slots:
     void hashesFormats() {
         QFETCH(QString, format);
         const QString file = path("collisions.txt");
-        const ToolRun one = runTool({"--hashes", "--format", format, file});
+        const ToolRun one = runTool({"-f", "Additive", "--hashes", "--format", format, file});
         QCOMPARE(one.exitCode, 0);
         QCOMPARE(one.err, QByteArray());
         const QList<int> expected{5, 7, 5, 9, 5, 7, 11};

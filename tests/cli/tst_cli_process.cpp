@@ -249,7 +249,7 @@ void TestCliProcess::csvValues() {
     QFETCH(QString, column);
     QFETCH(QString, value);
 
-    const ToolRun& run = tool({"--format", "csv", fixture("collisions.txt")});
+    const ToolRun& run = tool({"-f", "Additive", "--format", "csv", fixture("collisions.txt")});
     QCOMPARE(run.exitCode, 0);
     const QList<QByteArray> lines = run.out.split('\n');
     QCOMPARE(lines.size(), 3); // header, one row, the final line feed
@@ -266,7 +266,7 @@ void TestCliProcess::hashesListing_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QStringList>("headers"); // one per function block, empty for one function
 
-    QTest::newRow("one function") << QStringList{"--hashes"} << QStringList{""};
+    QTest::newRow("one function") << QStringList{"-f", "Additive", "--hashes"} << QStringList{""};
     QTest::newRow("built-in by code") << QStringList{"--hashes", "-f", "0"} << QStringList{""};
     QStringList all;
     for (const HashFunctionInfo& row : hashFunctions()) {
@@ -330,7 +330,9 @@ void TestCliProcess::allFunctions() {
             blocks << QString::fromLatin1(line.mid(11));
         } else if (line == "COMPARISON") {
             inTable = true;
-        } else if (inTable && !line.isEmpty()) {
+        } else if (inTable && line.isEmpty()) {
+            inTable = false; // the table ends at its first blank line
+        } else if (inTable) {
             tableRows << QString::fromLatin1(line);
         }
     }
@@ -344,10 +346,11 @@ void TestCliProcess::allFunctions() {
     QCOMPARE(tableRows.size(), int(table.size()) + 1);
     QCOMPARE(
         tableRows[0].simplified(),
-        QString("Function Unique Colliding Observed Expected Ratio Most Chi-squared ns/word MB/s"));
+        QString("Function Unique Colliding Observed Expected Ratio Most Chi-squared ns/word MB/s "
+                "Spread%"));
     for (std::size_t i = 0; i < table.size(); ++i) {
         const QStringList cells = tableRows[int(i) + 1].simplified().split(' ');
-        QCOMPARE(cells.size(), 10);
+        QCOMPARE(cells.size(), 11);
         QCOMPARE(cells[0], QString::fromLatin1(table[i].name));
     }
     // Additive: 2 unique, 2 colliding, none shared by distinct words, the

@@ -267,11 +267,11 @@ void TestCliQuality::comparisonVerdicts() {
     const BatchRun o = runInProcess({"-f", "all", "--quality", fixture("pairs.txt")});
     QCOMPARE(o.exitCode, 0);
     const QString text = QString::fromUtf8(o.out);
-    const QStringList table = text.mid(text.indexOf("\nCOMPARISON\n") + 12).split('\n');
-    QVERIFY(table.front().endsWith("Collisions  Widths  Buckets  Avalanche"));
+    const QStringList table = text.mid(text.indexOf("\nQUALITY COMPARISON\n") + 20).split('\n');
+    QVERIFY(table.front().contains("Collisions  Widths  Buckets  Avalanche"));
     const QStringList additive = table[1].split(' ', Qt::SkipEmptyParts);
     QCOMPARE(additive.front(), "Additive");
-    QCOMPARE(additive.mid(additive.size() - 4), (QStringList{"fail", "fail", "pass", "pass"}));
+    QCOMPARE(additive.mid(1, 4), (QStringList{"fail", "fail", "pass", "pass"}));
     QCOMPARE(text.count("QUALITY: AVALANCHE"), static_cast<qsizetype>(hashFunctions().size()));
 }
 
@@ -352,7 +352,8 @@ void TestCliQuality::helpStatesTestsAndRule() {
     const QString help = QString::fromUtf8(o.out).simplified();
     QVERIFY2(help.contains("every format: collisions on 32 bits and on truncated widths, bucket "
                            "uniformity, avalanche and neighbouring words, each with p, log2 p "
-                           "and a verdict (pass, warn at p <= 2^-16, fail at p <= 2^-20)."),
+                           "and a verdict (pass, warn at scaled p <= 2^-16, fail at scaled p <= "
+                           "2^-20)."),
              qPrintable(help));
 }
 

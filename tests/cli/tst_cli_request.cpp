@@ -51,17 +51,17 @@ void TestCliRequest::modes_data() {
     QTest::addColumn<bool>("speed");
 
     using M = Request::Mode;
-    QTest::newRow("a file alone: Additive, text")
-        << QStringList{"f"} << M::Run << "text" << 1 << false << false;
+    QTest::newRow("a file alone: every function, text")
+        << QStringList{"f"} << M::Run << "text" << 9 << false << false;
     QTest::newRow("quality") << QStringList{"--quality", "-f", "all", "f"} << M::Run << "text" << 9
                              << true << false;
     QTest::newRow("format in upper case")
-        << QStringList{"--format", "CSV", "f"} << M::Run << "csv" << 1 << false << false;
+        << QStringList{"--format", "CSV", "f"} << M::Run << "csv" << 9 << false << false;
     QTest::newRow("hashes") << QStringList{"--hashes", "--format", "json", "f"} << M::Hashes
-                            << "json" << 1 << false << false;
+                            << "json" << 9 << false << false;
     // The tests' option is no mode: the listing ignores it.
     QTest::newRow("hashes with quality")
-        << QStringList{"--hashes", "--quality", "f"} << M::Hashes << "text" << 1 << true << false;
+        << QStringList{"--hashes", "--quality", "f"} << M::Hashes << "text" << 9 << true << false;
     QTest::newRow("speed alone: every function")
         << QStringList{"--speed"} << M::Speed << "text" << 9 << false << true;
     QTest::newRow("speed of one function")

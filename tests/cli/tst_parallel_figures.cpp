@@ -80,6 +80,8 @@ QJsonObject computedFigures(const QByteArray& json) {
         QJsonObject r = v.toObject();
         r.remove("timing");
         r.remove("throughput_mb_s");
+        r.remove("throughput_median_mb_s");
+        r.remove("throughput_spread_percent");
         QJsonObject values = r["values"].toObject();
         for (const char* key : {"total_microseconds", "microseconds_per_word",
                                 "microseconds_per_byte", "mean_ns_per_word"}) {

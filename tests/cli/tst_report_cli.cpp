@@ -169,7 +169,7 @@ void TestReportCli::summaryEqualsJson() {
     const auto cellOf = [&](const char* heading) {
         return page.headings.indexOf(QLatin1String(heading)) - 1;
     };
-    const int throughput = cellOf("Throughput (MB/s)");
+    const int throughput = cellOf("Throughput, median of 5 rounds (MB/s)");
     QVERIFY(throughput >= 0);
     int previous = throughput;
     for (const auto& column : qualityColumns) {

@@ -361,9 +361,10 @@ void tst_Quality::verdictRule_data() {
     QTest::addColumn<QString>("text");
 
     QTest::newRow("p, for the help")
-        << quality::RuleTerms::P << "pass, warn at p <= 2^-16, fail at p <= 2^-20";
+        << quality::RuleTerms::P << "pass, warn at scaled p <= 2^-16, fail at scaled p <= 2^-20";
     QTest::newRow("log2 p, for the report")
-        << quality::RuleTerms::Log2p << "pass above -16, warn down to -20, fail below";
+        << quality::RuleTerms::Log2p
+        << "pass while the scaled log2 p is above -16, warn down to -20, fail below";
 }
 
 void tst_Quality::verdictRule() {

@@ -30,6 +30,16 @@ struct ReportPage {
     QStringList headings;
     std::map<QString, QStringList> rowTexts;
     std::map<QString, QStringList> rowValues;
+    // Every id attribute in the page, charts' included, in page order.
+    QStringList ids;
+    // Every <details>: its class, its <summary>'s text and the rows of its
+    // table's body, in page order.
+    struct Details {
+        QString kind;
+        QString summary;
+        int rows = 0;
+    };
+    std::vector<Details> details;
 };
 
 inline ReportPage readReportPage(const QByteArray& bytes) {
@@ -53,6 +63,18 @@ inline ReportPage readReportPage(const QByteArray& bytes) {
             const QStringView kind = attributes.value(QStringLiteral("class"));
             if (open.isEmpty()) {
                 page.rootNamespace = xml.namespaceUri().toString();
+            }
+            if (attributes.hasAttribute(QStringLiteral("id"))) {
+                page.ids << attributes.value(QStringLiteral("id")).toString();
+            }
+            if (name == u"details") {
+                page.details.push_back({kind.toString(), {}, 0});
+            } else if (name == u"summary" && open.contains(QStringLiteral("details"))) {
+                page.details.back().summary = xml.readElementText();
+                continue;
+            } else if (name == u"tr" && open.contains(QStringLiteral("details")) &&
+                       open.back() == u"tbody") {
+                ++page.details.back().rows;
             }
             if (name == u"table" && attributes.value(QStringLiteral("id")) == u"summary-table") {
                 inSummary = true;
