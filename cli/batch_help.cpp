@@ -23,7 +23,8 @@ QString helpEpilog() {
                "Exit status:\n"
                "  %1                   The figures were written.\n"
                "  %2                   The word file could not be read or held in memory, or\n"
-               "                      the output could not be written.\n"
+               "                      the output could not be written, or a --plugin could\n"
+               "                      not be loaded.\n"
                "  %3                   A usage error: an unknown option, function or format,\n"
                "                      no word file or more than one.\n"
                "\n"
@@ -39,7 +40,9 @@ QString helpEpilog() {
                "  %4 -f all --quality words.txt\n"
                "                      Every function's quality tests on the distinct words,\n"
                "                      a verdict per test in the comparison; deterministic,\n"
-               "                      the same figures on any number of cores.\n")
+               "                      the same figures on any number of cores.\n"
+               "  %4 -f murmur,modern words.txt\n"
+               "                      Murmur, then every library function.\n")
         .arg(kExitOk)
         .arg(kExitUnreadable)
         .arg(kExitUsage)

@@ -74,8 +74,10 @@ struct Options {
         QStringLiteral("hashes"),
         QStringLiteral("Instead of the tests, each word's signed hash and the microseconds of "
                        "that call, in the --format. text: a line per word of index, hash and "
-                       "microseconds, separated by tabs; with all, a line \"# NAME (code N)\" "
-                       "before each function's lines. json: one array of objects with "
+                       "microseconds, separated by tabs; with several functions, a line \"# NAME "
+                       "(code N)\" before each function's lines (a function without a code: "
+                       "its library and version, or plugin, for code N; code 0 in JSON and CSV). "
+                       "json: one array of objects with "
                        "function, code, index, hash and microseconds. csv: the header "
                        "function,code,index,hash,microseconds, then a row per word.")};
     QCommandLineOption quality{QStringLiteral("quality"), qualityOptionHelp()};
@@ -83,7 +85,7 @@ struct Options {
         QStringLiteral("report"),
         QStringLiteral("Instead of the output, an HTML page written to OUT: a summary table, "
                        "charts and the quality tests of each function (with it the default "
-                       "function is all)."),
+                       "function is every)."),
         QStringLiteral("OUT")};
     QCommandLineOption speed{
         QStringLiteral("speed"),

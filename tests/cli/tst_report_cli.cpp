@@ -131,7 +131,7 @@ void TestReportCli::pageHoldsEveryFunction() {
     QVERIFY(file.open(QIODevice::ReadOnly));
     const Page page = readPage(file.readAll());
     QVERIFY2(page.error.isEmpty(), qPrintable(page.error));
-    const std::size_t functions = hashdemo::hashFunctions().size();
+    const std::size_t functions = hashdemo::everyHashFunction().size();
     QCOMPARE(page.sections, static_cast<int>(functions));
     QCOMPARE(page.charts, std::vector<int>(functions, 5));
     QCOMPARE(page.rowTexts.size(), functions);
