@@ -3,7 +3,9 @@
  *
  * hashdemo_hash is required: the 32-bit hash of `size` bytes at `data`
  * (any bytes, NUL included; `data` may be null when `size` is 0). The tool
- * shows the result as a signed 32-bit value, as it does for its own.
+ * shows the result as a signed 32-bit value, as it does for its own. It
+ * is called from several threads at once, so it keeps no state between
+ * calls.
  * hashdemo_name is optional: the function's name in every output, a
  * string that lives as long as the object. Without it the name is the
  * file's base name without its extension. */

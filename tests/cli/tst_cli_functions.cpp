@@ -5,6 +5,7 @@
 // change here.
 
 #include "cli/request.h"
+#include "engine/base_run.h"
 #include "hash/hash_functions.h"
 #include "tests/support/tool_process.h"
 
@@ -117,6 +118,8 @@ private slots:
     void badPlugins_data();
     void badPlugins();
     void escapedPluginName();
+    void timedLoopWithoutCode_data();
+    void timedLoopWithoutCode();
 
 private:
     QString path(const QString& name) const { return dir_.filePath(name); }
@@ -489,6 +492,36 @@ void TestCliFunctions::escapedPluginName() {
     const QJsonArray rows = QJsonDocument::fromJson(json.out, &error).array();
     QCOMPARE(error.error, QJsonParseError::NoError);
     QCOMPARE(rows.last().toObject()["function"].toString(), QStringLiteral("b\\x1b[2J\\xff\"q,"));
+}
+
+void TestCliFunctions::timedLoopWithoutCode_data() {
+    QTest::addColumn<QString>("name");
+    for (const HashFunctionInfo& row : everyHashFunction()) {
+        QTest::newRow(row.name) << QString::fromLatin1(row.name);
+    }
+}
+
+// Every row through hashWords: a window row by its code (the generator), a
+// library row through its pointer; both give the function's value for each
+// word in order, and one time per word.
+void TestCliFunctions::timedLoopWithoutCode() {
+    QFETCH(QString, name);
+    WordList words;
+    words.assign(std::string("a\nfoobar\n\nhello\xff\nfoobar\n"));
+    QCOMPARE(words.size(), std::size_t{4});
+    const auto chosen = engine::chooseFunctions(name);
+    QVERIFY(chosen && chosen->size() == 1);
+    const engine::FunctionChoice& f = chosen->front();
+    const engine::HashLists lists = engine::hashWords(words, f);
+    QCOMPARE(lists.hashes.size(), words.size());
+    QCOMPARE(lists.times.size(), words.size());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        QCOMPARE(lists.hashes[i], f.fn(words[i]));
+        QVERIFY(lists.times[i] >= 0.0f);
+    }
+    if (f.hasCode()) {
+        QCOMPARE(lists.hashes, engine::hashWords(words, f.code).hashes);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCliFunctions)

@@ -1,6 +1,6 @@
 // The tool's command line as a request, apart from running it: the one mode
 // each combination of options selects, the defaults that depend on the mode
-// (-f all for --report and --speed), the order in which refusals are checked
+// (-f every for --report, all for --speed), the order in which refusals are checked
 // (the first that applies is the one reported), the writers' table behind
 // --format, and the one spelling of non-finite numbers per kind of output.
 

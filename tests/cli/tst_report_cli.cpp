@@ -120,7 +120,7 @@ void TestReportCli::initTestCase() {
     QVERIFY(file.write(fixtureBytes()) == fixtureBytes().size());
     file.close();
     allReport_ = dir_.filePath(QStringLiteral("all.html"));
-    // Without -f the report covers every function of the registry.
+    // Without -f the report covers every function of the registry, both groups.
     const ToolRun run = runTool({QStringLiteral("--report"), allReport_, words_});
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.out.isEmpty(), run.out.constData());
