@@ -39,7 +39,7 @@ int listHashes(const Request& request, const WordList& words, const BatchIo& io,
     listing.begin();
     for (const FunctionChoice& f : request.functions) {
         progress.setFunction(f.name);
-        const HashLists lists = hashWords(words, f.code, progress.phase("hashing"));
+        const HashLists lists = hashWords(words, f, progress.phase("hashing"));
         progress.clear();
         listing.add(f, lists);
     }

@@ -87,7 +87,8 @@ QString helpEpilog() {
             "  %1                   The figures were written.\n"
             "  %2                   The word file could not be read or held in memory, "
             "or\n"
-            "                      the output could not be written.\n"
+            "                      the output could not be written, or a --plugin could\n"
+            "                      not be loaded.\n"
             "  %3                   A usage error: an unknown option, function or "
             "format,\n"
             "                      no word file or more than one.\n"
@@ -113,7 +114,9 @@ QString helpEpilog() {
             "  %4 --format csv words.txt > results.csv\n"
             "                      Every function, one CSV line each.\n"
             "  %4 -f fowler-noll-vo --hashes words.txt\n"
-            "                      Each word's FNV-1 hash and time.\n"))
+            "                      Each word's FNV-1 hash and time.\n"
+            "  %4 -f murmur,modern words.txt\n"
+            "                      Murmur, then every library function.\n"))
         .arg(kExitOk)
         .arg(kExitUnreadable)
         .arg(kExitUsage)

@@ -265,8 +265,8 @@ std::string noWordText() {
 
 std::string functionText(const FunctionResults& r) {
     std::string s = "\n";
-    s += field("Function", concat({r.function.name.toStdString(), " (code ",
-                                   std::to_string(r.function.code), ")"}));
+    s += field("Function",
+               concat({r.function.name.toStdString(), " (", engine::originText(r.function), ")"}));
     s += page(kStatHeading, kStatLabels, r.statTexts);
     s += page(kCollHeading, kCollLabels, r.collTexts);
     s += page(kTimeHeading, kTimeLabels, r.timeTexts);

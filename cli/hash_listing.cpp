@@ -1,5 +1,10 @@
 #include "cli/hash_listing.h"
 
+#include "cli/batch_output.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -24,6 +29,20 @@ void appendTime(std::string& buf, float v, bool json) {
     buf.append(num, std::to_chars(num, num + sizeof num, v, std::chars_format::fixed).ptr);
 }
 
+// The name as a JSON string, quotes included.
+std::string jsonString(const std::string& name) {
+    const QByteArray array =
+        QJsonDocument(QJsonArray{QString::fromStdString(name)}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2).toStdString();
+}
+
+// The name as one CSV cell, quoted where needed.
+std::string csvCell(const std::string& name) {
+    std::string line = csvRecord({name});
+    line.pop_back(); // the record's line feed
+    return line;
+}
+
 } // namespace
 
 HashListing::HashListing(Format format, const Sink& out, bool several)
@@ -42,16 +61,16 @@ void HashListing::add(const FunctionChoice& function, const HashLists& lists) {
     const std::string code = std::to_string(function.code);
     if (format_ == Format::Text) {
         if (several_) {
-            out_(concat({"# ", name, " (code ", code, ")\n"}));
+            out_(concat({"# ", name, " (", engine::originText(function), ")\n"}));
         }
         writeHashLines(lists, out_);
         return;
     }
-    // The registry's names hold no character that JSON or CSV would quote.
+    // A plugin's name may hold a character that JSON or CSV quotes.
     const std::string head =
         format_ == Format::Json
-            ? concat({"{\"function\": \"", name, "\", \"code\": ", code, ", \"index\": "})
-            : concat({name, ",", code, ","});
+            ? concat({"{\"function\": ", jsonString(name), ", \"code\": ", code, ", \"index\": "})
+            : concat({csvCell(name), ",", code, ","});
     constexpr std::size_t kChunk = 1 << 16;
     std::string buf;
     buf.reserve(kChunk + 256);

@@ -120,6 +120,10 @@ report::FunctionReport functionReport(FunctionResults r) {
     report::FunctionReport f;
     f.name = r.function.name;
     f.code = r.function.code;
+    if (!r.function.hasCode()) {
+        f.origin = QString::fromStdString(engine::originText(r.function));
+    }
+    f.bits = r.function.info != nullptr ? r.function.info->bits : 32;
     for (const WindowFigure& w : kWindowFigures) {
         f.figures.push_back({w.text(r), w.value(r)});
     }

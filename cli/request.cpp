@@ -2,6 +2,8 @@
 
 #include "cli/batch_command.h"
 #include "cli/batch_help.h"
+#include "cli/function_listing.h"
+#include "cli/plugins.h"
 #include "cli/quality_output.h"
 #include "cli/terminal_text.h"
 
@@ -39,12 +41,31 @@ ParseOutcome usageError(QString message) {
 struct Options {
     QCommandLineOption function{
         {QStringLiteral("f"), QStringLiteral("function")},
-        QStringLiteral("The hash function: a name in any letter case (%1), "
-                       "a type code (any other than %2-%3 selects the "
-                       "built-in hash), or all. Default: all.")
+        QStringLiteral("The hash functions: a comma-separated list, each item in any letter "
+                       "case a name (%1; the library functions' names as --list-functions "
+                       "shows them; a plugin's), a type code (an optional - and decimal "
+                       "digits; any other than %2-%3 selects the built-in hash), or a group: "
+                       "all (the window's nine, in its order), modern (the library "
+                       "functions), every (both). A function given twice runs once, at its "
+                       "first place; plugins join any list. A 64-bit function's hash is the "
+                       "low 32 bits of its result. Default: all.")
             .arg(functionNames(), QString::number(kFirstOwnCode), QString::number(kLastOwnCode)),
         QStringLiteral("F"),
         QStringLiteral("all")};
+    QCommandLineOption listFunctions{
+        QStringLiteral("list-functions"),
+        QStringLiteral("Instead of a run, every function -f takes, in the --format: its name, "
+                       "code (- without one), group (all, modern or plugin), library and "
+                       "its version, bits of its result and whether it takes a seed.")};
+    QCommandLineOption plugin{
+        QStringLiteral("plugin"),
+        QStringLiteral("One more function for this run from the shared object PATH, which "
+                       "exports uint32_t hashdemo_hash(const void*, size_t) and optionally "
+                       "const char* hashdemo_name(void) (hashdemo/plugin.h); without a name, "
+                       "the file's base name. Repeatable, up to %1 times; the plugins join "
+                       "any -f list.")
+            .arg(kMaxPlugins),
+        QStringLiteral("PATH")};
     QCommandLineOption format{
         QStringLiteral("format"),
         QStringLiteral("The output: %1 (see Output formats below).").arg(writerNames()),
@@ -53,15 +74,18 @@ struct Options {
         QStringLiteral("hashes"),
         QStringLiteral("Instead of the tests, each word's signed hash and the microseconds of "
                        "that call, in the --format. text: a line per word of index, hash and "
-                       "microseconds, separated by tabs; with all, a line \"# NAME (code N)\" "
-                       "before each function's lines. json: one array of objects with "
+                       "microseconds, separated by tabs; with several functions, a line \"# NAME "
+                       "(code N)\" before each function's lines (a function without a code: "
+                       "its library and version, or plugin, for code N; code 0 in JSON and CSV). "
+                       "json: one array of objects with "
                        "function, code, index, hash and microseconds. csv: the header "
                        "function,code,index,hash,microseconds, then a row per word.")};
     QCommandLineOption quality{QStringLiteral("quality"), qualityOptionHelp()};
     QCommandLineOption report{
         QStringLiteral("report"),
         QStringLiteral("Instead of the output, an HTML page written to OUT: a summary table, "
-                       "charts and the quality tests of each function."),
+                       "charts and the quality tests of each function (with it the default "
+                       "function is every)."),
         QStringLiteral("OUT")};
     QCommandLineOption speed{
         QStringLiteral("speed"),
@@ -85,7 +109,8 @@ void describe(QCommandLineParser& parser, const Options& o) {
         "ideal 32-bit hash and the hashing throughput."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addOptions({o.function, o.format, o.hashes, o.quality, o.report, o.speed, o.quick});
+    parser.addOptions({o.function, o.format, o.hashes, o.quality, o.report, o.speed, o.quick,
+                       o.listFunctions, o.plugin});
     parser.addPositionalArgument(
         QStringLiteral("FILE"),
         QStringLiteral("The word file, read as the window reads it, or - for standard input. "
@@ -130,6 +155,52 @@ std::optional<QString> chooseMode(const QCommandLineParser& parser, const Option
     return std::nullopt;
 }
 
+// -f's list with the plugins, or the reason why an item is refused. The
+// report's default is every function, --speed's the window's nine.
+std::optional<QString> chooseFunctionOption(const QCommandLineParser& parser, const Options& o,
+                                            Request& r) {
+    const QString functionName =
+        !parser.isSet(o.function) && parser.isSet(o.report)  ? QStringLiteral("every")
+        : !parser.isSet(o.function) && parser.isSet(o.speed) ? QStringLiteral("all")
+                                                             : parser.value(o.function);
+    engine::FunctionList list = engine::chooseFunctionList(functionName, r.plugins);
+    if (list.unknownItem) {
+        if (list.unknownItem->isEmpty()) {
+            return QStringLiteral("an empty item in the function list \"%1\"")
+                .arg(shownValue(functionName));
+        }
+        return QStringLiteral("unknown function \"%1\": a name (%2, or one of "
+                              "--list-functions), a type code, all, modern or every")
+            .arg(shownValue(*list.unknownItem), functionNames());
+    }
+    r.functions = std::move(list.functions);
+    return std::nullopt;
+}
+
+// --plugin's objects loaded into r.plugins, or what refuses one; and under
+// --list-functions the listing. Nothing when the run goes on.
+std::optional<ParseOutcome> loadPluginOptions(const QCommandLineParser& parser, const Options& o,
+                                              Request& r) {
+    PluginLoad load = loadPlugins(parser.values(o.plugin));
+    if (load.error && load.usage) {
+        return usageError(QString::fromStdString(*load.error));
+    }
+    if (load.error) {
+        return ParseOutcome{
+            std::nullopt, kExitUnreadable, {}, concat({kProgramName, ": ", *load.error, "\n"})};
+    }
+    r.plugins = std::move(load.functions);
+    if (!parser.isSet(o.listFunctions)) {
+        return std::nullopt;
+    }
+    const Writer* writer = writerNamed(parser.value(o.format));
+    if (writer == nullptr) {
+        return usageError(QStringLiteral("unknown format \"%1\": %2")
+                              .arg(shownValue(parser.value(o.format)), writerNames()));
+    }
+    return ParseOutcome{std::nullopt, kExitOk, functionListing(writer->listing, r.plugins), {}};
+}
+
 // The format and the functions, or the reason why one is refused.
 std::optional<QString> chooseOutput(const QCommandLineParser& parser, const Options& o,
                                     Request& r) {
@@ -142,16 +213,7 @@ std::optional<QString> chooseOutput(const QCommandLineParser& parser, const Opti
     if (report && parser.isSet(o.hashes)) {
         return QStringLiteral("--report and --hashes exclude each other");
     }
-    const QString functionName = (report || parser.isSet(o.speed)) && !parser.isSet(o.function)
-                                     ? QStringLiteral("all")
-                                     : parser.value(o.function);
-    auto functions = engine::chooseFunctions(functionName);
-    if (!functions) {
-        return QStringLiteral("unknown function \"%1\": a name (%2), a type code or all")
-            .arg(shownValue(functionName), functionNames());
-    }
-    r.functions = std::move(*functions);
-    return std::nullopt;
+    return chooseFunctionOption(parser, o, r);
 }
 
 } // namespace
@@ -170,6 +232,9 @@ ParseOutcome parseRequest(const QStringList& arguments) {
         return {std::nullopt, kExitOk, concat({kProgramName, " ", HASHDEMO_VERSION, "\n"}), {}};
     }
     Request request;
+    if (auto outcome = loadPluginOptions(parser, options, request)) {
+        return std::move(*outcome);
+    }
     if (auto refused = chooseMode(parser, options, request)) {
         return usageError(*refused);
     }

@@ -28,7 +28,8 @@ struct Request {
     Mode mode = Mode::Run;
     const Writer* writer = nullptr; // the --format's row of the writers' table
     std::vector<engine::FunctionChoice> functions;
-    QString file; // the word file as given; "-" is standard input
+    std::vector<engine::FunctionChoice> plugins; // --plugin's functions, also in `functions`
+    QString file;                                // the word file as given; "-" is standard input
     bool quality = false;
     QString reportPath; // Mode::Report
     // Mode::Speed, and Mode::Report under --speed.

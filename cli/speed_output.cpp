@@ -1,5 +1,7 @@
 #include "cli/speed_output.h"
 
+#include "cli/plugins.h"
+
 #include "cli/batch_output.h"
 
 #include <QJsonArray>
@@ -65,11 +67,15 @@ std::string table(const KeySpeedResult& result, const Figure& figure) {
 std::vector<HashFunctionInfo> speedFunctions(std::span<const FunctionChoice> chosen) {
     std::vector<HashFunctionInfo> rows;
     for (const FunctionChoice& choice : chosen) {
-        for (const HashFunctionInfo& row : hashFunctions()) {
-            if (row.fn == choice.fn) {
-                rows.push_back({choice.code, row.name, row.fn, row.keyLoops});
-                break;
-            }
+        const HashFunctionInfo* row = choice.info;
+        for (const HashFunctionInfo& r : everyHashFunction()) {
+            row = row != nullptr || r.fn != choice.fn ? row : &r;
+        }
+        if (row != nullptr) {
+            rows.push_back({choice.code, row->name, row->fn, row->keyLoops});
+        } else if (const char* name = pluginName(choice.fn)) {
+            // No key loops: the speed test runs its loops through fn.
+            rows.push_back({choice.code, name, choice.fn});
         }
     }
     return rows;

@@ -80,6 +80,53 @@ HashLists hashWords(const WordList& words, std::int32_t code, const Progress& pr
     return lists;
 }
 
+namespace {
+
+// The generator's timing, for a function that no type code selects.
+class TimedCall : public mxc_hashGene {
+public:
+    using mxc_hashGene::timedHash;
+};
+
+// generateHashes' loop over a callable instead of the generator: the same
+// order, progress steps and the time read right after its own call.
+template <class Hash>
+void generateTimed(const WordList& words, Hash hash, std::vector<std::int32_t>& hashes,
+                   std::vector<float>& times, const Progress& progress) {
+    const std::int64_t last = words.upperBound();
+    if (last == -1) {
+        return;
+    }
+    ProgressSteps steps(progress, last);
+    steps.report();
+    std::size_t i = 0;
+    for (const std::string_view word : words) {
+        float micros = 0.0f;
+        hashes[i] = TimedCall::timedHash([hash, word] { return hash(word); },
+                                         mxc_hashGene::clockMicroseconds, micros);
+        times[i] = micros;
+        ++i;
+        steps.report();
+        steps.advance();
+    }
+}
+
+} // namespace
+
+HashLists hashWords(const WordList& words, const FunctionChoice& function,
+                    const Progress& progress) {
+    if (function.hasCode()) {
+        return hashWords(words, function.code, progress);
+    }
+    HashLists lists;
+    reserveLarge(lists.hashes, words.size());
+    reserveLarge(lists.times, words.size());
+    lists.hashes.resize(words.size());
+    lists.times.resize(words.size());
+    generateTimed(words, function.fn, lists.hashes, lists.times, progress);
+    return lists;
+}
+
 void runTimingTest(FunctionResults& r, const WordList& words, std::span<const float> times,
                    const Progress& progress) {
     r.time = timeTest(words, times, progress);

@@ -62,6 +62,12 @@ struct HashLists {
 // Hashes every word through the hash generator, exactly as a window run does.
 HashLists hashWords(const WordList& words, std::int32_t code, const Progress& progress = {});
 
+// A function with a type code through the generator as above; any other
+// through its pointer, each call timed exactly as the generator times its
+// own (the same clock and the same narrowing of the interval).
+HashLists hashWords(const WordList& words, const FunctionChoice& function,
+                    const Progress& progress = {});
+
 // What the report draws beside the figures: kept from the run, so that the
 // page hashes nothing again.
 struct ReportFigures {

@@ -98,7 +98,7 @@ HashLists hashBeside(FunctionResults& r, const WordList& words, FileWork& work,
         });
     });
     try {
-        lists = hashWords(words, r.function.code, phases.steps("hashing"));
+        lists = hashWords(words, r.function, phases.steps("hashing"));
     } catch (...) {
         twoCores.execute([&] {
             aside.cancel();

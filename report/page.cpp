@@ -169,6 +169,10 @@ constexpr bool everyChartHasItsTest() {
 static_assert(everyChartHasItsTest(), "a quality chart's key names no quality test");
 
 QString anchorOf(const FunctionReport& f) {
+    if (!f.origin.isEmpty()) {
+        // Functions without a code differ by name; hex keeps any name a valid id.
+        return QStringLiteral("function-%1").arg(QString::fromLatin1(f.name.toUtf8().toHex()));
+    }
     return QStringLiteral("function-%1").arg(f.code);
 }
 
@@ -427,7 +431,13 @@ void writeFunction(QXmlStreamWriter& xml, const FunctionReport& f) {
     xml.writeStartElement(QStringLiteral("section"));
     xml.writeAttribute(QStringLiteral("class"), QStringLiteral("function"));
     xml.writeAttribute(QStringLiteral("id"), anchorOf(f));
-    writeText(xml, "h2", QStringLiteral("%1 (code %2)").arg(f.name).arg(f.code));
+    writeText(xml, "h2",
+              f.origin.isEmpty() ? QStringLiteral("%1 (code %2)").arg(f.name).arg(f.code)
+                                 : QStringLiteral("%1 (%2)").arg(f.name, f.origin));
+    if (f.bits > 32) {
+        writeText(xml, "p",
+                  QStringLiteral("Its %1-bit result is cut to its low 32 bits.").arg(f.bits));
+    }
     xml.writeStartElement(QStringLiteral("p"));
     xml.writeAttribute(QStringLiteral("class"), QStringLiteral("note"));
     xml.writeCharacters(

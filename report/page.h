@@ -40,6 +40,10 @@ struct Figure {
 struct FunctionReport {
     QString name;
     std::int32_t code = 0;
+    // A function without a type code (a library's, a plugin): what its
+    // heading shows instead of the code, as "xxHash 0.8.1" or "plugin".
+    QString origin;
+    int bits = 32; // the width of the function's own result; the hash is its low 32 bits
     std::vector<Figure> figures; // in ReportData::figureHeadings order
     double throughputMBs = 0;
     // The batch throughput's median round, and the spread of its rounds from

@@ -49,7 +49,7 @@ void TestCliCompute::chooseFunctions_data() {
     QTest::newRow("largest code") << "2147483647" << true << 2147483647 << "Orvane";
     QTest::newRow("smallest code") << "-2147483648" << true << int(-2147483647 - 1) << "Orvane";
     QTest::newRow("beyond 32 bits") << "2147483648" << false << 0 << "";
-    QTest::newRow("unknown name") << "Murmur3" << false << 0 << "";
+    QTest::newRow("unknown name") << "Murmur4" << false << 0 << "";
     QTest::newRow("name with a blank") << "Murmur " << false << 0 << "";
     QTest::newRow("empty") << "" << false << 0 << "";
     QTest::newRow("not decimal") << "0x10" << false << 0 << "";

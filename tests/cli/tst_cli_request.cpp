@@ -1,6 +1,6 @@
 // The tool's command line as a request, apart from running it: the one mode
 // each combination of options selects, the defaults that depend on the mode
-// (-f all for --report and --speed), the order in which refusals are checked
+// (-f every for --report, all for --speed), the order in which refusals are checked
 // (the first that applies is the one reported), the writers' table behind
 // --format, and the one spelling of non-finite numbers per kind of output.
 
@@ -67,12 +67,13 @@ void TestCliRequest::modes_data() {
     QTest::newRow("speed of one function")
         << QStringList{"--speed", "-f", "murmur"} << M::Speed << "text" << 1 << false << true;
     QTest::newRow("report: every function")
-        << QStringList{"--report", "o.html", "f"} << M::Report << "text" << 9 << false << false;
+        << QStringList{"--report", "o.html", "f"} << M::Report << "text"
+        << int(everyHashFunction().size()) << false << false;
     QTest::newRow("report of one function") << QStringList{"--report", "o.html", "-f", "8", "f"}
                                             << M::Report << "text" << 1 << false << false;
     QTest::newRow("report with the speed section")
-        << QStringList{"--report", "o.html", "--speed", "f"} << M::Report << "text" << 9 << false
-        << true;
+        << QStringList{"--report", "o.html", "--speed", "f"} << M::Report << "text"
+        << int(everyHashFunction().size()) << false << true;
 }
 
 void TestCliRequest::modes() {

@@ -120,7 +120,7 @@ void TestReportCli::initTestCase() {
     QVERIFY(file.write(fixtureBytes()) == fixtureBytes().size());
     file.close();
     allReport_ = dir_.filePath(QStringLiteral("all.html"));
-    // Without -f the report covers every function of the registry.
+    // Without -f the report covers every function of the registry, both groups.
     const ToolRun run = runTool({QStringLiteral("--report"), allReport_, words_});
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.out.isEmpty(), run.out.constData());
@@ -131,7 +131,7 @@ void TestReportCli::pageHoldsEveryFunction() {
     QVERIFY(file.open(QIODevice::ReadOnly));
     const Page page = readPage(file.readAll());
     QVERIFY2(page.error.isEmpty(), qPrintable(page.error));
-    const std::size_t functions = hashdemo::hashFunctions().size();
+    const std::size_t functions = hashdemo::everyHashFunction().size();
     QCOMPARE(page.sections, static_cast<int>(functions));
     QCOMPARE(page.charts, std::vector<int>(functions, 5));
     QCOMPARE(page.rowTexts.size(), functions);

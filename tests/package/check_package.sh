@@ -54,7 +54,8 @@ else
             -e "usr/share/applications/$id.desktop" \
             -e "usr/share/icons/hicolor/scalable/apps/$id.svg" \
             -e "usr/share/metainfo/$id.metainfo.xml" \
-            -e usr/share/man/man1/hashdemo-cli.1.gz || true)
+            -e usr/share/man/man1/hashdemo-cli.1.gz \
+            -e usr/include/hashdemo/plugin.h || true)
     [ -z "$unexpected" ] || fail "files nobody checks: $unexpected"
 fi
 
