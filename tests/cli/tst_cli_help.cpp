@@ -175,7 +175,9 @@ private slots:
     // The help gives the default function, and the tool applies it: run
     // bare, every function, not the window's Additive alone.
     void defaultFunctionIsAll() {
-        QVERIFY(helpText().simplified().contains("or all. Default: all."));
+        QVERIFY(
+            helpText().simplified().contains("every (both). A function given twice runs once") &&
+            helpText().simplified().contains("Default: all."));
         const BatchRun run = runInProcess({dir_.filePath("words.txt")});
         QCOMPARE(run.exitCode, 0);
         const QString out = QString::fromUtf8(run.out);

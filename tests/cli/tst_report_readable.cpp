@@ -47,10 +47,11 @@ private slots:
         bytes_ = page.readAll();
         page_ = hashdemo::test::readReportPage(bytes_);
         QCOMPARE(page_.error, QString());
-        const ToolRun json = runTool({"--quality", "--format", "json", dir_.filePath("keys.txt")});
+        const ToolRun json =
+            runTool({"-f", "every", "--quality", "--format", "json", dir_.filePath("keys.txt")});
         QCOMPARE(json.exitCode, 0);
         results_ = QJsonDocument::fromJson(json.out).object()["results"].toArray();
-        QCOMPARE(results_.size(), static_cast<qsizetype>(hashdemo::hashFunctions().size()));
+        QCOMPARE(results_.size(), static_cast<qsizetype>(hashdemo::everyHashFunction().size()));
     }
 
     // Two collapsed tables per function, widths then buckets, each with the
