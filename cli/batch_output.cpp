@@ -235,7 +235,7 @@ std::string functionText(const FunctionResults& r) {
     s += field("Mean time per word (nanoseconds)", fixed(r.meanNsPerWord, 1));
     s += field("Throughput (MB/s)", fixed(r.throughputMBs, 1));
     if (r.quality) {
-        s += qualityText(*r.quality);
+        s += qualityText(*r.quality, r.realTables);
     }
     return s;
 }
@@ -323,7 +323,7 @@ QByteArray jsonDocument(const FileSummary& file, std::span<const FunctionResults
         o.insert("collisions_between_distinct_words", shared);
         o.insert("throughput_mb_s", jsonNumber(r.throughputMBs));
         if (r.quality) {
-            o.insert("quality", qualityJson(*r.quality));
+            o.insert("quality", qualityJson(*r.quality, r.realTables));
         }
         list.append(o);
     }

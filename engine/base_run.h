@@ -11,6 +11,7 @@
 #include "engine/figures.h"
 #include "engine/functions.h"
 #include "quality/quality.h"
+#include "quality/table_cost.h"
 #include "run/timing_test.h"
 #include "run/word_list.h"
 
@@ -87,6 +88,7 @@ struct FunctionResults {
     double meanNsPerWord = 0;          // mean of the per-call times, in nanoseconds
     double throughputMBs = 0;          // set by measureThroughput
     std::optional<quality::QualityResult> quality; // when asked for
+    std::vector<quality::RealTableRow> realTables; // with the quality: timed alone, after it
     std::optional<ReportFigures> figures;          // when asked for
 };
 

@@ -4,6 +4,7 @@
 // any browser shows offline and any XML parser reads.
 
 #include "quality/quality.h"
+#include "quality/table_cost.h"
 #include "report/figures.h"
 #include "run/key_speed.h"
 
@@ -43,6 +44,7 @@ struct FunctionReport {
     std::vector<Figure> figures; // in ReportData::figureHeadings order
     double throughputMBs = 0;
     quality::QualityResult quality;
+    std::vector<quality::RealTableRow> realTables; // timed beside the quality, by the engine
     // The charts' own figures.
     HashBins bins;                              // hashBins()
     std::size_t hashed = 0;                     // words behind the bins
