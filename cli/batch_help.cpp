@@ -38,8 +38,9 @@ QString helpEpilog() {
                "                      Each word's FNV-1 hash and time.\n"
                "  %4 -f all --quality words.txt\n"
                "                      Every function's quality tests on the distinct words,\n"
-               "                      a verdict per test in the comparison; deterministic,\n"
-               "                      the same figures on any number of cores.\n")
+               "                      a verdict per test in the comparison; deterministic\n"
+               "                      but for the real hash tables' times, the same figures\n"
+               "                      on any number of cores.\n")
         .arg(kExitOk)
         .arg(kExitUnreadable)
         .arg(kExitUsage)

@@ -545,7 +545,7 @@ QString qualityOptionHelp() {
                "miss with the function as the hasher and with absl::Hash side by side on two "
                "cores, on the distinct words up to %5, else on %5 evenly spaced ones, the "
                "fastest of as many rounds, up to %6, as %5 words in all allow (one round above "
-               "%7 words): about the time of one function's base run, where a mean over so "
+               "%7 words): less than one function's base run takes, where a mean over so "
                "many lookups already holds steady. Their verdict is a cost, not a significance: "
                "fail when the probes per hit at load %8 are at least %9 times an ideal hash's "
                "on either side, warn at %10 times. No seed: every figure but the real tables' "

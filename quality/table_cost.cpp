@@ -414,7 +414,7 @@ RealTableWords realTableWords(std::span<const std::string_view> distinct) {
     r.words.reserve(n);
     std::size_t bytes = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        // Exact in 64 bits: i < 2^17 and m below 2^47.
+        // Exact in 64 bits: i < 2^16 and m below 2^48.
         const std::string_view w = distinct[r.sampled ? i * m / n : i];
         r.words.push_back(w);
         bytes += w.size() + 1;

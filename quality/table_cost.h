@@ -91,7 +91,7 @@ struct RealTableRow {
 
 // The most words a real table takes: a round of each table then costs about
 // what one function's base run does, whatever the list's length.
-inline constexpr std::size_t kRealTableWords = std::size_t{1} << 17;
+inline constexpr std::size_t kRealTableWords = std::size_t{1} << 16;
 
 // The words the real tables take and the keys their misses look up: all
 // distinct words up to kRealTableWords, else that many evenly spaced (word

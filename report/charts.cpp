@@ -530,6 +530,7 @@ QByteArray tableCostChart(const quality::TableCost& table) {
     if (most <= kLinearUpTo) {
         auto* linear =
             valueAxis(*chart, Qt::AlignLeft, QStringLiteral("Probes per hit"), 1, most * 1.1);
+        linear->applyNiceNumbers();
         linear->setLabelFormat(QStringLiteral("%.1f"));
         y = linear;
     } else {

@@ -680,12 +680,12 @@ void tst_TableCost::realTableRoundsFit_data() {
     QTest::addColumn<int>("rounds");
 
     // As many rounds, up to 3, as kRealTableWords words in all allow: a
-    // boundary one off shows on either side of 43,690 and 65,536.
+    // boundary one off shows on either side of 21,845 and 32,768.
     QTest::newRow("a few words") << 10 << 3;
-    QTest::newRow("43690: 3 rounds fit") << 43690 << 3;
-    QTest::newRow("43691: 3 rounds do not") << 43691 << 2;
-    QTest::newRow("65536: 2 rounds fit") << 65536 << 2;
-    QTest::newRow("65537: one round") << 65537 << 1;
+    QTest::newRow("21845: 3 rounds fit") << 21845 << 3;
+    QTest::newRow("21846: 3 rounds do not") << 21846 << 2;
+    QTest::newRow("32768: 2 rounds fit") << 32768 << 2;
+    QTest::newRow("32769: one round") << 32769 << 1;
     QTest::newRow("the cap") << static_cast<int>(kRealTableWords) << 1;
 }
 
