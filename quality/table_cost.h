@@ -62,8 +62,8 @@ TableCost tableCostOfHashes(std::span<const std::uint32_t> hashes);
 // How often the inserts of a real table read the clock against their budget.
 inline constexpr std::size_t kRealTableCheckEvery = 256;
 
-// One real table type, filled with the distinct words twice over: once with
-// the function as its hasher (the 32-bit value widened to size_t as
+// One real table type, filled with the words of realTableWords() twice over:
+// once with the function as its hasher (the 32-bit value widened to size_t as
 // unsigned), once with absl::Hash<std::string_view>. Each figure is the
 // fastest of the rounds, in nanoseconds per operation.
 struct RealTableRow {
@@ -74,7 +74,7 @@ struct RealTableRow {
     std::size_t words = 0;
     bool cutShort = false; // the budget ended the function's inserts
     bool sampled = false;  // taken from more distinct words (RealTableWords::sampled)
-    double insertNs = 0;   // after reserve(m), the words in list order
+    double insertNs = 0;   // after reserve() for all the words, in list order
     double hitNs = 0;      // every word inserted looked up, in list order
     double missNs = 0;     // as many absent keys: each word with the byte 0x01 appended
     double referenceInsertNs = 0;
@@ -89,8 +89,8 @@ struct RealTableRow {
     std::size_t missesFound = 0;
 };
 
-// The most words a real table takes: a round of each table then costs about
-// what one function's base run does, whatever the list's length.
+// The most words a real table takes: all its rounds then cost less than one
+// function's base run on a long list, whatever the list's length.
 inline constexpr std::size_t kRealTableWords = std::size_t{1} << 16;
 
 // The words the real tables take and the keys their misses look up: all
@@ -107,8 +107,8 @@ struct RealTableWords {
 RealTableWords realTableWords(std::span<const std::string_view> distinct);
 
 // The rounds for real tables of `words` words: as many as kRealTableWords
-// words in all allow, from 1 to kRealTableRounds; 3 up to 43,690 words, 2 up
-// to 65,536, one round from there on. Over that many operations of each
+// words in all allow, from 1 to kRealTableRounds; 3 up to 21,845 words, 2 up
+// to 32,768, one round from there on. Over that many operations of each
 // kind a round's mean hardly moves with a moment's interruption, and each
 // further round would cost the whole round again.
 inline constexpr int kRealTableRounds = 3;
@@ -121,7 +121,7 @@ int realTableRounds(std::size_t words);
 // figures here that depend on the machine and the moment.
 //
 // A hash that sends most words to a few slots makes every insert walk all
-// the words before it: a million words would take hours. So the first
+// the words before it: tens of thousands of words would take minutes. So the first
 // round's inserts with the function stop at the first check (every
 // kRealTableCheckEvery words) past insertBudget; such a table is timed once,
 // on the words it took, and the reference again on the same words.
