@@ -276,7 +276,7 @@ std::string functionText(const FunctionResults& r) {
     s += field("Observed / expected", fixed(r.sharedRatio, 2));
     s += speedSection(r);
     if (r.quality) {
-        s += qualityText(*r.quality);
+        s += qualityText(*r.quality, r.realTables);
     }
     return s;
 }
@@ -397,7 +397,7 @@ QByteArray jsonDocument(const FileSummary& file, std::span<const FunctionResults
         o.insert("throughput_median_mb_s", jsonNumber(r.throughputMedianMBs));
         o.insert("throughput_spread_percent", jsonNumber(r.throughputSpread));
         if (r.quality) {
-            o.insert("quality", qualityJson(*r.quality));
+            o.insert("quality", qualityJson(*r.quality, r.realTables));
         }
         list.append(o);
     }

@@ -2,17 +2,20 @@
 
 #include "cli/batch_output.h"
 #include "cli/terminal_text.h"
+#include "quality/table_cost.h"
 #include "quality/test_table.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace hashdemo::cli {
@@ -283,6 +286,123 @@ QJsonObject consecutiveJson(const QualityResult& q) {
     return consecutive;
 }
 
+std::string tableText(const QualityResult& q) {
+    const TableCost& c = q.table;
+    std::string s;
+    if (c.probing.empty()) {
+        s +=
+            field("Linear probing",
+                  concat({"- (fewer than ", std::to_string(kMinProbingWords), " distinct words)"}));
+    } else {
+        s += "Linear probing, mean probes per lookup; ideal: an ideal hash at the same load\n";
+        std::vector<std::vector<std::string>> rows = {{"Side", "Target", "Bits", "Load", "Hit",
+                                                       "Ideal", "Ratio", "Miss", "Ideal", "Ratio",
+                                                       "Longest"}};
+        for (const ProbingRow& r : c.probing) {
+            rows.push_back({sideName(r.side), shortestText(r.target), std::to_string(r.bits),
+                            fixed(r.load, 4), fixed(r.successful, 3),
+                            fixed(r.expectedSuccessful, 3), fixed(r.ratioSuccessful, 3),
+                            fixed(r.unsuccessful, 3), fixed(r.expectedUnsuccessful, 3),
+                            fixed(r.ratioUnsuccessful, 3), std::to_string(r.longest)});
+        }
+        s += alignedRows(rows);
+    }
+    if (!c.chaining.empty()) {
+        s += "Separate chaining, a word's place in its chain; ideal: an ideal hash's\n";
+        std::vector<std::vector<std::string>> rows = {
+            {"Side", "Bits", "Load", "Place", "Ideal", "Longest", "Empty", "Ideal"}};
+        for (const ChainingRow& r : c.chaining) {
+            rows.push_back({sideName(r.side), std::to_string(r.bits), fixed(r.load, 4),
+                            fixed(r.successful, 3), fixed(r.expectedSuccessful, 3),
+                            std::to_string(r.longest), fixed(r.empty, 4),
+                            fixed(r.expectedEmpty, 4)});
+        }
+        s += alignedRows(rows);
+    }
+    const ProbingRow* low = c.lowRow(kCostLoad);
+    s += field(concat({"Hit probes / ideal, low bits, target ", shortestText(kCostLoad)}).c_str(),
+               low ? fixed(low->ratioSuccessful, 3) : std::string("-"));
+    s += field("Verdict", verdictName(c.verdict));
+    return s;
+}
+
+// The real tables' times: clock-dependent, kept by the engine beside the
+// quality result.
+std::string realTablesText(std::span<const RealTableRow> real) {
+    if (real.empty()) {
+        return {};
+    }
+    std::string s = "Real tables, ns per operation; in brackets with absl::Hash as the hasher\n";
+    std::vector<std::vector<std::string>> rows = {
+        {"Table", "Words", "Insert ns", "Hit ns", "Miss ns"}};
+    const auto pair = [](double ns, double reference) {
+        return concat({fixed(ns, 1), " (", fixed(reference, 1), ")"});
+    };
+    for (const RealTableRow& r : real) {
+        rows.push_back({r.table, std::to_string(r.words), pair(r.insertNs, r.referenceInsertNs),
+                        pair(r.hitNs, r.referenceHitNs), pair(r.missNs, r.referenceMissNs)});
+    }
+    return s + alignedRows(rows);
+}
+
+QJsonObject tableJson(const QualityResult& q) {
+    const TableCost& c = q.table;
+    QJsonArray probing;
+    for (const ProbingRow& r : c.probing) {
+        QJsonObject o;
+        o.insert("side", sideName(r.side));
+        o.insert("load_target", jsonNumber(r.target));
+        o.insert("bits", r.bits);
+        o.insert("load", jsonNumber(r.load));
+        o.insert("successful", jsonNumber(r.successful));
+        o.insert("expected_successful", jsonNumber(r.expectedSuccessful));
+        o.insert("ratio_successful", jsonNumber(r.ratioSuccessful));
+        o.insert("unsuccessful", jsonNumber(r.unsuccessful));
+        o.insert("expected_unsuccessful", jsonNumber(r.expectedUnsuccessful));
+        o.insert("ratio_unsuccessful", jsonNumber(r.ratioUnsuccessful));
+        o.insert("longest", integer(r.longest));
+        probing.append(o);
+    }
+    QJsonArray chaining;
+    for (const ChainingRow& r : c.chaining) {
+        QJsonObject o;
+        o.insert("side", sideName(r.side));
+        o.insert("bits", r.bits);
+        o.insert("successful", jsonNumber(r.successful));
+        o.insert("expected_successful", jsonNumber(r.expectedSuccessful));
+        o.insert("longest", integer(r.longest));
+        o.insert("empty", jsonNumber(r.empty));
+        o.insert("expected_empty", jsonNumber(r.expectedEmpty));
+        chaining.append(o);
+    }
+    QJsonObject table;
+    table.insert("probing", probing);
+    table.insert("chaining", chaining);
+    table.insert("verdict", verdictName(c.verdict));
+    return table;
+}
+
+void realTablesJson(QJsonObject& table, std::span<const RealTableRow> real) {
+    QJsonArray rows;
+    for (const RealTableRow& r : real) {
+        QJsonObject o;
+        o.insert("table", QString::fromStdString(r.table));
+        o.insert("insert_ns", jsonNumber(r.insertNs));
+        o.insert("hit_ns", jsonNumber(r.hitNs));
+        o.insert("miss_ns", jsonNumber(r.missNs));
+        o.insert("reference_insert_ns", jsonNumber(r.referenceInsertNs));
+        o.insert("reference_hit_ns", jsonNumber(r.referenceHitNs));
+        o.insert("reference_miss_ns", jsonNumber(r.referenceMissNs));
+        if (r.cutShort || r.sampled) {
+            // Fewer words than the distinct words: an evenly spaced sample
+            // of them, or the first ones within the function's insert budget.
+            o.insert("words", integer(static_cast<std::int64_t>(r.words)));
+        }
+        rows.append(o);
+    }
+    table.insert("real", rows);
+}
+
 // What a test writes in the text and JSON formats, beside its row of
 // quality::kQualityTests: its section's lines under the heading, and the
 // object under its key. (Its CSV cells and verdict columns come from the row.)
@@ -290,6 +410,11 @@ struct Writers {
     const char* key;
     std::string (*text)(const QualityResult& q);
     QJsonObject (*json)(const QualityResult& q);
+    // A test with figures that read the clock, which the engine keeps beside
+    // the quality result (the real tables): their lines after the section's,
+    // and their member of the test's object. Null for every other test.
+    std::string (*timedText)(std::span<const RealTableRow> real) = nullptr;
+    void (*timedJson)(QJsonObject& o, std::span<const RealTableRow> real) = nullptr;
 };
 
 constexpr std::array kWriters = {
@@ -298,6 +423,7 @@ constexpr std::array kWriters = {
     Writers{"buckets", bucketsText, bucketsJson},
     Writers{"avalanche", avalancheText, avalancheJson},
     Writers{"consecutive", consecutiveText, consecutiveJson},
+    Writers{"table", tableText, tableJson, realTablesText, realTablesJson},
 };
 
 constexpr bool writersMatchTests() {
@@ -316,20 +442,27 @@ static_assert(writersMatchTests(),
 
 } // namespace
 
-std::string qualityText(const QualityResult& q) {
+std::string qualityText(const QualityResult& q, std::span<const RealTableRow> realTables) {
     std::string s;
     for (std::size_t i = 0; i < kQualityTests.size(); ++i) {
         s += concat({"\nQUALITY: ", kQualityTests[i].heading, "\n"});
         s += kWriters[i].text(q);
+        if (kWriters[i].timedText != nullptr) {
+            s += kWriters[i].timedText(realTables);
+        }
     }
     return s;
 }
 
-QJsonObject qualityJson(const QualityResult& q) {
+QJsonObject qualityJson(const QualityResult& q, std::span<const RealTableRow> realTables) {
     QJsonObject root;
     root.insert("distinct_words", integer(static_cast<std::int64_t>(q.distinctWords)));
     for (std::size_t i = 0; i < kQualityTests.size(); ++i) {
-        root.insert(QLatin1String(kQualityTests[i].key), kWriters[i].json(q));
+        QJsonObject test = kWriters[i].json(q);
+        if (kWriters[i].timedJson != nullptr) {
+            kWriters[i].timedJson(test, realTables);
+        }
+        root.insert(QLatin1String(kQualityTests[i].key), test);
     }
     return root;
 }
@@ -338,6 +471,11 @@ std::vector<std::string> qualityCsvHeader() {
     std::vector<std::string> cells;
     for (const QualityTest& test : kQualityTests) {
         if (!test.hasVerdict()) {
+            continue;
+        }
+        if (!test.hasP()) {
+            cells.push_back(concat({"quality_", test.key, "_verdict"}));
+            cells.push_back(concat({"quality_", test.key, "_", test.costKey}));
             continue;
         }
         for (const char* column : {"worst_p", "worst_log2_p", "verdict"}) {
@@ -351,6 +489,11 @@ std::vector<std::string> qualityCsvCells(const QualityResult& q) {
     std::vector<std::string> cells;
     for (const QualityTest& test : kQualityTests) {
         if (!test.hasVerdict()) {
+            continue;
+        }
+        if (!test.hasP()) {
+            cells.emplace_back(verdictName(test.verdict(q)));
+            cells.push_back(shortestText(test.cost(q)));
             continue;
         }
         const WorstSubTest worst = test.worst(q);
@@ -367,6 +510,9 @@ std::vector<std::string> qualityTableHeadings() {
         if (test.hasVerdict()) {
             headings.emplace_back(test.column);
         }
+        if (test.hasVerdict() && !test.hasP()) {
+            headings.emplace_back(test.costColumn);
+        }
     }
     return headings;
 }
@@ -377,16 +523,39 @@ std::vector<std::string> qualityTableCells(const QualityResult& q) {
         if (test.hasVerdict()) {
             cells.emplace_back(verdictName(test.verdict(q)));
         }
+        if (test.hasVerdict() && !test.hasP()) {
+            cells.push_back(fixed(test.cost(q), 2));
+        }
     }
     return cells;
 }
 
 QString qualityOptionHelp() {
-    return QStringLiteral("Adds the hash quality tests over the distinct words to every format: "
-                          "%1, each with p, log2 p and a verdict (%2). No seed: every figure is "
-                          "deterministic, the same on any number of cores.")
+    QStringList loads;
+    for (const double target : kLoadTargets) {
+        loads << QString::fromStdString(shortestText(target));
+    }
+    const QString last = loads.takeLast();
+    return QStringLiteral(
+               "Adds the hash quality tests over the distinct words to every format: %1. The "
+               "tests of a p give p, log2 p and a verdict (%2). The hash tables: mean probes per "
+               "hit and per miss of linear-probing tables filled to at most %3 and %4, and of "
+               "separate chaining, slots from the low or the high bits, against an ideal hash's; "
+               "and a real absl::flat_hash_set and std::unordered_set, ns per insert, hit and "
+               "miss with the function as the hasher and with absl::Hash side by side on two "
+               "cores, on the distinct words up to %5, else on %5 evenly spaced ones, the "
+               "fastest of as many rounds, up to %6, as %5 words in all allow (one round above "
+               "%7 words): less than one function's base run takes, where a mean over so "
+               "many lookups already holds steady. Their verdict is a cost, not a significance: "
+               "fail when the probes per hit at load %8 are at least %9 times an ideal hash's "
+               "on either side, warn at %10 times. No seed: every figure but the real tables' "
+               "times is deterministic, the same on any number of cores.")
         .arg(QString::fromStdString(qualityTestsInWords()),
-             QString::fromStdString(verdictRule(RuleTerms::P)));
+             QString::fromStdString(verdictRule(RuleTerms::P)), loads.join(QStringLiteral(", ")),
+             last, QString::number(kRealTableWords), QString::number(kRealTableRounds),
+             QString::number(kRealTableWords / 2), QString::fromStdString(shortestText(kCostLoad)),
+             QString::fromStdString(shortestText(kCostFailRatio)))
+        .arg(QString::fromStdString(shortestText(kCostWarnRatio)));
 }
 
 } // namespace hashdemo::cli

@@ -4,27 +4,36 @@
 // no control byte reaches a terminal and every string is valid UTF-8.
 
 #include "quality/quality.h"
+#include "quality/table_cost.h"
 
 #include <QJsonObject>
 #include <QString>
 
+#include <span>
 #include <string>
 #include <vector>
 
 namespace hashdemo::cli {
 
 // A section per test: observed, expected, p, log2 p and verdict, with the
-// rows of the truncated widths and buckets as tables.
-std::string qualityText(const quality::QualityResult& q);
+// rows of the truncated widths, buckets and hash tables as tables.
+// `realTables` are the timed real tables the engine kept beside `q`; they
+// join the hash tables' section.
+std::string qualityText(const quality::QualityResult& q,
+                        std::span<const quality::RealTableRow> realTables = {});
 
-// The object under a result's "quality" key.
-QJsonObject qualityJson(const quality::QualityResult& q);
+// The object under a result's "quality" key, `realTables` under "table".
+QJsonObject qualityJson(const quality::QualityResult& q,
+                        std::span<const quality::RealTableRow> realTables = {});
 
-// Per test with a verdict: the worst sub-test's p and log2 p, and the verdict.
+// Per test with a verdict read from a p: the worst sub-test's p and log2 p,
+// and the verdict; per test with a verdict read from a cost: the verdict and
+// the cost.
 std::vector<std::string> qualityCsvHeader();
 std::vector<std::string> qualityCsvCells(const quality::QualityResult& q);
 
-// One verdict column per test for the comparison table of all functions.
+// One verdict column per test for the comparison table of all functions,
+// and the cost beside the verdict of a test judged by one.
 std::vector<std::string> qualityTableHeadings();
 std::vector<std::string> qualityTableCells(const quality::QualityResult& q);
 

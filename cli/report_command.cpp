@@ -138,6 +138,7 @@ report::FunctionReport functionReport(FunctionResults r) {
     f.clockPairNs = figures.clockPairNs;
     f.groupValues = std::move(figures.groupValues);
     f.quality = std::move(*r.quality);
+    f.realTables = std::move(r.realTables);
     return f;
 }
 

@@ -11,6 +11,7 @@
 #include "engine/figures.h"
 #include "engine/functions.h"
 #include "quality/quality.h"
+#include "quality/table_cost.h"
 #include "run/timing_test.h"
 #include "run/word_list.h"
 
@@ -95,6 +96,7 @@ struct FunctionResults {
     double throughputMedianMBs = 0;    // the median round of the same measure
     double throughputSpread = 0;       // slowest to fastest round, % of the median
     std::optional<quality::QualityResult> quality; // when asked for
+    std::vector<quality::RealTableRow> realTables; // with the quality: timed alone, after it
     std::optional<ReportFigures> figures;          // when asked for
 };
 

@@ -9,6 +9,7 @@
 
 #include "engine/figures.h"
 #include "engine/throughput.h"
+#include "quality/table_cost.h"
 #include "run/clock_cost.h"
 #include "run/distinct_words.h"
 
@@ -28,6 +29,7 @@ struct FileWork {
     DistinctWords distinct;
     bool distinctFound = false;
     std::vector<std::string_view> distinctViews; // in list order, for the quality tests
+    quality::RealTableWords tableWords;          // of distinctViews, for the real tables
     LengthGroups lengths;                        // for the report's time by length
 };
 
@@ -175,6 +177,11 @@ FunctionResults runOne(const FunctionChoice& f, WordList& words, FileWork& work,
         if (r.figures) {
             keepQualityFigures(r, work.distinctViews);
         }
+        // The real tables read the clock: timed alone, after everything
+        // else of this function.
+        phases.begin("hash tables");
+        r.realTables = quality::timeRealTables(
+            work.tableWords, f.fn, quality::realTableRounds(work.tableWords.words.size()));
     }
     if (events.functionDone) {
         events.functionDone(r);
@@ -203,6 +210,7 @@ RunResult runFunctions(const QString& displayName, std::int64_t fields, WordList
         phases.begin("finding distinct words");
         findDistinct(work, words);
         takeDistinctViews(work, words);
+        work.tableWords = quality::realTableWords(work.distinctViews);
     }
     if (options.reportFigures) {
         work.lengths = groupByLength(words);

@@ -33,7 +33,7 @@ struct RunOptions {
 
 // The phases of a run, by name: "finding distinct words", then per function
 // "hashing", "distinct words and throughput", "timing", "statistics and
-// collisions" and "quality".
+// collisions", "quality" and "hash tables".
 struct RunProgress {
     std::function<void(const QString&)> setFunction; // before each function's phases
     std::function<void(const char*)> begin;          // a phase that reports no value

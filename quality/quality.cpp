@@ -7,6 +7,7 @@
 #include "quality/quality.h"
 
 #include "quality/analyses.h"
+#include "quality/table_cost.h"
 #include "run/distinct_words.h"
 
 #include <cstdint>
@@ -76,8 +77,9 @@ QualityResult analyseQuality(std::span<const std::string_view> distinct, HashFn 
     report(5);
 
     // The avalanche test, the longest part, runs on this thread (which
-    // reports its progress) while the tests of the sorted hashes and of
-    // neighbouring words take the threads it leaves idle.
+    // reports its progress) while the tests of the sorted hashes, of
+    // neighbouring words and of the hash tables take the threads it leaves
+    // idle.
     const int bits = detail::bucketBits(m);
     std::vector<std::vector<std::string>> groups;
     detail::SideFigures low;
@@ -91,7 +93,9 @@ QualityResult analyseQuality(std::span<const std::string_view> distinct, HashFn 
             },
             [&] { low = detail::sideFigures(lowSorted, Side::Low, bits); },
             // 5.
-            [&] { r.consecutive = detail::consecutiveQuality(distinct, hashes); });
+            [&] { r.consecutive = detail::consecutiveQuality(distinct, hashes); },
+            // 6.
+            [&] { r.table = tableCostOfHashes(hashes); });
     });
     // 4.
     r.avalanche =

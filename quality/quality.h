@@ -10,6 +10,7 @@
 #include "quality/verdict.h"
 #include "run/word_list.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -153,6 +154,71 @@ struct ConsecutiveQuality {
     friend bool operator==(const ConsecutiveQuality&, const ConsecutiveQuality&) = default;
 };
 
+// 6. Hash tables: what a lookup costs in tables indexed by the hash
+// (quality/table_cost.h), against what an ideal hash costs at the same load.
+
+// The loads a linear-probing table is sized for: the smallest 2^k slots with
+// m / 2^k at most the target. Binary fractions, so that the comparison with
+// m / 2^k is exact.
+inline constexpr std::array<double, 3> kLoadTargets = {0.5, 0.75, 0.875};
+
+// Fewer distinct words give no linear-probing row: a handful of keys in 32
+// slots says nothing about clusters.
+inline constexpr std::size_t kMinProbingWords = 16;
+
+// One linear-probing table: a side and a load target.
+struct ProbingRow {
+    Side side = Side::Low;
+    double target = 0;        // the load target, one of kLoadTargets
+    int bits = 0;             // k: the smallest with m / 2^k <= target
+    double load = 0;          // a = m / 2^k
+    double successful = 0;    // mean probes of a lookup that hits: probes / m
+    double unsuccessful = 0;  // mean probes of a lookup that misses, over the 2^k start slots
+    std::int64_t longest = 0; // the most probes of any hit
+    // Knuth's figures for an ideal hash: (1 + 1/(1 - a)) / 2 and
+    // (1 + 1/(1 - a)^2) / 2.
+    double expectedSuccessful = 0;
+    double expectedUnsuccessful = 0;
+    double ratioSuccessful = 0; // observed / expected
+    double ratioUnsuccessful = 0;
+
+    friend bool operator==(const ProbingRow&, const ProbingRow&) = default;
+};
+
+// One separate-chaining table of 2^k buckets, k the smallest with m / 2^k <= 1.
+struct ChainingRow {
+    Side side = Side::Low;
+    int bits = 0;
+    double load = 0; // m / 2^k
+    // Mean position of a word in its chain, 1 for the head:
+    // 1 + sum over buckets of B(B - 1)/2, divided by m.
+    double successful = 0;
+    double expectedSuccessful = 0; // 1 + (m - 1) / 2^(k+1)
+    std::int64_t longest = 0;      // the longest chain
+    double empty = 0;              // share of empty buckets
+    double expectedEmpty = 0;      // (1 - 2^-k)^m
+
+    friend bool operator==(const ChainingRow&, const ChainingRow&) = default;
+};
+
+struct TableCost {
+    std::size_t distinctWords = 0; // m
+    // Low side rows then high side rows, each in the order of kLoadTargets;
+    // none for fewer than kMinProbingWords words, and none where k would
+    // exceed 32 (more than 2^31 words).
+    std::vector<ProbingRow> probing;
+    // The low side row, then the high side row; none for no word.
+    std::vector<ChainingRow> chaining;
+    // costVerdict() of the larger ratioSuccessful of the two sides' rows of
+    // target kCostLoad. A cost, not a significance: no p-value behind it.
+    Verdict verdict = Verdict::Pass;
+
+    // The low side's row at `target`, if there is one.
+    const ProbingRow* lowRow(double target) const;
+
+    friend bool operator==(const TableCost&, const TableCost&) = default;
+};
+
 struct QualityResult {
     std::size_t distinctWords = 0; // m
     CollisionQuality collisions;
@@ -160,11 +226,12 @@ struct QualityResult {
     BucketQuality buckets;
     AvalancheQuality avalanche;
     ConsecutiveQuality consecutive;
+    TableCost table;
 
     friend bool operator==(const QualityResult&, const QualityResult&) = default;
 };
 
-// The five analyses of one function over the distinct words of a list (as
+// The six analyses of one function over the distinct words of a list (as
 // distinctWords() gives them). Progress values 0 to 100 over the whole run.
 QualityResult analyseQuality(std::span<const std::string_view> distinct, HashFn fn,
                              const Progress& progress = {});

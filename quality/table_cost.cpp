@@ -1,6 +1,7 @@
 // oneTBB first: a later Qt header defines `emit`, a name TBB's headers use.
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 
 #include "quality/table_cost.h"
 
@@ -174,26 +175,25 @@ ChainingRow chainingRow(std::size_t m, Side side, int bits, const ChainCounts& c
     return row;
 }
 
-constexpr double kVerdictTarget = 0.75;
-constexpr double kWarnRatio = 1.25;
-constexpr double kFailRatio = 2;
-
 } // namespace
 
 Verdict tableCostVerdict(std::span<const ProbingRow> rows) {
-    Verdict v = Verdict::Pass;
+    double worst = 0;
     for (const ProbingRow& row : rows) {
-        if (row.target != kVerdictTarget) {
-            continue;
-        }
-        if (row.ratioSuccessful >= kFailRatio) {
-            return Verdict::Fail;
-        }
-        if (row.ratioSuccessful >= kWarnRatio) {
-            v = Verdict::Warn;
+        if (row.target == kCostLoad) {
+            worst = std::max(worst, row.ratioSuccessful);
         }
     }
-    return v;
+    return costVerdict(worst);
+}
+
+const ProbingRow* TableCost::lowRow(double target) const {
+    for (const ProbingRow& row : probing) {
+        if (row.side == Side::Low && row.target == target) {
+            return &row;
+        }
+    }
+    return nullptr;
 }
 
 namespace {
@@ -273,9 +273,10 @@ void keepFastest(Times& best, const Times& t) {
     best.missNs = std::min(best.missNs, t.missNs);
 }
 
-// The first round times the function's table first, under the budget; a
-// table it cuts short is then the row's only round, and the reference gets
-// the same words. Later rounds take turns at going first.
+// The first round runs the function's table under the budget beside the
+// reference's, each on one thread; a table it cuts short is then the row's
+// only round, and the reference is timed again on the same words. Later
+// rounds run the two side by side again.
 template <template <typename...> typename Set>
 RealTableRow timeTable(const char* name, std::span<const std::string_view> words,
                        std::span<const std::string_view> absent, HashFn fn, int rounds,
@@ -283,33 +284,31 @@ RealTableRow timeTable(const char* name, std::span<const std::string_view> words
     using Function = Set<std::string_view, FunctionHasher, std::equal_to<std::string_view>>;
     using Reference = Set<std::string_view, ReferenceHasher, std::equal_to<std::string_view>>;
     constexpr Clock::duration unlimited = Clock::duration::max();
-    Times function = timeRound<Function>(words, absent, FunctionHasher{fn}, budget);
+    const auto sideBySide = [&](Times& function, Times& reference, Clock::duration limit) {
+        tbb::parallel_invoke(
+            [&] { function = timeRound<Function>(words, absent, FunctionHasher{fn}, limit); },
+            [&] { reference = timeRound<Reference>(words, absent, ReferenceHasher{}, unlimited); });
+    };
+    Times function;
+    Times reference;
+    sideBySide(function, reference, budget);
     const std::size_t n = function.words;
-    const auto first = words.first(n);
-    const auto firstAbsent = absent.first(n);
-    Times reference = timeRound<Reference>(first, firstAbsent, ReferenceHasher{}, unlimited);
-    if (n == words.size()) {
+    if (n < words.size()) {
+        reference =
+            timeRound<Reference>(words.first(n), absent.first(n), ReferenceHasher{}, unlimited);
+    } else {
         for (int r = 1; r < rounds; ++r) {
-            const auto runFunction = [&] {
-                keepFastest(function,
-                            timeRound<Function>(words, absent, FunctionHasher{fn}, unlimited));
-            };
-            const auto runReference = [&] {
-                keepFastest(reference,
-                            timeRound<Reference>(words, absent, ReferenceHasher{}, unlimited));
-            };
-            if (r % 2 == 0) {
-                runFunction();
-                runReference();
-            } else {
-                runReference();
-                runFunction();
-            }
+            Times f;
+            Times ref;
+            sideBySide(f, ref, unlimited);
+            keepFastest(function, f);
+            keepFastest(reference, ref);
         }
     }
     RealTableRow row;
     row.table = name;
     row.words = n;
+    row.cutShort = n < words.size();
     row.insertNs = function.insertNs;
     row.hitNs = function.hitNs;
     row.missNs = function.missNs;
@@ -407,40 +406,59 @@ TableCost analyseTableCost(std::span<const std::string_view> distinct, HashFn fn
     return tableCostOfHashes(hashes);
 }
 
-std::vector<RealTableRow> timeRealTables(std::span<const std::string_view> distinct, HashFn fn,
-                                         int rounds, std::chrono::nanoseconds insertBudget) {
-    std::vector<RealTableRow> rows;
+RealTableWords realTableWords(std::span<const std::string_view> distinct) {
+    RealTableWords r;
     const std::size_t m = distinct.size();
-    if (m == 0) {
+    const std::size_t n = std::min(m, kRealTableWords);
+    r.sampled = n < m;
+    r.words.reserve(n);
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        // Exact in 64 bits: i < 2^16 and m below 2^48.
+        const std::string_view w = distinct[r.sampled ? i * m / n : i];
+        r.words.push_back(w);
+        bytes += w.size() + 1;
+    }
+    r.bytes.resize(bytes);
+    r.absent.reserve(n);
+    char* at = r.bytes.data();
+    for (const std::string_view w : r.words) {
+        std::copy(w.begin(), w.end(), at);
+        at[w.size()] = '\x01';
+        r.absent.emplace_back(at, w.size() + 1);
+        at += w.size() + 1;
+    }
+    return r;
+}
+
+int realTableRounds(std::size_t words) {
+    if (words == 0) {
+        return kRealTableRounds;
+    }
+    return static_cast<int>(std::clamp<std::size_t>(kRealTableWords / words, 1, kRealTableRounds));
+}
+
+std::vector<RealTableRow> timeRealTables(const RealTableWords& words, HashFn fn, int rounds,
+                                         std::chrono::nanoseconds insertBudget) {
+    std::vector<RealTableRow> rows;
+    if (words.words.empty()) {
         return rows;
     }
     rounds = std::max(rounds, 1);
-
-    // The absent keys in one buffer, so that their bytes lie together as
-    // the loaded words' do.
-    std::size_t bytes = 0;
-    for (const std::string_view w : distinct) {
-        bytes += w.size() + 1;
-    }
-    std::string buffer;
-    buffer.reserve(bytes);
-    for (const std::string_view w : distinct) {
-        buffer.append(w);
-        buffer.push_back('\x01');
-    }
-    std::vector<std::string_view> absent;
-    absent.reserve(m);
-    std::size_t at = 0;
-    for (const std::string_view w : distinct) {
-        absent.emplace_back(buffer.data() + at, w.size() + 1);
-        at += w.size() + 1;
-    }
-
     const auto budget = std::chrono::duration_cast<Clock::duration>(insertBudget);
-    rows.push_back(timeTable<FlatSet>("absl::flat_hash_set", distinct, absent, fn, rounds, budget));
     rows.push_back(
-        timeTable<UnorderedSet>("std::unordered_set", distinct, absent, fn, rounds, budget));
+        timeTable<FlatSet>("absl::flat_hash_set", words.words, words.absent, fn, rounds, budget));
+    rows.push_back(timeTable<UnorderedSet>("std::unordered_set", words.words, words.absent, fn,
+                                           rounds, budget));
+    for (RealTableRow& row : rows) {
+        row.sampled = words.sampled;
+    }
     return rows;
+}
+
+std::vector<RealTableRow> timeRealTables(std::span<const std::string_view> distinct, HashFn fn,
+                                         int rounds, std::chrono::nanoseconds insertBudget) {
+    return timeRealTables(realTableWords(distinct), fn, rounds, insertBudget);
 }
 
 } // namespace hashdemo::quality

@@ -1,6 +1,13 @@
 #include "quality/test_table.h"
 
+#include <limits>
+
 namespace hashdemo::quality {
+
+double detail::lowRatio(const TableCost& table) {
+    const ProbingRow* row = table.lowRow(kCostLoad);
+    return row ? row->ratioSuccessful : std::numeric_limits<double>::quiet_NaN();
+}
 
 std::string qualityTestsInWords() {
     std::vector<const char*> names;

@@ -30,10 +30,21 @@ struct QualityTest {
     const char* column;     // in the comparison of all functions
     const char* pageColumn; // in the report's summary
     Verdict (*verdict)(const QualityResult& q);
-    double (*log2p)(const QualityResult& q);       // what the verdict is read from
-    WorstSubTest (*worst)(const QualityResult& q); // the CSV's worst p
+    // A verdict read from a significance: its log2 p, and the worst
+    // sub-test's p and log2 p for the CSV. Null for a verdict read from a cost.
+    double (*log2p)(const QualityResult& q);
+    WorstSubTest (*worst)(const QualityResult& q);
+    // A verdict read from a cost, with no p behind it: the figure it is read
+    // from (NaN where there is none), which the comparison shows under
+    // costColumn, the CSV as quality_<key>_<costKey> and the report's summary
+    // beside the verdict. Null for a verdict read from a significance.
+    double (*cost)(const QualityResult& q) = nullptr;
+    const char* costKey = nullptr;
+    const char* costColumn = nullptr;
 
     bool hasVerdict() const { return verdict != nullptr; }
+    // What the verdict is read from: a p (log2p, worst) or a cost (cost).
+    bool hasP() const { return log2p != nullptr; }
 };
 
 namespace detail {
@@ -46,6 +57,10 @@ template <typename Row> WorstSubTest worstRow(const std::vector<Row>& rows) {
     }
     return worst ? WorstSubTest{worst->p, worst->log2p} : WorstSubTest{};
 }
+
+// Probes per hit over an ideal hash's, low bits, at the load the verdict
+// reads; NaN for a list too short for a probing table.
+double lowRatio(const TableCost& table);
 } // namespace detail
 
 // In the order of every output.
@@ -105,6 +120,19 @@ inline constexpr std::array kQualityTests = {
         .verdict = nullptr,
         .log2p = nullptr,
         .worst = nullptr,
+    },
+    QualityTest{
+        .key = "table",
+        .heading = "HASH TABLES",
+        .help = "the cost of lookups in hash tables",
+        .column = "Tables",
+        .pageColumn = "Hash tables probes / ideal",
+        .verdict = [](const QualityResult& q) { return q.table.verdict; },
+        .log2p = nullptr,
+        .worst = nullptr,
+        .cost = [](const QualityResult& q) { return detail::lowRatio(q.table); },
+        .costKey = "ratio_low_0_75",
+        .costColumn = "Probes/ideal",
     },
 };
 

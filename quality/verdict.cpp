@@ -1,5 +1,7 @@
 #include "quality/verdict.h"
 
+#include <charconv>
+
 namespace hashdemo::quality {
 
 const char* verdictName(Verdict v) {
@@ -22,6 +24,26 @@ Verdict verdictFor(double log2pScaled) {
         return Verdict::Warn;
     }
     return Verdict::Pass;
+}
+
+Verdict costVerdict(double ratio) {
+    if (ratio >= kCostFailRatio) {
+        return Verdict::Fail;
+    }
+    if (ratio >= kCostWarnRatio) {
+        return Verdict::Warn;
+    }
+    return Verdict::Pass;
+}
+
+std::string costRule() {
+    // The shortest text that reads back as the value, whatever the locale.
+    const auto text = [](double v) {
+        char buf[32];
+        return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+    };
+    const std::string warn = text(kCostWarnRatio);
+    return "pass below " + warn + ", warn from " + warn + ", fail from " + text(kCostFailRatio);
 }
 
 std::string verdictRule(RuleTerms terms) {

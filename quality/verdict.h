@@ -20,6 +20,20 @@ inline constexpr int kFailLog2p = -20;
 // Fail at or below kFailLog2p, warn at or below kWarnLog2p, else pass.
 Verdict verdictFor(double log2pScaled);
 
+// A test whose verdict is a cost, not a significance (the hash tables): an
+// observed cost against an ideal hash's at the same load, warn from
+// kCostWarnRatio, fail from kCostFailRatio; read at the load kCostLoad.
+inline constexpr double kCostLoad = 0.75;
+inline constexpr double kCostWarnRatio = 1.25;
+inline constexpr double kCostFailRatio = 2;
+
+// Fail at or above kCostFailRatio, warn at or above kCostWarnRatio, else
+// pass. Not a number passes: no table to judge.
+Verdict costVerdict(double ratio);
+
+// That rule as a sentence part: "pass below 1.25, warn from 1.25, fail from 2".
+std::string costRule();
+
 // The rule as a sentence part, for readers of p (the --help: "pass, warn at
 // scaled p <= 2^-16, fail at scaled p <= 2^-20") or of log2 p (the report:
 // "pass while the scaled log2 p is above -16, warn down to -20, fail below").

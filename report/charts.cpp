@@ -478,6 +478,81 @@ QByteArray avalancheChart(const quality::AvalancheQuality& avalanche) {
     return renderSvg(std::move(chart), size);
 }
 
+QByteArray tableCostChart(const quality::TableCost& table) {
+    auto chart = newChart(QStringLiteral("Linear probing: probes per hit against load"));
+    if (table.probing.empty()) {
+        markEmpty(*chart, QStringLiteral("fewer than %1 distinct words")
+                              .arg(static_cast<qulonglong>(quality::kMinProbingWords)));
+        return renderSvg(std::move(chart), kChartSize);
+    }
+    auto* low = new QLineSeries;
+    low->setName(QStringLiteral("Observed, low bits"));
+    auto* high = new QLineSeries;
+    high->setName(QStringLiteral("Observed, high bits"));
+    double most = 1;
+    double fullest = 0;
+    // Targets that give a table the same width give one point: the rows
+    // are in ascending target, so a load repeats only right after itself.
+    for (const quality::ProbingRow& row : table.probing) {
+        QLineSeries* s = row.side == quality::Side::Low ? low : high;
+        if (s->count() == 0 || s->at(s->count() - 1).x() != row.load) {
+            s->append(row.load, row.successful);
+        }
+        most = std::max(most, row.successful);
+        fullest = std::max(fullest, row.load);
+    }
+    const double right = std::max(0.9, std::ceil(fullest * 20 + 1) / 20);
+    const auto knuth = [](double a) { return (1 + 1 / (1 - a)) / 2; };
+    auto* ideal = new QLineSeries;
+    ideal->setName(QStringLiteral("Ideal hash: (1 + 1/(1 \u2212 a)) / 2"));
+    constexpr int kSteps = 60;
+    for (int i = 0; i <= kSteps; ++i) {
+        const double a = right * i / kSteps;
+        ideal->append(a, knuth(a));
+    }
+    most = std::max(most, knuth(right));
+    for (QLineSeries* s : {low, high}) {
+        s->setPointsVisible(true);
+        QPen pen = s->pen();
+        pen.setWidthF(2);
+        s->setPen(pen);
+    }
+    low->setColor(QColor(31, 119, 180));
+    high->setColor(QColor(255, 127, 14));
+    QPen dashed(QColor(80, 80, 80));
+    dashed.setWidthF(1.5);
+    dashed.setStyle(Qt::DashLine);
+    ideal->setPen(dashed);
+
+    auto* x =
+        valueAxis(*chart, Qt::AlignBottom, QStringLiteral("Load a (words / slots)"), 0, right);
+    x->setLabelFormat(QStringLiteral("%.2f"));
+    x->setTickCount(static_cast<int>(std::lround(right * 10)) + 1);
+    // A function whose clusters cost hundreds of probes would flatten the
+    // ideal curve on a linear scale.
+    constexpr double kLinearUpTo = 20;
+    QAbstractAxis* y = nullptr;
+    if (most <= kLinearUpTo) {
+        auto* linear =
+            valueAxis(*chart, Qt::AlignLeft, QStringLiteral("Probes per hit"), 1, most * 1.1);
+        linear->applyNiceNumbers();
+        linear->setLabelFormat(QStringLiteral("%.1f"));
+        y = linear;
+    } else {
+        auto* log = new QLogValueAxis;
+        log->setTitleText(QStringLiteral("Probes per hit (log)"));
+        log->setBase(10);
+        log->setLabelFormat(QStringLiteral("%g"));
+        log->setRange(1, std::pow(10, std::ceil(std::log10(most) + 1e-9)));
+        chart->addAxis(log, Qt::AlignLeft);
+        y = log;
+    }
+    attach(ideal, *chart, {x, y});
+    attach(low, *chart, {x, y});
+    attach(high, *chart, {x, y});
+    return renderSvg(std::move(chart), kChartSize);
+}
+
 QByteArray timeChart(const std::vector<LengthTime>& lengths, double throughputMBs, double clockNs) {
     auto chart = newChart(QStringLiteral("Time per word against word length"));
     if (lengths.empty()) {

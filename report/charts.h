@@ -1,5 +1,5 @@
 #pragma once
-// The report's five charts of one function, drawn by Qt Charts off screen and
+// The report's charts of one function, drawn by Qt Charts off screen and
 // written as SVG documents (writeCompactSvg() puts them into a page). A
 // QApplication must exist: the charts are graphics widgets.
 
@@ -36,6 +36,11 @@ QByteArray bucketChart(const quality::BucketQuality& buckets, const quality::Buc
 // The avalanche bias per input bit and output bit as a heat map, with its
 // colour scale.
 QByteArray avalancheChart(const quality::AvalancheQuality& avalanche);
+
+// Mean probes per hit of the linear-probing tables against their load, low
+// and high bits, beside the curve of an ideal hash, (1 + 1/(1 - a)) / 2; a
+// log scale where a function's probes rise far above it.
+QByteArray tableCostChart(const quality::TableCost& table);
 
 // Median per-call time per word length less `clockNs`, the cost of the clock
 // pair around each call (clockPairNs()), never below 0; and the time a word

@@ -8,6 +8,7 @@
 
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -152,6 +153,7 @@ constexpr std::array kQualityCharts = {
                  }},
     QualityChart{"avalanche",
                  [](const FunctionReport& f) { return avalancheChart(f.quality.avalanche); }},
+    QualityChart{"table", [](const FunctionReport& f) { return tableCostChart(f.quality.table); }},
 };
 
 constexpr bool everyChartHasItsTest() {
@@ -221,6 +223,59 @@ QString throughputText(const FunctionReport& f) {
         .arg(fixed(f.throughputMedianMBs, 1), fixed(f.throughputSpread, 1));
 }
 
+// The real tables' lookups in the summary: the function's ns per operation,
+// the reference's in brackets, by the table's name as the engine gives it.
+struct RealTableColumn {
+    const char* table;
+    const char* heading;
+    double quality::RealTableRow::*ns;
+    double quality::RealTableRow::*reference;
+};
+
+constexpr std::array kRealTableColumns = {
+    RealTableColumn{"absl::flat_hash_set", "flat_hash_set hit ns (ref)",
+                    &quality::RealTableRow::hitNs, &quality::RealTableRow::referenceHitNs},
+    RealTableColumn{"absl::flat_hash_set", "flat_hash_set miss ns (ref)",
+                    &quality::RealTableRow::missNs, &quality::RealTableRow::referenceMissNs},
+    RealTableColumn{"std::unordered_set", "unordered_set hit ns (ref)",
+                    &quality::RealTableRow::hitNs, &quality::RealTableRow::referenceHitNs},
+    RealTableColumn{"std::unordered_set", "unordered_set miss ns (ref)",
+                    &quality::RealTableRow::missNs, &quality::RealTableRow::referenceMissNs},
+};
+
+void writeRealTableHeadings(QXmlStreamWriter& xml) {
+    for (const RealTableColumn& c : kRealTableColumns) {
+        writeText(xml, "th", QLatin1String(c.heading));
+    }
+}
+
+void writeRealTableCells(QXmlStreamWriter& xml, const FunctionReport& f) {
+    for (const RealTableColumn& c : kRealTableColumns) {
+        const auto row =
+            std::find_if(f.realTables.begin(), f.realTables.end(),
+                         [&](const quality::RealTableRow& r) { return r.table == c.table; });
+        if (row == f.realTables.end()) {
+            writeCell(xml, QStringLiteral("n/a"), std::nan(""));
+            continue;
+        }
+        const double ns = (*row).*c.ns;
+        writeCell(xml, QStringLiteral("%1 (%2)").arg(fixed(ns, 1), fixed((*row).*c.reference, 1)),
+                  ns);
+    }
+}
+
+void writeRealTableNote(QXmlStreamWriter& xml) {
+    writeText(
+        xml, "p",
+        QStringLiteral("Hash tables probes / ideal: mean probes per hit of a linear-probing table "
+                       "filled to at most %1, slots from the low bits, over an ideal hash's. The "
+                       "verdict takes the worse of the low and the high bits: %2; a cost, not a "
+                       "significance. The real tables' columns: wall-clock ns per lookup that "
+                       "hits or misses with the function as the hasher, in brackets with "
+                       "absl::Hash.")
+            .arg(shortest(quality::kCostLoad), QString::fromStdString(quality::costRule())));
+}
+
 void writeSummary(QXmlStreamWriter& xml, const ReportData& data) {
     xml.writeStartElement(QStringLiteral("section"));
     xml.writeAttribute(QStringLiteral("id"), QStringLiteral("summary"));
@@ -242,6 +297,7 @@ void writeSummary(QXmlStreamWriter& xml, const ReportData& data) {
             writeText(xml, "th", QLatin1String(t.pageColumn));
         }
     }
+    writeRealTableHeadings(xml);
     xml.writeEndElement(); // tr
     xml.writeEndElement(); // thead
     xml.writeStartElement(QStringLiteral("tbody"));
@@ -263,12 +319,18 @@ void writeSummary(QXmlStreamWriter& xml, const ReportData& data) {
             if (!t.hasVerdict()) {
                 continue;
             }
-            const double log2p = t.log2p(f.quality);
             const QString verdict = QLatin1String(quality::verdictName(t.verdict(f.quality)));
+            if (!t.hasP()) {
+                const double cost = t.cost(f.quality);
+                writeCell(xml, fixed(cost, 2) + QLatin1Char(' ') + verdict, cost, verdict);
+                continue;
+            }
+            const double log2p = t.log2p(f.quality);
             // Tenths where they are worth a glance; beyond 100 whole numbers.
             writeCell(xml, fixed(log2p, std::abs(log2p) < 100 ? 1 : 0) + QLatin1Char(' ') + verdict,
                       log2p, verdict);
         }
+        writeRealTableCells(xml, f);
         xml.writeEndElement(); // tr
     }
     xml.writeEndElement(); // tbody
@@ -283,6 +345,7 @@ void writeSummary(QXmlStreamWriter& xml, const ReportData& data) {
                              "figures hold a clock read per call. A click on a heading sorts the "
                              "table.")
                   .arg(QString::fromStdString(quality::verdictRule(quality::RuleTerms::Log2p))));
+    writeRealTableNote(xml);
     xml.writeEndElement(); // section
 }
 

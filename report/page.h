@@ -4,6 +4,7 @@
 // any browser shows offline and any XML parser reads.
 
 #include "quality/quality.h"
+#include "quality/table_cost.h"
 #include "report/figures.h"
 #include "run/key_speed.h"
 
@@ -51,6 +52,7 @@ struct FunctionReport {
     double throughputMedianMBs = 0;
     double throughputSpread = 0;
     quality::QualityResult quality;
+    std::vector<quality::RealTableRow> realTables; // timed beside the quality, by the engine
     // The charts' own figures.
     HashBins bins;                              // hashBins()
     std::size_t hashed = 0;                     // words behind the bins

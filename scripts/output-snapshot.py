@@ -9,7 +9,10 @@ compared byte for byte:
 
 What is masked: the Timing page's three figures, the mean time per word, the
 throughput (best, median and spread), the microseconds of --hashes, every figure of --speed, the
-report's date, its timing cells and the numbers inside its timing charts.
+real hash tables' nanoseconds of --quality (JSON keys ending in _ns, the
+text section's rows of absl::flat_hash_set and std::unordered_set and its
+heading row), the report's date, its timing cells (the real tables' ns
+columns among them) and the numbers inside its timing charts.
 Everything else is compared as the tool writes it. Run it twice on one build
 to see that nothing unmasked varies between runs.
 """
@@ -64,12 +67,18 @@ def corpora(folder):
     return list(files)
 
 
+# The real tables' rows of the quality text: name and words kept, times
+# masked; their heading row's spacing follows the times' widths.
+REAL_TABLE_ROW = re.compile(r"^(absl::flat_hash_set|std::unordered_set) +(\d+) .*$", re.M)
+REAL_TABLE_HEADING = re.compile(r"^Table +Words +Insert ns .*$", re.M)
+
+
 def mask_json(value, key=None):
     if isinstance(value, dict):
         return {k: mask_json(v, k) for k, v in value.items()}
     if isinstance(value, list):
         return [mask_json(v, key) for v in value]
-    if key in TIMING_KEYS:
+    if key in TIMING_KEYS or (key is not None and key.endswith("_ns")):
         return "T"
     return value
 
@@ -91,6 +100,8 @@ def mask_csv(text):
 
 def mask_text(text):
     text = TIMING_LINES.sub(lambda m: m.group(0).split(":  ")[0] + ":  T", text)
+    text = REAL_TABLE_ROW.sub(r"\1 \2 T", text)
+    text = REAL_TABLE_HEADING.sub(lambda m: " ".join(m.group(0).split()), text)
     # The comparison table's speed columns, found by their headings.
     lines = text.split("\n")
     timed = None

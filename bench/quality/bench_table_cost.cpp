@@ -10,10 +10,12 @@
 // BM_TableCostVsBaseRun    the two in turns; "ratio" is table cost / base run
 // BM_TableCostOneSlot      every word hashed to one slot: the cluster the
 //                          union-find must place in linear time
-// BM_RealTables            the timed real tables, 3 rounds each, with the
+// BM_RealTables            the timed real tables as the engine runs them
+//                          (realTableWords(), realTableRounds()), with the
 //                          function's and the reference's ns per operation
 //                          and the words they took (fewer than all where
 //                          the function's inserts ran out of their budget)
+// BM_RealTablesVsBaseRun   the two in turns; "ratio" is real tables / base run
 //
 // The per-function benchmarks take the type code (1 Additive, 7 FNV-1,
 // 8 Murmur). The simulations use every core the process may run on.
@@ -119,9 +121,11 @@ void BM_TableCostOneSlot(benchmark::State& state) {
 void BM_RealTables(benchmark::State& state) {
     const HashFn fn = hashFunctionFor(static_cast<std::int32_t>(state.range(0)));
     const std::vector<std::string_view>& distinct = distinctWords();
+    const quality::RealTableWords words = quality::realTableWords(distinct);
+    const int rounds = quality::realTableRounds(words.words.size());
     std::vector<quality::RealTableRow> rows;
     for (auto _ : state) {
-        rows = quality::timeRealTables(distinct, fn);
+        rows = quality::timeRealTables(words, fn, rounds);
         benchmark::DoNotOptimize(rows.data());
     }
     const char* names[] = {"flat", "std"};
@@ -137,6 +141,19 @@ void BM_RealTables(benchmark::State& state) {
     }
 }
 
+void BM_RealTablesVsBaseRun(benchmark::State& state) {
+    const HashFn fn = hashFunctionFor(static_cast<std::int32_t>(state.range(0)));
+    const quality::RealTableWords words = quality::realTableWords(distinctWords());
+    const int rounds = quality::realTableRounds(words.words.size());
+    const QStringList arguments = baseRunArguments();
+    bench::runInTurns(
+        state, "base", [&] { baseRun(state, arguments); }, "real_tables",
+        [&] {
+            const auto rows = quality::timeRealTables(words, fn, rounds);
+            benchmark::DoNotOptimize(rows.data());
+        });
+}
+
 #define HASHDEMO_BENCH(name)                                                                       \
     BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)
 
@@ -144,6 +161,7 @@ HASHDEMO_BENCH(BM_BaseRun);
 HASHDEMO_BENCH(BM_TableCost)->Arg(1)->Arg(7)->Arg(8);
 HASHDEMO_BENCH(BM_TableCostVsBaseRun)->Arg(1)->Arg(7)->Arg(8);
 HASHDEMO_BENCH(BM_TableCostOneSlot);
+HASHDEMO_BENCH(BM_RealTablesVsBaseRun)->Arg(8);
 BENCHMARK(BM_RealTables)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

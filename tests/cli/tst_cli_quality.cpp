@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -62,6 +63,41 @@ bool isCleanUtf8Text(const QByteArray& bytes) {
     return !decoder.hasError();
 }
 
+const std::set<QString> kProbingKeys = {"side",
+                                        "load_target",
+                                        "bits",
+                                        "load",
+                                        "successful",
+                                        "expected_successful",
+                                        "ratio_successful",
+                                        "unsuccessful",
+                                        "expected_unsuccessful",
+                                        "ratio_unsuccessful",
+                                        "longest"};
+const std::set<QString> kChainingKeys = {"side",    "bits",  "successful",    "expected_successful",
+                                         "longest", "empty", "expected_empty"};
+const std::set<QString> kRealKeys = {"table",
+                                     "insert_ns",
+                                     "hit_ns",
+                                     "miss_ns",
+                                     "reference_insert_ns",
+                                     "reference_hit_ns",
+                                     "reference_miss_ns"};
+
+// 24 words "t00" to "t23": enough for linear probing, 2^6 slots at target
+// 0.5 and 2^5 at 0.75 and 0.875 (24/32 is exactly 0.75). Under Additive
+// every hash is below 2^9, so that the high bits send all 24 words to slot
+// 0: 1 + 2 + ... + 24 probes, 12.5 a hit, 24 the longest, on each high row,
+// while the low bits spread them. A row of one side under the other's name,
+// or a target beside another target's width, shows.
+QByteArray tableWords() {
+    QByteArray bytes;
+    for (int i = 0; i < 24; ++i) {
+        bytes += QStringLiteral("t%1\n").arg(i, 2, 10, QLatin1Char('0')).toLatin1();
+    }
+    return bytes;
+}
+
 } // namespace
 
 class TestCliQuality : public QObject {
@@ -73,6 +109,9 @@ private slots:
     void jsonGroupsAreEscaped();
     void jsonOfOneWord();
     void textSections();
+    void tableJson();
+    void tableText();
+    void tableCsvAndComparison();
     void csvColumns_data();
     void csvColumns();
     void comparisonVerdicts();
@@ -89,7 +128,9 @@ private:
 
 void TestCliQuality::initTestCase() {
     QVERIFY(dir_.isValid());
-    for (const auto& [name, bytes] : {std::pair{"pairs.txt", kPairs}, {"one.txt", "only\n"}}) {
+    for (const auto& [name, bytes] : {std::pair{"pairs.txt", kPairs},
+                                      {"one.txt", QByteArray("only\n")},
+                                      {"table.txt", tableWords()}}) {
         QFile file(fixture(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(bytes), QByteArray(bytes).size());
@@ -104,7 +145,7 @@ void TestCliQuality::jsonNames() {
         QJsonDocument::fromJson(o.out).object()["results"].toArray().at(0).toObject();
     const QJsonObject q = result["quality"].toObject();
     QCOMPARE(keys(q), names({"distinct_words", "collisions", "widths", "buckets", "avalanche",
-                             "consecutive"}));
+                             "consecutive", "table"}));
     QCOMPARE(q["distinct_words"].toInt(), 10);
 
     const QJsonObject c = q["collisions"].toObject();
@@ -152,6 +193,17 @@ void TestCliQuality::jsonNames() {
                              "smallest_input"}));
     QCOMPARE(keys(n["largest_input"].toObject()), names({"input", "output"}));
     QCOMPARE(keys(n["smallest_input"].toObject()), names({"input", "output"}));
+
+    // Ten words: too few for a linear-probing table, a chaining table of 16
+    // buckets per side, and the real tables.
+    const QJsonObject h = q["table"].toObject();
+    QCOMPARE(keys(h), names({"probing", "chaining", "real", "verdict"}));
+    QCOMPARE(h["probing"].toArray().size(), 0);
+    QCOMPARE(h["chaining"].toArray().size(), 2);
+    QCOMPARE(keys(h["chaining"].toArray().at(0).toObject()), kChainingKeys);
+    QCOMPARE(h["real"].toArray().size(), 2);
+    QCOMPARE(keys(h["real"].toArray().at(0).toObject()), kRealKeys);
+    QCOMPARE(h["verdict"].toString(), "pass");
 }
 
 void TestCliQuality::jsonGroupsAreEscaped() {
@@ -211,9 +263,144 @@ void TestCliQuality::textSections() {
     QVERIFY(text.contains("Shared value 3:  \"a\\x1b\"  \"\\x1ba\"\n"));
     QVERIFY(text.contains(QString::fromUtf8("Shared value 5:  \"\xc3\xa9\"  \"\\xa9\\xc3\"\n")));
     QVERIFY(!text.contains("Shared value 6"));
-    // Every test but the descriptive last one ends with its verdict.
-    QCOMPARE(text.count("\nVerdict:  "), 4);
+    // Every test but the descriptive one ends with its verdict.
+    QCOMPARE(text.count("\nVerdict:  "), 5);
     QCOMPARE(text.count("\nlog2 p:  "), 2);
+}
+
+void TestCliQuality::tableJson() {
+    const BatchRun o =
+        runInProcess({"-f", "additive", "--format", "json", "--quality", fixture("table.txt")});
+    QCOMPARE(o.exitCode, 0);
+    const QJsonObject h = QJsonDocument::fromJson(o.out)
+                              .object()["results"]
+                              .toArray()
+                              .at(0)
+                              .toObject()["quality"]
+                              .toObject()["table"]
+                              .toObject();
+    QCOMPARE(keys(h), names({"probing", "chaining", "real", "verdict"}));
+    const QJsonArray probing = h["probing"].toArray();
+    QCOMPARE(probing.size(), 6);
+    const double targets[] = {0.5, 0.75, 0.875};
+    const int bits[] = {6, 5, 5};
+    for (int i = 0; i < 6; ++i) {
+        const QJsonObject row = probing.at(i).toObject();
+        const QString where = QString::number(i);
+        QCOMPARE(keys(row), kProbingKeys);
+        QCOMPARE(row["side"].toString(), i < 3 ? "low" : "high");
+        QCOMPARE(row["load_target"].toDouble(), targets[i % 3]);
+        QCOMPARE(row["bits"].toInt(), bits[i % 3]);
+        QCOMPARE(row["load"].toDouble(), std::ldexp(24.0, -bits[i % 3]));
+        if (i >= 3) {
+            QCOMPARE(row["successful"].toDouble(), 12.5);
+            QCOMPARE(row["longest"].toInt(), 24);
+        } else {
+            QVERIFY2(row["successful"].toDouble() < 12.5, qPrintable(where));
+        }
+        const double a = row["load"].toDouble();
+        QCOMPARE(row["expected_successful"].toDouble(), (1 + 1 / (1 - a)) / 2);
+        QCOMPARE(row["ratio_successful"].toDouble(),
+                 row["successful"].toDouble() / row["expected_successful"].toDouble());
+    }
+    const QJsonArray chaining = h["chaining"].toArray();
+    QCOMPARE(chaining.size(), 2);
+    QCOMPARE(chaining.at(0).toObject()["side"].toString(), "low");
+    QCOMPARE(chaining.at(1).toObject()["side"].toString(), "high");
+    QCOMPARE(chaining.at(1).toObject()["bits"].toInt(), 5);
+    QCOMPARE(chaining.at(1).toObject()["longest"].toInt(), 24);
+    // The high side's 12.5 probes a hit are ten times an ideal hash's.
+    QCOMPARE(h["verdict"].toString(), "fail");
+
+    // The real tables: both, in order, every figure a positive time; all 24
+    // words, so no "words".
+    const QJsonArray real = h["real"].toArray();
+    QCOMPARE(real.size(), 2);
+    QCOMPARE(real.at(0).toObject()["table"].toString(), "absl::flat_hash_set");
+    QCOMPARE(real.at(1).toObject()["table"].toString(), "std::unordered_set");
+    for (const QJsonValue& v : real) {
+        const QJsonObject row = v.toObject();
+        QCOMPARE(keys(row), kRealKeys);
+        for (const QString& key : kRealKeys) {
+            if (key != QLatin1String("table")) {
+                QVERIFY2(row[key].toDouble() > 0, qPrintable(key));
+            }
+        }
+    }
+}
+
+void TestCliQuality::tableText() {
+    const BatchRun o = runInProcess({"-f", "additive", "--quality", fixture("table.txt")});
+    QCOMPARE(o.exitCode, 0);
+    const QString text = QString::fromUtf8(o.out);
+    const qsizetype at = text.indexOf("\nQUALITY: HASH TABLES\n");
+    QVERIFY(at >= 0);
+    const QStringList lines = text.mid(at + 1).split('\n');
+    // Probing: low at the three targets, then high; chaining: low, high.
+    QStringList firsts;
+    QStringList targets;
+    int real = 0;
+    for (const QString& line : lines) {
+        const QStringList cells = line.split(' ', Qt::SkipEmptyParts);
+        if (cells.isEmpty()) {
+            continue;
+        }
+        if (cells.front() == "low" || cells.front() == "high") {
+            firsts << cells.front();
+            targets << cells[1];
+        }
+        real += cells.front() == "absl::flat_hash_set" || cells.front() == "std::unordered_set";
+    }
+    QCOMPARE(firsts, (QStringList{"low", "low", "low", "high", "high", "high", "low", "high"}));
+    QCOMPARE(targets.mid(0, 6), (QStringList{"0.5", "0.75", "0.875", "0.5", "0.75", "0.875"}));
+    QCOMPARE(real, 2);
+    QVERIFY(text.contains("\nVerdict:  fail\n"));
+    // The high rows: 12.5 probes a hit, 24 the longest.
+    QVERIFY2(
+        lines.filter(QRegularExpression("^high +0\\.75 +5 +0\\.7500 +12\\.500 .* 24$")).size() == 1,
+        qPrintable(lines.join('\n')));
+}
+
+void TestCliQuality::tableCsvAndComparison() {
+    const BatchRun json =
+        runInProcess({"-f", "all", "--format", "json", "--quality", fixture("table.txt")});
+    const BatchRun csv =
+        runInProcess({"-f", "all", "--format", "csv", "--quality", fixture("table.txt")});
+    const BatchRun text = runInProcess({"-f", "all", "--quality", fixture("table.txt")});
+    QCOMPARE(json.exitCode, 0);
+    QCOMPARE(csv.exitCode, 0);
+    QCOMPARE(text.exitCode, 0);
+    const QJsonArray results = QJsonDocument::fromJson(json.out).object()["results"].toArray();
+    QList<QByteArray> lines = csv.out.split('\n');
+    QCOMPARE(lines.takeLast(), QByteArray());
+    QCOMPARE(lines.size(), 1 + results.size());
+    const QList<QByteArray> header = lines.front().split(',');
+    const qsizetype verdictAt = header.indexOf("quality_table_verdict");
+    const qsizetype ratioAt = header.indexOf("quality_table_ratio_low_0_75");
+    QCOMPARE(verdictAt, header.size() - 2);
+    QCOMPARE(ratioAt, header.size() - 1);
+    const QString comparison = QString::fromUtf8(text.out).section("\nQUALITY COMPARISON\n", 1);
+    const QStringList table = comparison.split('\n');
+    // The neighbouring words' output bits close the table.
+    QVERIFY2(table.front().endsWith("Avalanche  Tables  Probes/ideal  Out bits"),
+             qPrintable(table.front()));
+    for (qsizetype r = 0; r < results.size(); ++r) {
+        const QJsonObject result = results[r].toObject();
+        const QJsonObject h = result["quality"].toObject()["table"].toObject();
+        // The low side's row at 0.75, the second of the six.
+        const QJsonObject low = h["probing"].toArray().at(1).toObject();
+        QCOMPARE(low["side"].toString(), "low");
+        QCOMPARE(low["load_target"].toDouble(), 0.75);
+        const QList<QByteArray> cells = lines[r + 1].split(',');
+        const QString where = result["function"].toString();
+        QVERIFY2(cells[verdictAt] == h["verdict"].toString().toLatin1(), qPrintable(where));
+        QVERIFY2(cells[ratioAt].toDouble() == low["ratio_successful"].toDouble(),
+                 qPrintable(where));
+        const QStringList row = table[r + 1].split(' ', Qt::SkipEmptyParts);
+        QCOMPARE(row.front(), where);
+        QCOMPARE(row[row.size() - 3], h["verdict"].toString());
+        QCOMPARE(row[row.size() - 2], QString::number(low["ratio_successful"].toDouble(), 'f', 2));
+    }
 }
 
 void TestCliQuality::csvColumns_data() {
@@ -233,27 +420,31 @@ void TestCliQuality::csvColumns() {
     QCOMPARE(lines.takeLast(), QByteArray());
     QCOMPARE(lines.size(), 1 + rows);
     const QList<QByteArray> header = lines.front().split(',');
-    const QList<QByteArray> quality = header.mid(header.size() - 12);
+    const QList<QByteArray> quality = header.mid(header.size() - 14);
     QCOMPARE(quality,
              (QList<QByteArray>{"quality_collisions_worst_p", "quality_collisions_worst_log2_p",
                                 "quality_collisions_verdict", "quality_widths_worst_p",
                                 "quality_widths_worst_log2_p", "quality_widths_verdict",
                                 "quality_buckets_worst_p", "quality_buckets_worst_log2_p",
                                 "quality_buckets_verdict", "quality_avalanche_worst_p",
-                                "quality_avalanche_worst_log2_p", "quality_avalanche_verdict"}));
+                                "quality_avalanche_worst_log2_p", "quality_avalanche_verdict",
+                                "quality_table_verdict", "quality_table_ratio_low_0_75"}));
     for (int r = 1; r <= rows; ++r) {
-        const QList<QByteArray> cells = lines[r].split(',');
+        QList<QByteArray> cells = lines[r].split(',');
         QCOMPARE(cells.size(), header.size());
-        for (const int verdict : {2, 5, 8, 11}) {
-            const QByteArray& v = cells[cells.size() - 12 + verdict];
+        for (const int verdict : {2, 5, 8, 11, 12}) {
+            const QByteArray v = cells[cells.size() - 14 + verdict];
             QVERIFY2(v == "pass" || v == "warn" || v == "fail", v.constData());
         }
-        QVERIFY(!lines[r].contains("nan"));
+        // Ten words are too few for a linear-probing table: no ratio, and
+        // nowhere else a figure that is not a number.
+        QCOMPARE(cells.takeLast(), QByteArray("nan"));
+        QVERIFY(!cells.join(',').contains("nan"));
     }
     if (function == QLatin1String("additive")) {
         // Collisions, widths, buckets, avalanche; the worst bucket row's p is
         // erfc(sqrt(5)), log2 -9.3192508536669672.
-        const QList<QByteArray> cells = lines[1].split(',').mid(header.size() - 12);
+        const QList<QByteArray> cells = lines[1].split(',').mid(header.size() - 14);
         QCOMPARE(cells[2], QByteArray("fail"));
         QCOMPARE(cells[5], QByteArray("fail"));
         QCOMPARE(cells[8], QByteArray("pass"));
@@ -351,9 +542,17 @@ void TestCliQuality::helpStatesTestsAndRule() {
     QCOMPARE(o.exitCode, 0);
     const QString help = QString::fromUtf8(o.out).simplified();
     QVERIFY2(help.contains("every format: collisions on 32 bits and on truncated widths, bucket "
-                           "uniformity, avalanche and neighbouring words, each with p, log2 p "
-                           "and a verdict (pass, warn at scaled p <= 2^-16, fail at scaled p <= "
-                           "2^-20)."),
+                           "uniformity, avalanche, neighbouring words and the cost of lookups in "
+                           "hash tables. The tests of a p give p, log2 p and a verdict (pass, "
+                           "warn at scaled p <= 2^-16, fail at scaled p <= 2^-20)."),
+             qPrintable(help));
+    // The tables' verdict, in the thresholds tableCostVerdict() applies.
+    QVERIFY2(help.contains("filled to at most 0.5, 0.75 and 0.875"), qPrintable(help));
+    QVERIFY2(help.contains("Their verdict is a cost, not a significance: fail when the probes per "
+                           "hit at load 0.75 are at least 2 times an ideal hash's on either side, "
+                           "warn at 1.25 times."),
+             qPrintable(help));
+    QVERIFY2(help.contains("every figure but the real tables' times is deterministic"),
              qPrintable(help));
 }
 

@@ -1,5 +1,5 @@
 // The batch tool's --report, run as a process: the page parses as XML, holds
-// a section and five charts per function, its summary table shows the same
+// a section and six charts per function, its summary table shows the same
 // texts and values as the JSON output of the same file, hostile words stay
 // text, a path that cannot be written fails cleanly, and a real browser
 // renders the page without an error.
@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -133,7 +134,7 @@ void TestReportCli::pageHoldsEveryFunction() {
     QVERIFY2(page.error.isEmpty(), qPrintable(page.error));
     const std::size_t functions = hashdemo::everyHashFunction().size();
     QCOMPARE(page.sections, static_cast<int>(functions));
-    QCOMPARE(page.charts, std::vector<int>(functions, 5));
+    QCOMPARE(page.charts, std::vector<int>(functions, 6));
     QCOMPARE(page.rowTexts.size(), functions);
 }
 
@@ -163,8 +164,18 @@ void TestReportCli::summaryEqualsJson() {
         {"Buckets log2 p", "buckets", "log2_p_scaled"},
         {"Avalanche log2 p", "avalanche", "log2_p_scaled"},
     };
-    // Function, six window figures, throughput, the quality tests.
-    QCOMPARE(page.headings.size(), 8 + static_cast<qsizetype>(std::size(qualityColumns)));
+    // The real tables' lookups, the function's time and the reference's in
+    // brackets, after the quality tests.
+    const char* const realColumns[] = {
+        "flat_hash_set hit ns (ref)",
+        "flat_hash_set miss ns (ref)",
+        "unordered_set hit ns (ref)",
+        "unordered_set miss ns (ref)",
+    };
+    // Function, six window figures, throughput, the quality tests, the hash
+    // tables' cost, the real tables.
+    QCOMPARE(page.headings.size(), 9 + static_cast<qsizetype>(std::size(qualityColumns)) +
+                                       static_cast<qsizetype>(std::size(realColumns)));
     // A heading's cell in a row: the rows' cells follow the function's name.
     const auto cellOf = [&](const char* heading) {
         return page.headings.indexOf(QLatin1String(heading)) - 1;
@@ -175,6 +186,14 @@ void TestReportCli::summaryEqualsJson() {
     for (const auto& column : qualityColumns) {
         const int cell = cellOf(column.heading);
         QVERIFY2(cell > previous, column.heading);
+        previous = cell;
+    }
+    const int tableCost = cellOf("Hash tables probes / ideal");
+    QVERIFY(tableCost > previous);
+    previous = tableCost;
+    for (const char* column : realColumns) {
+        const int cell = cellOf(column);
+        QVERIFY2(cell > previous, column);
         previous = cell;
     }
 
@@ -214,6 +233,30 @@ void TestReportCli::summaryEqualsJson() {
             const QString verdict = test.value(QStringLiteral("verdict")).toString();
             QVERIFY2(texts[cell].endsWith(QLatin1Char(' ') + verdict),
                      qPrintable(texts[cell] + QStringLiteral(" / ") + verdict));
+        }
+
+        // The hash tables' cost: the low side's probes per hit over an
+        // ideal hash's at load 0.75, exactly, and the verdict's word.
+        const QJsonObject table = quality.value(QStringLiteral("table")).toObject();
+        const QJsonArray probing = table.value(QStringLiteral("probing")).toArray();
+        QCOMPARE(probing.size(), 6);
+        const QJsonObject low = probing.at(1).toObject();
+        QCOMPARE(low.value(QStringLiteral("side")).toString(), QStringLiteral("low"));
+        QCOMPARE(low.value(QStringLiteral("load_target")).toDouble(), 0.75);
+        QCOMPARE(values[tableCost],
+                 shortest(low.value(QStringLiteral("ratio_successful")).toDouble()));
+        const QString verdict = table.value(QStringLiteral("verdict")).toString();
+        QVERIFY2(texts[tableCost].endsWith(QLatin1Char(' ') + verdict),
+                 qPrintable(texts[tableCost]));
+
+        // The real tables are timed anew by each run: a positive figure,
+        // the reference's in brackets.
+        for (const char* column : realColumns) {
+            const int cell = cellOf(column);
+            bool isNumber = false;
+            QVERIFY2(values[cell].toDouble(&isNumber) > 0 && isNumber, column);
+            static const QRegularExpression pair(QStringLiteral("^\\d+\\.\\d \\(\\d+\\.\\d\\)$"));
+            QVERIFY2(pair.match(texts[cell]).hasMatch(), qPrintable(texts[cell]));
         }
     }
 }
@@ -347,7 +390,7 @@ void TestReportCli::browserRendersThePage() {
     const ToolRun dom = browse({QStringLiteral("--dump-dom")});
     QCOMPARE(dom.exitCode, 0);
     QVERIFY2(pageErrors(dom.err).isEmpty(), qPrintable(pageErrors(dom.err).join('\n')));
-    QCOMPARE(dom.out.count("class=\"sortable\"") + dom.out.count("class=\" sortable\""), 12);
+    QCOMPARE(dom.out.count("class=\"sortable\"") + dom.out.count("class=\" sortable\""), 17);
 
     // 2. A screenshot in a window taller than the page: content from the top,
     // then only background down to the bottom.
@@ -373,7 +416,7 @@ void TestReportCli::browserRendersThePage() {
             }
         }
     }
-    // Header, table, five charts in a column or two and the word list: about
+    // Header, table, six charts in a column or two and the word list: about
     // 2,500 px at 1280 px wide.
     QVERIFY2(lastRow > 1500 && lastRow < 4500, qPrintable(QString::number(lastRow)));
     // Not a blank or a one-colour page: text, bars, the heat map's colours.

@@ -174,7 +174,9 @@ void TestEngine::phasesInOrder() {
              << "timing"
              << "statistics and collisions";
     if (quality) {
-        expected << "quality";
+        // The real tables read the clock: after every other phase.
+        expected << "quality"
+                 << "hash tables";
     }
     QCOMPARE(seen, expected);
 }

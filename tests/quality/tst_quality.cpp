@@ -12,6 +12,7 @@
 //   and strongHashIgnoringByte3, the same blind to the word's fourth byte.
 
 #include "quality/quality.h"
+#include "quality/table_cost.h"
 #include "quality/tails.h"
 #include "quality/test_table.h"
 
@@ -19,6 +20,7 @@
 
 #include <oneapi/tbb/global_control.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -180,6 +182,10 @@ private slots:
     void verdictRule_data();
     void verdictRule();
     void testTableRows();
+    void costVerdicts_data();
+    void costVerdicts();
+    void tableCostColumn();
+    void tableInQuality();
 
     void distinctWords_data();
     void distinctWords();
@@ -391,12 +397,81 @@ void tst_Quality::testTableRows() {
         const bool judged = t.hasVerdict();
         QVERIFY2((t.column != nullptr) == judged, t.key);
         QVERIFY2((t.pageColumn != nullptr) == judged, t.key);
-        QVERIFY2((t.log2p != nullptr) == judged, t.key);
-        QVERIFY2((t.worst != nullptr) == judged, t.key);
+        // A verdict is read from a p or from a cost, never both nor neither.
+        const bool byP = judged && t.hasP();
+        const bool byCost = judged && !t.hasP();
+        QVERIFY2((t.log2p != nullptr) == byP, t.key);
+        QVERIFY2((t.worst != nullptr) == byP, t.key);
+        QVERIFY2((t.cost != nullptr) == byCost, t.key);
+        QVERIFY2((t.costKey != nullptr) == byCost, t.key);
+        QVERIFY2((t.costColumn != nullptr) == byCost, t.key);
     }
     QCOMPARE(QString::fromStdString(quality::qualityTestsInWords()),
-             "collisions on 32 bits and on truncated widths, bucket uniformity, avalanche and "
-             "neighbouring words");
+             "collisions on 32 bits and on truncated widths, bucket uniformity, avalanche, "
+             "neighbouring words and the cost of lookups in hash tables");
+}
+
+// The hash tables' verdict is a cost: the thresholds are ratios, each one
+// where the verdict changes (">" for ">=" shows at the threshold itself), and
+// the rule's words name the very same figures.
+void tst_Quality::costVerdicts_data() {
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<Verdict>("verdict");
+
+    QTest::newRow("ideal") << 1.0 << Verdict::Pass;
+    QTest::newRow("just under the warning")
+        << std::nextafter(quality::kCostWarnRatio, 0.0) << Verdict::Pass;
+    QTest::newRow("the warning itself") << quality::kCostWarnRatio << Verdict::Warn;
+    QTest::newRow("just under the failure")
+        << std::nextafter(quality::kCostFailRatio, 0.0) << Verdict::Warn;
+    QTest::newRow("the failure itself") << quality::kCostFailRatio << Verdict::Fail;
+    QTest::newRow("no table: NaN") << std::nan("") << Verdict::Pass;
+}
+
+void tst_Quality::costVerdicts() {
+    QFETCH(double, ratio);
+    QFETCH(Verdict, verdict);
+    QCOMPARE(quality::costVerdict(ratio), verdict);
+    QCOMPARE(QString::fromStdString(quality::costRule()),
+             "pass below 1.25, warn from 1.25, fail from 2");
+}
+
+// The table's cost column reads the low side's row at the verdict's load,
+// not the first row nor the high side's; NaN without probing rows.
+void tst_Quality::tableCostColumn() {
+    const auto table =
+        std::find_if(quality::kQualityTests.begin(), quality::kQualityTests.end(),
+                     [](const auto& t) { return std::string_view(t.key) == "table"; });
+    QVERIFY(table != quality::kQualityTests.end());
+    quality::QualityResult q;
+    QVERIFY(std::isnan(table->cost(q)));
+    for (const quality::Side side : {quality::Side::Low, quality::Side::High}) {
+        for (const double target : quality::kLoadTargets) {
+            quality::ProbingRow row;
+            row.side = side;
+            row.target = target;
+            row.ratioSuccessful = (side == quality::Side::Low ? 10 : 20) + target;
+            q.table.probing.push_back(row);
+        }
+    }
+    QCOMPARE(table->cost(q), 10.75);
+    q.table.verdict = quality::Verdict::Warn;
+    QCOMPARE(table->verdict(q), quality::Verdict::Warn);
+}
+
+// The quality run's hash tables are those of the function's own hashes of
+// the distinct words, in list order: hashes of another order, or the
+// reversed values the low side's sort reads, give other clusters.
+void tst_Quality::tableInQuality() {
+    std::vector<std::string> words;
+    for (int i = 0; i < 5000; ++i) {
+        words.push_back("key" + std::to_string(i * 7 % 5000));
+    }
+    const std::vector<std::string_view> views(words.begin(), words.end());
+    const quality::QualityResult q = analyseQuality(views, hashFnv);
+    QCOMPARE(q.table.distinctWords, words.size());
+    QCOMPARE(q.table.probing.size(), 2 * quality::kLoadTargets.size());
+    QVERIFY(q.table == quality::analyseTableCost(views, hashFnv));
 }
 
 void tst_Quality::distinctWords_data() {

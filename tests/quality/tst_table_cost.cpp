@@ -217,6 +217,10 @@ private slots:
     void realTables();
     void realTablesBudget_data();
     void realTablesBudget();
+    void realTableWordsSampled_data();
+    void realTableWordsSampled();
+    void realTableRoundsFit_data();
+    void realTableRoundsFit();
 };
 
 void tst_TableCost::homeSlots_data() {
@@ -628,6 +632,67 @@ void tst_TableCost::realTablesBudget() {
             QVERIFY2(v > 0 && std::isfinite(v), qPrintable(QString::number(v)));
         }
     }
+}
+
+void tst_TableCost::realTableWordsSampled_data() {
+    QTest::addColumn<int>("m");
+    QTest::addColumn<int>("taken");
+
+    // Up to the cap every word, from the first on; past it the cap's count,
+    // spread over the whole list (not its first words, nor one past the end).
+    QTest::newRow("a few") << 5 << 5;
+    QTest::newRow("exactly the cap")
+        << static_cast<int>(kRealTableWords) << static_cast<int>(kRealTableWords);
+    QTest::newRow("three times the cap")
+        << static_cast<int>(3 * kRealTableWords) << static_cast<int>(kRealTableWords);
+    QTest::newRow("one past the cap")
+        << static_cast<int>(kRealTableWords + 1) << static_cast<int>(kRealTableWords);
+}
+
+void tst_TableCost::realTableWordsSampled() {
+    QFETCH(int, m);
+    QFETCH(int, taken);
+    const Words list(numbered("w%d", m));
+    RealTableWords w = realTableWords(list.views);
+    QCOMPARE(w.words.size(), static_cast<std::size_t>(taken));
+    QCOMPARE(w.absent.size(), w.words.size());
+    QCOMPARE(w.sampled, taken < m);
+    QCOMPARE(w.words.front(), list.views.front());
+    // Evenly spaced: word i * m / n, the last within the last m / n words.
+    const std::size_t last = static_cast<std::size_t>(taken - 1) * static_cast<std::size_t>(m) /
+                             static_cast<std::size_t>(taken);
+    QCOMPARE(w.words.back(), list.views[last]);
+    QVERIFY(last + static_cast<std::size_t>(m / taken) + 1 >= static_cast<std::size_t>(m));
+    for (std::size_t i = 0; i < w.words.size(); ++i) {
+        QCOMPARE(w.absent[i].size(), w.words[i].size() + 1);
+        QCOMPARE(w.absent[i].substr(0, w.words[i].size()), w.words[i]);
+        QCOMPARE(w.absent[i].back(), '\x01');
+    }
+    // The absent keys point into the struct's own buffer, which a move
+    // keeps where it is.
+    const RealTableWords moved = std::move(w);
+    QCOMPARE(moved.absent.front().substr(0, moved.words.front().size()), moved.words.front());
+    QCOMPARE(moved.absent.back().back(), '\x01');
+}
+
+void tst_TableCost::realTableRoundsFit_data() {
+    QTest::addColumn<int>("words");
+    QTest::addColumn<int>("rounds");
+
+    // As many rounds, up to 3, as kRealTableWords words in all allow: a
+    // boundary one off shows on either side of 21,845 and 32,768.
+    QTest::newRow("a few words") << 10 << 3;
+    QTest::newRow("21845: 3 rounds fit") << 21845 << 3;
+    QTest::newRow("21846: 3 rounds do not") << 21846 << 2;
+    QTest::newRow("32768: 2 rounds fit") << 32768 << 2;
+    QTest::newRow("32769: one round") << 32769 << 1;
+    QTest::newRow("the cap") << static_cast<int>(kRealTableWords) << 1;
+}
+
+void tst_TableCost::realTableRoundsFit() {
+    QFETCH(int, words);
+    QFETCH(int, rounds);
+    QCOMPARE(realTableRounds(static_cast<std::size_t>(words)), rounds);
 }
 
 QTEST_APPLESS_MAIN(tst_TableCost)

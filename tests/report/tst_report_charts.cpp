@@ -7,13 +7,16 @@
 // The likely mistakes: the worst row's title over another row's bars, the
 // substitution drawn silently, the mean of the worst row given for the drawn
 // one, a cost subtracted but not said (or said in microseconds), and a
-// zoomed distribution that still claims the whole range.
+// zoomed distribution that still claims the whole range; the hash tables'
+// probes drawn on a scale that hides the ideal curve, or a chart without
+// rows that says nothing.
 
 #include "report/bucket_bins.h"
 #include "report/charts.h"
 #include "report/figures.h"
 
 #include <QApplication>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include <cmath>
@@ -70,6 +73,8 @@ QString textOf(const QByteArray& svg) {
 
 } // namespace
 
+Q_DECLARE_METATYPE(hashdemo::quality::TableCost)
+
 class TestReportCharts : public QObject {
     Q_OBJECT
 
@@ -80,6 +85,8 @@ private slots:
     void bucketChartNamesItsEndBars();
     void timeChartNamesTheClocksCost();
     void distributionChartSaysWhenZoomed();
+    void tableChart_data();
+    void tableChart();
 };
 
 void TestReportCharts::bucketChartNamesTheDrawnRow() {
@@ -155,6 +162,61 @@ void TestReportCharts::distributionChartSaysWhenZoomed() {
     const std::vector<std::int32_t> mixed = wellMixed(1000);
     const QString whole = textOf(distributionChart(hashBins(mixed), mixed.size()));
     QVERIFY(!whole.contains(QStringLiteral("range only")));
+}
+
+// Probing rows of both sides at the three targets, every hit costing
+// `probes` on average.
+quality::TableCost probingAt(double probes) {
+    quality::TableCost c;
+    c.distinctWords = 1000;
+    for (const quality::Side side : {quality::Side::Low, quality::Side::High}) {
+        for (const double target : quality::kLoadTargets) {
+            quality::ProbingRow row;
+            row.side = side;
+            row.target = target;
+            row.load = target == 0.5 ? 1000.0 / 2048 : 1000.0 / 1024;
+            row.successful = probes;
+            c.probing.push_back(row);
+        }
+    }
+    return c;
+}
+
+void TestReportCharts::tableChart_data() {
+    QTest::addColumn<quality::TableCost>("table");
+    QTest::addColumn<QString>("says");
+    QTest::addColumn<QString>("never");
+
+    // An ideal-like function on a linear scale; a clustering one, whose
+    // probes would flatten the ideal curve, on a log scale; no probing row,
+    // said rather than drawn as an empty frame.
+    QTest::newRow("near the ideal") << probingAt(1.5) << "Probes per hit<"
+                                    << "(log)";
+    QTest::newRow("clusters") << probingAt(500.5) << "Probes per hit (log)"
+                              << "fewer than";
+    QTest::newRow("too few words") << quality::TableCost{} << "fewer than 16 distinct words"
+                                   << "Observed";
+}
+
+void TestReportCharts::tableChart() {
+    QFETCH(quality::TableCost, table);
+    QFETCH(QString, says);
+    QFETCH(QString, never);
+    const QByteArray svg = tableCostChart(table);
+    QXmlStreamReader xml(svg);
+    while (!xml.atEnd()) {
+        xml.readNext();
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    const QString text = textOf(svg);
+    QVERIFY(text.contains(QStringLiteral("Linear probing: probes per hit against load")));
+    QVERIFY2(text.contains(says), qPrintable(says));
+    QVERIFY2(!text.contains(never), qPrintable(never));
+    if (!table.probing.empty()) {
+        for (const char* legend : {"Observed, low bits", "Observed, high bits", "Ideal hash"}) {
+            QVERIFY2(text.contains(QLatin1String(legend)), legend);
+        }
+    }
 }
 
 QTEST_MAIN(TestReportCharts)

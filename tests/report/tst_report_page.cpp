@@ -1,5 +1,5 @@
 // The report page from hand-made figures: it parses as XML, holds a section
-// with five charts per function, shows hostile words and file names as text,
+// with six charts per function, shows hostile words and file names as text,
 // and the SVG compaction leaves every chart's drawing as it was.
 
 #include "report/charts.h"
@@ -106,19 +106,19 @@ class TestReportPage : public QObject {
     Q_OBJECT
 
 private slots:
-    void wellFormedWithFiveChartsPerFunction();
+    void wellFormedWithSixChartsPerFunction();
     void hostileWordsAreText_data();
     void hostileWordsAreText();
     void compactionKeepsTheDrawing_data();
     void compactionKeepsTheDrawing();
 };
 
-void TestReportPage::wellFormedWithFiveChartsPerFunction() {
+void TestReportPage::wellFormedWithSixChartsPerFunction() {
     const PageShape shape = readPage(reportPage(sampleData()));
     QVERIFY2(shape.error.isEmpty(), qPrintable(shape.error));
     QCOMPARE(shape.rootNamespace, QStringLiteral("http://www.w3.org/1999/xhtml"));
     QCOMPARE(shape.sections, 2);
-    QCOMPARE(shape.charts, (std::vector<int>{5, 5}));
+    QCOMPARE(shape.charts, (std::vector<int>{6, 6}));
     // The sorter, and nothing else that runs.
     QCOMPARE(shape.scripts, 1);
     // The file name's markup characters are its text.
