@@ -1,3 +1,6 @@
+// oneTBB before any Qt header: Qt's `emit` macro breaks its headers.
+#include <tbb/task_group.h>
+
 #include "report/page.h"
 
 #include "engine/utf8_text.h"
@@ -10,6 +13,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <deque>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -156,6 +160,66 @@ constexpr bool everyChartHasItsTest() {
 }
 static_assert(everyChartHasItsTest(), "a quality chart's key names no quality test");
 
+// The charts' documents, compacted on other cores while the GUI thread
+// draws the next ones (Qt paints graphics items on that thread only). Each
+// chart's place in the page is a comment that spliceCharts() replaces: the
+// page's writer escapes "<" in every text and attribute, so no other
+// "<!--" can occur in it.
+class DeferredCharts {
+public:
+    DeferredCharts() = default;
+    DeferredCharts(const DeferredCharts&) = delete;
+    DeferredCharts& operator=(const DeferredCharts&) = delete;
+    // Left early (the page failed elsewhere): what the tasks threw is moot.
+    ~DeferredCharts() {
+        tasks_.cancel();
+        try {
+            tasks_.wait();
+        } catch (...) {
+        }
+    }
+
+    void put(QXmlStreamWriter& xml, QByteArray svg) {
+        xml.writeComment(QString::number(compacted_.size()));
+        QByteArray& slot = compacted_.emplace_back();
+        tasks_.run([&slot, svg = std::move(svg)] {
+            QXmlStreamWriter out(&slot);
+            out.setAutoFormatting(false);
+            writeCompactSvg(out, svg);
+        });
+    }
+
+    // `page` with each chart's document in its comment's place; rethrows
+    // what a compaction threw.
+    QByteArray spliceCharts(const QByteArray& page) {
+        tasks_.wait();
+        qsizetype size = page.size();
+        for (const QByteArray& svg : compacted_) {
+            size += svg.size();
+        }
+        QByteArray out;
+        out.reserve(size);
+        qsizetype from = 0;
+        for (std::size_t i = 0; i < compacted_.size(); ++i) {
+            const QByteArray marker =
+                "<!--" + QByteArray::number(static_cast<qulonglong>(i)) + "-->";
+            const qsizetype at = page.indexOf(marker, from);
+            if (at < 0) {
+                throw std::logic_error("a chart's place is missing from the page");
+            }
+            out.append(page.constData() + from, at - from);
+            out.append(compacted_[i]);
+            from = at + marker.size();
+        }
+        out.append(page.constData() + from, page.size() - from);
+        return out;
+    }
+
+private:
+    std::deque<QByteArray> compacted_; // stable addresses for the tasks
+    tbb::task_group tasks_;
+};
+
 QString anchorOf(const FunctionReport& f) {
     return QStringLiteral("function-%1").arg(f.code);
 }
@@ -289,7 +353,7 @@ void writeGroups(QXmlStreamWriter& xml, const FunctionReport& f) {
     xml.writeEndElement();
 }
 
-void writeFunction(QXmlStreamWriter& xml, const FunctionReport& f) {
+void writeFunction(QXmlStreamWriter& xml, const FunctionReport& f, DeferredCharts& deferred) {
     const quality::QualityResult& q = f.quality;
     xml.writeStartElement(QStringLiteral("section"));
     xml.writeAttribute(QStringLiteral("class"), QStringLiteral("function"));
@@ -323,7 +387,7 @@ void writeFunction(QXmlStreamWriter& xml, const FunctionReport& f) {
     for (const QByteArray& svg : charts) {
         xml.writeStartElement(QStringLiteral("div"));
         xml.writeAttribute(QStringLiteral("class"), QStringLiteral("chart"));
-        writeCompactSvg(xml, svg);
+        deferred.put(xml, svg);
         xml.writeEndElement();
     }
     xml.writeEndElement(); // charts
@@ -332,7 +396,7 @@ void writeFunction(QXmlStreamWriter& xml, const FunctionReport& f) {
 }
 
 // The speed by key length: one chart per kind, all functions in each.
-void writeSpeed(QXmlStreamWriter& xml, const KeySpeedResult& speed) {
+void writeSpeed(QXmlStreamWriter& xml, const KeySpeedResult& speed, DeferredCharts& deferred) {
     xml.writeStartElement(QStringLiteral("section"));
     xml.writeAttribute(QStringLiteral("class"), QStringLiteral("speed"));
     xml.writeAttribute(QStringLiteral("id"), QStringLiteral("speed"));
@@ -354,7 +418,7 @@ void writeSpeed(QXmlStreamWriter& xml, const KeySpeedResult& speed) {
     for (const bool latency : {false, true}) {
         xml.writeStartElement(QStringLiteral("div"));
         xml.writeAttribute(QStringLiteral("class"), QStringLiteral("chart"));
-        writeCompactSvg(xml, keySpeedChart(speed, latency));
+        deferred.put(xml, keySpeedChart(speed, latency));
         xml.writeEndElement();
     }
     xml.writeEndElement(); // charts
@@ -409,6 +473,7 @@ std::vector<std::string> wordSegments(std::string_view bytes) {
 
 QByteArray reportPage(const ReportData& data) {
     QByteArray page;
+    DeferredCharts deferred;
     QXmlStreamWriter xml(&page);
     xml.setAutoFormatting(false);
     // An HTML parser and an XML parser both accept this start.
@@ -432,16 +497,16 @@ QByteArray reportPage(const ReportData& data) {
     } else {
         writeSummary(xml, data);
         for (const FunctionReport& f : data.functions) {
-            writeFunction(xml, f);
+            writeFunction(xml, f, deferred);
         }
     }
     if (data.speed) {
-        writeSpeed(xml, *data.speed);
+        writeSpeed(xml, *data.speed, deferred);
     }
     writeText(xml, "script", QLatin1String(kScript));
     xml.writeEndElement(); // body
     xml.writeEndElement(); // html
-    return page;
+    return deferred.spliceCharts(page);
 }
 
 } // namespace hashdemo::report
