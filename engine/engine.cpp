@@ -27,8 +27,11 @@ struct FileWork {
     FileSummary file;
     DistinctWords distinct;
     bool distinctFound = false;
-    std::vector<std::string_view> distinctViews; // in list order, for the quality tests
-    LengthGroups lengths;                        // for the report's time by length
+    // The distinct words' indices in list order, for the quality tests;
+    // empty when no word repeats.
+    std::vector<std::uint32_t> distinctIndices;
+    quality::DistinctList distinctList;
+    LengthGroups lengths; // for the report's time by length
 };
 
 // The phase callbacks, each a no-op when not given.
@@ -63,14 +66,21 @@ void findDistinct(FileWork& work, const WordList& words) {
     work.file = summarise(work.name, work.fields, words, work.distinct.count);
 }
 
-// The distinct words as views, in list order: what the quality tests read.
-void takeDistinctViews(FileWork& work, const WordList& words) {
-    work.distinctViews.reserve(work.distinct.count);
+// The distinct words in list order, what the quality tests read: by their
+// indices in the list (a word list holds fewer than 2^32 words), or the list
+// itself when no word repeats.
+void takeDistinctList(FileWork& work, const WordList& words) {
+    if (work.distinct.count == words.size()) {
+        work.distinctList = quality::DistinctList(words);
+        return;
+    }
+    work.distinctIndices.reserve(work.distinct.count);
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (work.distinct.isFirst(i)) {
-            work.distinctViews.push_back(words[i]);
+            work.distinctIndices.push_back(static_cast<std::uint32_t>(i));
         }
     }
+    work.distinctList = quality::DistinctList(words, work.distinctIndices);
 }
 
 // The timed loop runs alone on this thread; beside it, on two other cores,
@@ -107,7 +117,7 @@ HashLists hashBeside(FunctionResults& r, const WordList& words, FileWork& work,
 }
 
 // The hashes of the distinct words, in their order.
-std::vector<std::int32_t> distinctHashes(std::span<const std::string_view> distinct, HashFn fn) {
+std::vector<std::int32_t> distinctHashes(const quality::DistinctList& distinct, HashFn fn) {
     std::vector<std::int32_t> hashes(distinct.size());
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, distinct.size(), 1 << 14),
                       [&](const auto& range) {
@@ -120,7 +130,7 @@ std::vector<std::int32_t> distinctHashes(std::span<const std::string_view> disti
 
 // The report's figures that need the quality result: the bucket loads at
 // the row its chart draws and the value each of its collision groups shares.
-void keepQualityFigures(FunctionResults& r, std::span<const std::string_view> distinct) {
+void keepQualityFigures(FunctionResults& r, const quality::DistinctList& distinct) {
     ReportFigures& figures = *r.figures;
     const HashFn fn = r.function.fn;
     if (const quality::BucketRow* worst = worstBucketRow(r.quality->buckets)) {
@@ -149,6 +159,10 @@ FunctionResults runOne(const FunctionChoice& f, WordList& words, FileWork& work,
     runTimingTest(r, words, lists.times, phases.steps("timing"));
     if (r.figures) {
         r.figures->lengths = timeByLength(work.lengths, lists.times);
+        if (last) {
+            // Its 4 bytes a word are not needed past the last timing test.
+            work.lengths = LengthGroups{};
+        }
     }
     if (first && events.fileReady) {
         events.fileReady(work.file);
@@ -166,9 +180,9 @@ FunctionResults runOne(const FunctionChoice& f, WordList& words, FileWork& work,
     std::vector<std::int32_t>().swap(lists.hashes);
     compareWithIdealHash(r, work.file.distinctWords, shared);
     if (options.quality) {
-        r.quality = quality::analyseQuality(work.distinctViews, f.fn, phases.percent("quality"));
+        r.quality = quality::analyseQuality(work.distinctList, f.fn, phases.percent("quality"));
         if (r.figures) {
-            keepQualityFigures(r, work.distinctViews);
+            keepQualityFigures(r, work.distinctList);
         }
     }
     if (events.functionDone) {
@@ -197,7 +211,7 @@ RunResult runFunctions(const QString& displayName, std::int64_t fields, WordList
     if (options.quality) {
         phases.begin("finding distinct words");
         findDistinct(work, words);
-        takeDistinctViews(work, words);
+        takeDistinctList(work, words);
     }
     if (options.reportFigures) {
         work.lengths = groupByLength(words);

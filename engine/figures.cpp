@@ -76,17 +76,16 @@ const quality::BucketRow* worstBucketRow(const quality::BucketQuality& buckets) 
 }
 
 LengthGroups groupByLength(const WordList& words) {
-    // A counting sort by length keeps this linear in the words.
+    // A counting sort by length keeps this linear in the words; the lengths
+    // are read from the list twice rather than kept, 8 bytes a word.
     const std::size_t n = words.size();
-    std::vector<std::size_t> lengthOf(n);
     std::size_t longest = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        lengthOf[i] = words[i].size();
-        longest = std::max(longest, lengthOf[i]);
+        longest = std::max(longest, words[i].size());
     }
     std::vector<std::size_t> first(n == 0 ? 1 : longest + 2, 0);
-    for (const std::size_t l : lengthOf) {
-        ++first[l + 1];
+    for (std::size_t i = 0; i < n; ++i) {
+        ++first[words[i].size() + 1];
     }
     for (std::size_t l = 1; l < first.size(); ++l) {
         first[l] += first[l - 1];
@@ -95,7 +94,7 @@ LengthGroups groupByLength(const WordList& words) {
     groups.order.resize(n);
     std::vector<std::size_t> next(first.begin(), first.end() - 1);
     for (std::size_t i = 0; i < n; ++i) {
-        groups.order[next[lengthOf[i]]++] = i;
+        groups.order[next[words[i].size()]++] = static_cast<std::uint32_t>(i);
     }
     for (std::size_t l = 0; l + 1 < first.size(); ++l) {
         if (first[l + 1] > first[l]) {
