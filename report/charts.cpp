@@ -82,7 +82,7 @@ void markEmpty(QChart& chart, const QString& why) {
 }
 
 // Extra elements for a chart's document, given the chart laid out: drawn
-// above everything the chart draws.
+// after everything the chart draws.
 using Overlay = std::function<QByteArray(QChart& chart)>;
 
 QByteArray renderSvg(std::unique_ptr<QChart> chart, QSize size, const Overlay& overlay = {}) {
@@ -108,7 +108,9 @@ QByteArray renderSvg(std::unique_ptr<QChart> chart, QSize size, const Overlay& o
     }
     QByteArray svg = buffer.data();
     if (overlay) {
-        const qsizetype end = svg.lastIndexOf("</svg>");
+        // Inside the group of the painter's state that ends the document,
+        // where the chart's last items are.
+        const qsizetype end = svg.lastIndexOf("</g>");
         if (end >= 0) {
             svg.insert(end, overlay(*owned));
         }
