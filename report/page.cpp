@@ -353,7 +353,8 @@ void writeGroups(QXmlStreamWriter& xml, const FunctionReport& f) {
     xml.writeEndElement();
 }
 
-void writeFunction(QXmlStreamWriter& xml, const FunctionReport& f, DeferredCharts& deferred) {
+void writeFunction(QXmlStreamWriter& xml, const FunctionReport& f, DeferredCharts& deferred,
+                   const std::vector<QByteArray>* drawn) {
     const quality::QualityResult& q = f.quality;
     xml.writeStartElement(QStringLiteral("section"));
     xml.writeAttribute(QStringLiteral("class"), QStringLiteral("function"));
@@ -373,15 +374,7 @@ void writeFunction(QXmlStreamWriter& xml, const FunctionReport& f, DeferredChart
             .arg(fixed(q.avalanche.outputBitsPerFlip, 2)));
     xml.writeEndElement();
 
-    std::vector<QByteArray> charts = {distributionChart(f.bins, f.hashed)};
-    for (const quality::QualityTest& t : quality::kQualityTests) {
-        for (const QualityChart& c : kQualityCharts) {
-            if (std::string_view(c.key) == t.key) {
-                charts.push_back(c.chart(f));
-            }
-        }
-    }
-    charts.push_back(timeChart(f.lengths, f.throughputMBs, f.clockPairNs));
+    const std::vector<QByteArray> charts = drawn != nullptr ? *drawn : functionCharts(f);
     xml.writeStartElement(QStringLiteral("div"));
     xml.writeAttribute(QStringLiteral("class"), QStringLiteral("charts"));
     for (const QByteArray& svg : charts) {
@@ -444,6 +437,19 @@ bool appendUtf8(std::string& out, std::string_view s, std::size_t& i) {
 
 } // namespace
 
+std::vector<QByteArray> functionCharts(const FunctionReport& f) {
+    std::vector<QByteArray> charts = {distributionChart(f.bins, f.hashed)};
+    for (const quality::QualityTest& t : quality::kQualityTests) {
+        for (const QualityChart& c : kQualityCharts) {
+            if (std::string_view(c.key) == t.key) {
+                charts.push_back(c.chart(f));
+            }
+        }
+    }
+    charts.push_back(timeChart(f.lengths, f.throughputMBs, f.clockPairNs));
+    return charts;
+}
+
 std::vector<std::string> wordSegments(std::string_view bytes) {
     std::vector<std::string> segments(1);
     for (std::size_t i = 0; i < bytes.size();) {
@@ -471,7 +477,10 @@ std::vector<std::string> wordSegments(std::string_view bytes) {
     return segments;
 }
 
-QByteArray reportPage(const ReportData& data) {
+QByteArray reportPage(const ReportData& data, const std::vector<std::vector<QByteArray>>& drawn) {
+    if (!drawn.empty() && drawn.size() != data.functions.size()) {
+        throw std::invalid_argument("charts drawn ahead for another list of functions");
+    }
     QByteArray page;
     DeferredCharts deferred;
     QXmlStreamWriter xml(&page);
@@ -496,8 +505,8 @@ QByteArray reportPage(const ReportData& data) {
         writeText(xml, "p", QStringLiteral("No word to hash: the file holds no non-empty line."));
     } else {
         writeSummary(xml, data);
-        for (const FunctionReport& f : data.functions) {
-            writeFunction(xml, f, deferred);
+        for (std::size_t i = 0; i < data.functions.size(); ++i) {
+            writeFunction(xml, data.functions[i], deferred, drawn.empty() ? nullptr : &drawn[i]);
         }
     }
     if (data.speed) {
