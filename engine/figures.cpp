@@ -1,9 +1,13 @@
+// oneTBB before any Qt header: Qt's `emit` macro breaks its headers.
+#include <tbb/parallel_for.h>
+
 #include "engine/figures.h"
 
 #include "run/clock_cost.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 namespace hashdemo::engine {
@@ -108,10 +112,12 @@ LengthGroups groupByLength(const WordList& words) {
 
 std::vector<LengthTime> timeByLength(const LengthGroups& groups,
                                      std::span<const float> microseconds) {
-    std::vector<LengthTime> rows;
-    std::vector<float> times;
-    for (std::size_t g = 0; g < groups.lengths.size(); ++g) {
-        times.clear();
+    // Each length on a core of its own: the groups are independent, and
+    // their rows are put in length order after.
+    std::vector<std::optional<LengthTime>> byGroup(groups.lengths.size());
+    tbb::parallel_for(std::size_t{0}, groups.lengths.size(), [&](std::size_t g) {
+        std::vector<float> times;
+        times.reserve(groups.starts[g + 1] - groups.starts[g]);
         for (std::size_t k = groups.starts[g]; k < groups.starts[g + 1]; ++k) {
             const std::size_t i = groups.order[k];
             if (i < microseconds.size()) {
@@ -119,7 +125,7 @@ std::vector<LengthTime> timeByLength(const LengthGroups& groups,
             }
         }
         if (times.empty()) {
-            continue;
+            return;
         }
         const auto middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
         std::nth_element(times.begin(), middle, times.end());
@@ -127,8 +133,14 @@ std::vector<LengthTime> timeByLength(const LengthGroups& groups,
         if (times.size() % 2 == 0) {
             median = (median + static_cast<double>(*std::max_element(times.begin(), middle))) / 2.0;
         }
-        rows.push_back(
-            {groups.lengths[g], times.size(), 1000.0 * median, 1000.0 * middleHalfMean(times)});
+        byGroup[g] = LengthTime{groups.lengths[g], times.size(), 1000.0 * median,
+                                1000.0 * middleHalfMean(times)};
+    });
+    std::vector<LengthTime> rows;
+    for (const std::optional<LengthTime>& row : byGroup) {
+        if (row) {
+            rows.push_back(*row);
+        }
     }
     return rows;
 }

@@ -31,7 +31,8 @@ run() {
     label=$1
     words=$2
     shift 2
-    out=$( { /usr/bin/time -f '%M %e' $pin "$@" > /dev/null 2> /dev/null; } 2>&1 | tail -n 1)
+    /usr/bin/time -o "$dir/time.out" -f '%M %e' $pin "$@" > /dev/null 2> /dev/null
+    out=$(tail -n 1 "$dir/time.out")
     kb=${out% *}
     s=${out#* }
     printf '%-44s %10s KB %8s s %8.1f ns/word\n' "$label" "$kb" "$s" \
