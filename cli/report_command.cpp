@@ -179,8 +179,9 @@ private:
 
 // The engine's run on a thread of its own, while this thread (the GUI
 // thread, the only one that may paint the charts) draws each function's
-// charts as soon as its results are in. The progress callbacks run on the
-// engine's thread only.
+// charts as soon as its results are in. The drawing takes one core beside
+// the engine's timed loop, as the engine's own work beside it does. The
+// progress callbacks run on the engine's thread only.
 engine::RunResult runDrawing(const ReportJob& job, std::vector<std::vector<QByteArray>>& drawn) {
     engine::RunOptions options;
     options.quality = true;
