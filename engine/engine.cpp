@@ -13,6 +13,7 @@
 #include "run/distinct_words.h"
 
 #include <algorithm>
+#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -69,6 +70,9 @@ void findDistinct(FileWork& work, const WordList& words) {
 // The distinct words in list order, what the quality tests read: by their
 // indices in the list (a word list holds fewer than 2^32 words), or the list
 // itself when no word repeats.
+static_assert(kMaxWords <= std::numeric_limits<std::uint32_t>::max(),
+              "a word's index must fit the quality tests' 32 bits");
+
 void takeDistinctList(FileWork& work, const WordList& words) {
     if (work.distinct.count == words.size()) {
         work.distinctList = quality::DistinctList(words);

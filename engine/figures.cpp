@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 
@@ -78,6 +79,9 @@ const quality::BucketRow* worstBucketRow(const quality::BucketQuality& buckets) 
     }
     return worst;
 }
+
+static_assert(kMaxWords <= std::numeric_limits<std::uint32_t>::max(),
+              "a word's index must fit LengthGroups::order");
 
 LengthGroups groupByLength(const WordList& words) {
     // A counting sort by length keeps this linear in the words; the lengths
