@@ -15,8 +15,13 @@
 #include <QThread>
 
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <future>
 #include <limits>
+#include <mutex>
+#include <optional>
 #include <string>
 
 namespace hashdemo::cli {
@@ -142,16 +147,76 @@ report::FunctionReport functionReport(FunctionResults r) {
     return f;
 }
 
-// The report's figures of every function, then the speed section.
-void computeFigures(const ReportJob& job, report::ReportData& data) {
-    for (const WindowFigure& w : kWindowFigures) {
-        data.figureHeadings.emplace_back(w.heading);
+// Each function's results as the engine finishes it, from the engine's
+// thread to this one.
+class FinishedFunctions {
+public:
+    void push(const FunctionResults& r) {
+        {
+            const std::lock_guard lock(mutex_);
+            waiting_.push_back(r);
+        }
+        changed_.notify_one();
     }
+    void close() {
+        {
+            const std::lock_guard lock(mutex_);
+            closed_ = true;
+        }
+        changed_.notify_one();
+    }
+    // The next function's results; nothing once the run is over.
+    std::optional<FunctionResults> pop() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return closed_ || !waiting_.empty(); });
+        if (waiting_.empty()) {
+            return std::nullopt;
+        }
+        FunctionResults r = std::move(waiting_.front());
+        waiting_.pop_front();
+        return r;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<FunctionResults> waiting_;
+    bool closed_ = false;
+};
+
+// The engine's run on a thread of its own, while this thread (the GUI
+// thread, the only one that may paint the charts) draws each function's
+// charts as soon as its results are in. The drawing takes one core beside
+// the engine's timed loop, as the engine's own work beside it does. The
+// progress callbacks run on the engine's thread only.
+engine::RunResult runDrawing(const ReportJob& job, std::vector<std::vector<QByteArray>>& drawn) {
     engine::RunOptions options;
     options.quality = true;
     options.reportFigures = true;
-    engine::RunResult run = engine::runFunctions(job.fileName, job.fields, *job.words,
-                                                 job.functions, options, job.progress);
+    FinishedFunctions finished;
+    engine::RunEvents events;
+    events.functionDone = [&finished](const FunctionResults& r) { finished.push(r); };
+    std::future<engine::RunResult> run = std::async(std::launch::async, [&] {
+        struct Closer {
+            FinishedFunctions& f;
+            ~Closer() { f.close(); }
+        } closer{finished};
+        return engine::runFunctions(job.fileName, job.fields, *job.words, job.functions, options,
+                                    job.progress, events);
+    });
+    while (std::optional<FunctionResults> r = finished.pop()) {
+        drawn.push_back(report::functionCharts(functionReport(std::move(*r))));
+    }
+    return run.get();
+}
+
+// The report's figures of every function, then the speed section.
+void computeFigures(const ReportJob& job, report::ReportData& data,
+                    std::vector<std::vector<QByteArray>>& drawn) {
+    for (const WindowFigure& w : kWindowFigures) {
+        data.figureHeadings.emplace_back(w.heading);
+    }
+    engine::RunResult run = runDrawing(job, drawn);
     for (FunctionResults& r : run.functions) {
         data.functions.push_back(functionReport(std::move(r)));
     }
@@ -192,11 +257,12 @@ int runReport(const ReportJob& job, const BatchIo& io) {
         return cannotWrite(io, job.output, destination.error());
     }
     report::ReportData data;
-    computeFigures(job, data);
+    std::vector<std::vector<QByteArray>> drawn;
+    computeFigures(job, data, drawn);
     if (job.progress.steps) {
         job.progress.steps("drawing the charts");
     }
-    const QByteArray page = report::reportPage(data);
+    const QByteArray page = report::reportPage(data, drawn);
     if (job.clearStatus) {
         job.clearStatus();
     }

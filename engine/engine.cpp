@@ -14,6 +14,7 @@
 #include "run/distinct_words.h"
 
 #include <algorithm>
+#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -28,9 +29,12 @@ struct FileWork {
     FileSummary file;
     DistinctWords distinct;
     bool distinctFound = false;
-    std::vector<std::string_view> distinctViews; // in list order, for the quality tests
-    quality::RealTableWords tableWords;          // of distinctViews, for the real tables
-    LengthGroups lengths;                        // for the report's time by length
+    // The distinct words' indices in list order, for the quality tests;
+    // empty when no word repeats.
+    std::vector<std::uint32_t> distinctIndices;
+    quality::DistinctList distinctList;
+    quality::RealTableWords tableWords; // of distinctList, for the real tables
+    LengthGroups lengths;               // for the report's time by length
 };
 
 // The phase callbacks, each a no-op when not given.
@@ -65,14 +69,24 @@ void findDistinct(FileWork& work, const WordList& words) {
     work.file = summarise(work.name, work.fields, words, work.distinct.count);
 }
 
-// The distinct words as views, in list order: what the quality tests read.
-void takeDistinctViews(FileWork& work, const WordList& words) {
-    work.distinctViews.reserve(work.distinct.count);
+// The distinct words in list order, what the quality tests read: by their
+// indices in the list (a word list holds fewer than 2^32 words), or the list
+// itself when no word repeats.
+static_assert(kMaxWords <= std::numeric_limits<std::uint32_t>::max(),
+              "a word's index must fit the quality tests' 32 bits");
+
+void takeDistinctList(FileWork& work, const WordList& words) {
+    if (work.distinct.count == words.size()) {
+        work.distinctList = quality::DistinctList(words);
+        return;
+    }
+    work.distinctIndices.reserve(work.distinct.count);
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (work.distinct.isFirst(i)) {
-            work.distinctViews.push_back(words[i]);
+            work.distinctIndices.push_back(static_cast<std::uint32_t>(i));
         }
     }
+    work.distinctList = quality::DistinctList(words, work.distinctIndices);
 }
 
 // The timed loop runs alone on this thread; beside it, on two other cores,
@@ -114,7 +128,7 @@ HashLists hashBeside(FunctionResults& r, const WordList& words, FileWork& work,
 }
 
 // The hashes of the distinct words, in their order.
-std::vector<std::int32_t> distinctHashes(std::span<const std::string_view> distinct, HashFn fn) {
+std::vector<std::int32_t> distinctHashes(const quality::DistinctList& distinct, HashFn fn) {
     std::vector<std::int32_t> hashes(distinct.size());
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, distinct.size(), 1 << 14),
                       [&](const auto& range) {
@@ -127,7 +141,7 @@ std::vector<std::int32_t> distinctHashes(std::span<const std::string_view> disti
 
 // The report's figures that need the quality result: the bucket loads at
 // the row its chart draws and the value each of its collision groups shares.
-void keepQualityFigures(FunctionResults& r, std::span<const std::string_view> distinct) {
+void keepQualityFigures(FunctionResults& r, const quality::DistinctList& distinct) {
     ReportFigures& figures = *r.figures;
     const HashFn fn = r.function.fn;
     if (const quality::BucketRow* worst = worstBucketRow(r.quality->buckets)) {
@@ -156,6 +170,10 @@ FunctionResults runOne(const FunctionChoice& f, WordList& words, FileWork& work,
     runTimingTest(r, words, lists.times, phases.steps("timing"));
     if (r.figures) {
         r.figures->lengths = timeByLength(work.lengths, lists.times);
+        if (last) {
+            // Its 4 bytes a word are not needed past the last timing test.
+            work.lengths = LengthGroups{};
+        }
     }
     if (first && events.fileReady) {
         events.fileReady(work.file);
@@ -173,9 +191,9 @@ FunctionResults runOne(const FunctionChoice& f, WordList& words, FileWork& work,
     std::vector<std::int32_t>().swap(lists.hashes);
     compareWithIdealHash(r, work.file.distinctWords, shared);
     if (options.quality) {
-        r.quality = quality::analyseQuality(work.distinctViews, f.fn, phases.percent("quality"));
+        r.quality = quality::analyseQuality(work.distinctList, f.fn, phases.percent("quality"));
         if (r.figures) {
-            keepQualityFigures(r, work.distinctViews);
+            keepQualityFigures(r, work.distinctList);
         }
         // The real tables read the clock: timed alone, after everything
         // else of this function.
@@ -209,8 +227,8 @@ RunResult runFunctions(const QString& displayName, std::int64_t fields, WordList
     if (options.quality) {
         phases.begin("finding distinct words");
         findDistinct(work, words);
-        takeDistinctViews(work, words);
-        work.tableWords = quality::realTableWords(work.distinctViews);
+        takeDistinctList(work, words);
+        work.tableWords = quality::realTableWords(work.distinctList);
     }
     if (options.reportFigures) {
         work.lengths = groupByLength(words);

@@ -1,9 +1,14 @@
+// oneTBB before any Qt header: Qt's `emit` macro breaks its headers.
+#include <tbb/parallel_for.h>
+
 #include "engine/figures.h"
 
 #include "run/clock_cost.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <stdexcept>
 
 namespace hashdemo::engine {
@@ -75,18 +80,20 @@ const quality::BucketRow* worstBucketRow(const quality::BucketQuality& buckets) 
     return worst;
 }
 
+static_assert(kMaxWords <= std::numeric_limits<std::uint32_t>::max(),
+              "a word's index must fit LengthGroups::order");
+
 LengthGroups groupByLength(const WordList& words) {
-    // A counting sort by length keeps this linear in the words.
+    // A counting sort by length keeps this linear in the words; the lengths
+    // are read from the list twice rather than kept, 8 bytes a word.
     const std::size_t n = words.size();
-    std::vector<std::size_t> lengthOf(n);
     std::size_t longest = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        lengthOf[i] = words[i].size();
-        longest = std::max(longest, lengthOf[i]);
+        longest = std::max(longest, words[i].size());
     }
     std::vector<std::size_t> first(n == 0 ? 1 : longest + 2, 0);
-    for (const std::size_t l : lengthOf) {
-        ++first[l + 1];
+    for (std::size_t i = 0; i < n; ++i) {
+        ++first[words[i].size() + 1];
     }
     for (std::size_t l = 1; l < first.size(); ++l) {
         first[l] += first[l - 1];
@@ -95,7 +102,7 @@ LengthGroups groupByLength(const WordList& words) {
     groups.order.resize(n);
     std::vector<std::size_t> next(first.begin(), first.end() - 1);
     for (std::size_t i = 0; i < n; ++i) {
-        groups.order[next[lengthOf[i]]++] = i;
+        groups.order[next[words[i].size()]++] = static_cast<std::uint32_t>(i);
     }
     for (std::size_t l = 0; l + 1 < first.size(); ++l) {
         if (first[l + 1] > first[l]) {
@@ -109,10 +116,12 @@ LengthGroups groupByLength(const WordList& words) {
 
 std::vector<LengthTime> timeByLength(const LengthGroups& groups,
                                      std::span<const float> microseconds) {
-    std::vector<LengthTime> rows;
-    std::vector<float> times;
-    for (std::size_t g = 0; g < groups.lengths.size(); ++g) {
-        times.clear();
+    // Each length on a core of its own: the groups are independent, and
+    // their rows are put in length order after.
+    std::vector<std::optional<LengthTime>> byGroup(groups.lengths.size());
+    tbb::parallel_for(std::size_t{0}, groups.lengths.size(), [&](std::size_t g) {
+        std::vector<float> times;
+        times.reserve(groups.starts[g + 1] - groups.starts[g]);
         for (std::size_t k = groups.starts[g]; k < groups.starts[g + 1]; ++k) {
             const std::size_t i = groups.order[k];
             if (i < microseconds.size()) {
@@ -120,7 +129,7 @@ std::vector<LengthTime> timeByLength(const LengthGroups& groups,
             }
         }
         if (times.empty()) {
-            continue;
+            return;
         }
         const auto middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
         std::nth_element(times.begin(), middle, times.end());
@@ -128,8 +137,14 @@ std::vector<LengthTime> timeByLength(const LengthGroups& groups,
         if (times.size() % 2 == 0) {
             median = (median + static_cast<double>(*std::max_element(times.begin(), middle))) / 2.0;
         }
-        rows.push_back(
-            {groups.lengths[g], times.size(), 1000.0 * median, 1000.0 * middleHalfMean(times)});
+        byGroup[g] = LengthTime{groups.lengths[g], times.size(), 1000.0 * median,
+                                1000.0 * middleHalfMean(times)};
+    });
+    std::vector<LengthTime> rows;
+    for (const std::optional<LengthTime>& row : byGroup) {
+        if (row) {
+            rows.push_back(*row);
+        }
     }
     return rows;
 }

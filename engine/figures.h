@@ -82,7 +82,8 @@ struct LengthTime {
 struct LengthGroups {
     std::vector<std::size_t> lengths; // the lengths present, ascending
     std::vector<std::size_t> starts;  // group g is order[starts[g], starts[g + 1])
-    std::vector<std::size_t> order;
+    // Word indices by length: 4 bytes a word (a list holds fewer than 2^32).
+    std::vector<std::uint32_t> order;
 };
 LengthGroups groupByLength(const WordList& words);
 

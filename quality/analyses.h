@@ -91,7 +91,7 @@ CollisionQuality collisionQuality(std::size_t m, const PrefixBreaks& highBreaks,
 // the words in list order then opens a group at a shared value's first word,
 // until the last group is open; from there on the words of the open groups
 // are found on all threads and added in list order.
-std::vector<std::vector<std::string>> sharedGroups(std::span<const std::string_view> distinct,
+std::vector<std::vector<std::string>> sharedGroups(const DistinctList& distinct,
                                                    std::span<const std::uint32_t> hashes,
                                                    std::span<const std::uint32_t> sorted);
 
@@ -120,13 +120,13 @@ BucketQuality bucketQuality(std::vector<BucketRow> low, const std::vector<Bucket
 
 // Flips each bit of the first 16 bytes of the words sampled; `done` hears
 // the fraction flipped, on the calling thread, now and then.
-AvalancheQuality avalancheQuality(std::span<const std::string_view> distinct, HashFn fn,
+AvalancheQuality avalancheQuality(const DistinctList& distinct, HashFn fn,
                                   const std::function<void(double)>& done);
 
 // consecutive.cpp
 
 // Each distinct word against the next in list order.
-ConsecutiveQuality consecutiveQuality(std::span<const std::string_view> distinct,
+ConsecutiveQuality consecutiveQuality(const DistinctList& distinct,
                                       std::span<const std::uint32_t> hashes);
 
 } // namespace hashdemo::quality::detail

@@ -79,7 +79,7 @@ void flipWord(std::string_view word, HashFn fn, AvalancheCounter& c) {
 
 } // namespace
 
-AvalancheQuality avalancheQuality(std::span<const std::string_view> distinct, HashFn fn,
+AvalancheQuality avalancheQuality(const DistinctList& distinct, HashFn fn,
                                   const std::function<void(double)>& done) {
     AvalancheQuality q;
     const std::size_t m = distinct.size();

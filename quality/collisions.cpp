@@ -30,7 +30,7 @@ CollisionQuality collisionQuality(std::size_t m, const PrefixBreaks& highBreaks,
     return c;
 }
 
-std::vector<std::vector<std::string>> sharedGroups(std::span<const std::string_view> distinct,
+std::vector<std::vector<std::string>> sharedGroups(const DistinctList& distinct,
                                                    std::span<const std::uint32_t> hashes,
                                                    std::span<const std::uint32_t> sorted) {
     absl::flat_hash_map<std::uint32_t, std::size_t> groupOf; // value -> group, or kMaxGroups

@@ -84,7 +84,7 @@ private:
 
 } // namespace
 
-ConsecutiveQuality consecutiveQuality(std::span<const std::string_view> distinct,
+ConsecutiveQuality consecutiveQuality(const DistinctList& distinct,
                                       std::span<const std::uint32_t> hashes) {
     ConsecutiveQuality q;
     const std::size_t m = distinct.size();

@@ -47,8 +47,7 @@ std::vector<std::string_view> distinctWords(const WordList& words) {
     return views;
 }
 
-QualityResult analyseQuality(std::span<const std::string_view> distinct, HashFn fn,
-                             const Progress& progress) {
+QualityResult analyseQuality(const DistinctList& distinct, HashFn fn, const Progress& progress) {
     const auto report = [&](double percent) {
         if (progress) {
             progress(static_cast<std::int32_t>(percent));

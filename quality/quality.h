@@ -7,6 +7,7 @@
 
 #include "analysis/progress.h"
 #include "hash/hash_functions.h"
+#include "quality/distinct_list.h"
 #include "quality/verdict.h"
 #include "run/word_list.h"
 
@@ -233,7 +234,7 @@ struct QualityResult {
 
 // The six analyses of one function over the distinct words of a list (as
 // distinctWords() gives them). Progress values 0 to 100 over the whole run.
-QualityResult analyseQuality(std::span<const std::string_view> distinct, HashFn fn,
+QualityResult analyseQuality(const DistinctList& distinct, HashFn fn,
                              const Progress& progress = {});
 
 } // namespace hashdemo::quality

@@ -406,7 +406,7 @@ TableCost analyseTableCost(std::span<const std::string_view> distinct, HashFn fn
     return tableCostOfHashes(hashes);
 }
 
-RealTableWords realTableWords(std::span<const std::string_view> distinct) {
+RealTableWords realTableWords(const DistinctList& distinct) {
     RealTableWords r;
     const std::size_t m = distinct.size();
     const std::size_t n = std::min(m, kRealTableWords);

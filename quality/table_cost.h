@@ -104,7 +104,7 @@ struct RealTableWords {
     std::vector<std::string_view> absent;
     bool sampled = false; // fewer words than the distinct words
 };
-RealTableWords realTableWords(std::span<const std::string_view> distinct);
+RealTableWords realTableWords(const DistinctList& distinct);
 
 // The rounds for real tables of `words` words: as many as kRealTableWords
 // words in all allow, from 1 to kRealTableRounds; 3 up to 21,845 words, 2 up

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -80,7 +81,11 @@ void markEmpty(QChart& chart, const QString& why) {
     chart.legend()->hide();
 }
 
-QByteArray renderSvg(std::unique_ptr<QChart> chart, QSize size) {
+// Extra elements for a chart's document, given the chart laid out: drawn
+// after everything the chart draws.
+using Overlay = std::function<QByteArray(QChart& chart)>;
+
+QByteArray renderSvg(std::unique_ptr<QChart> chart, QSize size, const Overlay& overlay = {}) {
     QGraphicsScene scene;
     QChart* owned = chart.release();
     scene.addItem(owned); // the scene deletes it
@@ -101,7 +106,16 @@ QByteArray renderSvg(std::unique_ptr<QChart> chart, QSize size) {
         const QRectF area(QPointF(0, 0), QSizeF(size));
         scene.render(&painter, area, area);
     }
-    return buffer.data();
+    QByteArray svg = buffer.data();
+    if (overlay) {
+        // Inside the group of the painter's state that ends the document,
+        // where the chart's last items are.
+        const qsizetype end = svg.lastIndexOf("</g>");
+        if (end >= 0) {
+            svg.insert(end, overlay(*owned));
+        }
+    }
+    return svg;
 }
 
 // The heat map's colours: one sequential scale from the ideal, no bias, at
@@ -465,17 +479,34 @@ QByteArray avalancheChart(const quality::AvalancheQuality& avalanche) {
         }
     }
     const HeatAxes axes = avalancheFrame(*chart, rows);
-    for (const auto& [colour, points] : byColour) {
-        auto* series = new QScatterSeries;
-        series->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
-        series->setPen(Qt::NoPen);
-        series->setColor(QColor(colour));
-        // A hair wider than a cell, so that no seam shows between neighbours.
-        series->setMarkerSize(cell + 0.5);
-        series->append(points);
-        attach(series, *chart, {axes.x, axes.y});
-    }
-    return renderSvg(std::move(chart), size);
+    // The cells are the rectangles a scatter series of square markers would
+    // draw, one series per colour in the order of their colours, but written
+    // as SVG directly: thousands of marker items cost Qt Charts far more to
+    // lay out and paint than the page's other charts together. The empty
+    // series places them through the chart's own mapping.
+    auto* places = new QScatterSeries;
+    attach(places, *chart, {axes.x, axes.y});
+    // A hair wider than a cell, so that no seam shows between neighbours.
+    const double side = cell + 0.5;
+    const qsizetype count = qsizetype{rows} * quality::kAvalancheOutputBits;
+    const Overlay cells = [&byColour, places, side, count](QChart& laidOut) {
+        // Six significant digits, as the generator writes its coordinates.
+        const auto text = [](double v) { return QByteArray::number(v, 'g', 6); };
+        const QByteArray sideText = text(side);
+        QByteArray out;
+        out.reserve(count * 100);
+        for (const auto& [colour, points] : byColour) {
+            const QByteArray fill = QColor(colour).name().toLatin1();
+            for (const QPointF& p : points) {
+                const QPointF at = laidOut.mapToPosition(p, places) - QPointF(side / 2, side / 2);
+                out += "<rect x=\"" + text(at.x()) + "\" y=\"" + text(at.y()) + "\" width=\"" +
+                       sideText + "\" height=\"" + sideText + "\" fill=\"" + fill +
+                       "\" stroke=\"none\"/>";
+            }
+        }
+        return out;
+    };
+    return renderSvg(std::move(chart), size, cells);
 }
 
 QByteArray tableCostChart(const quality::TableCost& table) {

@@ -1,3 +1,6 @@
+// oneTBB before any Qt header: Qt's `emit` macro breaks its headers.
+#include <tbb/task_group.h>
+
 #include "report/page.h"
 
 #include "engine/utf8_text.h"
@@ -12,6 +15,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <deque>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -169,6 +173,67 @@ constexpr bool everyChartHasItsTest() {
     return true;
 }
 static_assert(everyChartHasItsTest(), "a quality chart's key names no quality test");
+
+// The charts' documents, compacted on other cores while the GUI thread
+// draws the next ones (Qt paints graphics items on that thread only). Each
+// chart's place in the page is a comment that spliceCharts() replaces: the
+// page's writer escapes "<" in every text and attribute, so no other
+// "<!--" can occur in it.
+class DeferredCharts {
+public:
+    DeferredCharts() = default;
+    DeferredCharts(const DeferredCharts&) = delete;
+    DeferredCharts& operator=(const DeferredCharts&) = delete;
+    // Left early (the page failed elsewhere): what the tasks threw is moot.
+    ~DeferredCharts() {
+        tasks_.cancel();
+        try {
+            tasks_.wait();
+        } catch (...) {
+        }
+    }
+
+    // `idPrefix` makes the chart's ids its own within the page.
+    void put(QXmlStreamWriter& xml, QByteArray svg, QString idPrefix) {
+        xml.writeComment(QString::number(compacted_.size()));
+        QByteArray& slot = compacted_.emplace_back();
+        tasks_.run([&slot, svg = std::move(svg), idPrefix = std::move(idPrefix)] {
+            QXmlStreamWriter out(&slot);
+            out.setAutoFormatting(false);
+            writeCompactSvg(out, svg, idPrefix);
+        });
+    }
+
+    // `page` with each chart's document in its comment's place; rethrows
+    // what a compaction threw.
+    QByteArray spliceCharts(const QByteArray& page) {
+        tasks_.wait();
+        qsizetype size = page.size();
+        for (const QByteArray& svg : compacted_) {
+            size += svg.size();
+        }
+        QByteArray out;
+        out.reserve(size);
+        qsizetype from = 0;
+        for (std::size_t i = 0; i < compacted_.size(); ++i) {
+            const QByteArray marker =
+                "<!--" + QByteArray::number(static_cast<qulonglong>(i)) + "-->";
+            const qsizetype at = page.indexOf(marker, from);
+            if (at < 0) {
+                throw std::logic_error("a chart's place is missing from the page");
+            }
+            out.append(page.constData() + from, at - from);
+            out.append(compacted_[i]);
+            from = at + marker.size();
+        }
+        out.append(page.constData() + from, page.size() - from);
+        return out;
+    }
+
+private:
+    std::deque<QByteArray> compacted_; // stable addresses for the tasks
+    tbb::task_group tasks_;
+};
 
 QString anchorOf(const FunctionReport& f) {
     if (!f.origin.isEmpty()) {
@@ -489,7 +554,8 @@ void writeGroups(QXmlStreamWriter& xml, const FunctionReport& f) {
     xml.writeEndElement();
 }
 
-void writeFunction(QXmlStreamWriter& xml, const FunctionReport& f) {
+void writeFunction(QXmlStreamWriter& xml, const FunctionReport& f, DeferredCharts& deferred,
+                   const std::vector<QByteArray>* drawn) {
     const quality::QualityResult& q = f.quality;
     xml.writeStartElement(QStringLiteral("section"));
     xml.writeAttribute(QStringLiteral("class"), QStringLiteral("function"));
@@ -515,21 +581,13 @@ void writeFunction(QXmlStreamWriter& xml, const FunctionReport& f) {
             .arg(fixed(q.avalanche.outputBitsPerFlip, 2)));
     xml.writeEndElement();
 
-    std::vector<QByteArray> charts = {distributionChart(f.bins, f.hashed)};
-    for (const quality::QualityTest& t : quality::kQualityTests) {
-        for (const QualityChart& c : kQualityCharts) {
-            if (std::string_view(c.key) == t.key) {
-                charts.push_back(c.chart(f));
-            }
-        }
-    }
-    charts.push_back(timeChart(f.lengths, f.throughputMBs, f.clockPairNs));
+    const std::vector<QByteArray> charts = drawn != nullptr ? *drawn : functionCharts(f);
     xml.writeStartElement(QStringLiteral("div"));
     xml.writeAttribute(QStringLiteral("class"), QStringLiteral("charts"));
     for (std::size_t i = 0; i < charts.size(); ++i) {
         xml.writeStartElement(QStringLiteral("div"));
         xml.writeAttribute(QStringLiteral("class"), QStringLiteral("chart"));
-        writeCompactSvg(xml, charts[i], QStringLiteral("%1-chart-%2-").arg(anchorOf(f)).arg(i));
+        deferred.put(xml, charts[i], QStringLiteral("%1-chart-%2-").arg(anchorOf(f)).arg(i));
         xml.writeEndElement();
     }
     xml.writeEndElement(); // charts
@@ -540,7 +598,7 @@ void writeFunction(QXmlStreamWriter& xml, const FunctionReport& f) {
 }
 
 // The speed by key length: one chart per kind, all functions in each.
-void writeSpeed(QXmlStreamWriter& xml, const KeySpeedResult& speed) {
+void writeSpeed(QXmlStreamWriter& xml, const KeySpeedResult& speed, DeferredCharts& deferred) {
     xml.writeStartElement(QStringLiteral("section"));
     xml.writeAttribute(QStringLiteral("class"), QStringLiteral("speed"));
     xml.writeAttribute(QStringLiteral("id"), QStringLiteral("speed"));
@@ -562,9 +620,9 @@ void writeSpeed(QXmlStreamWriter& xml, const KeySpeedResult& speed) {
     for (const bool latency : {false, true}) {
         xml.writeStartElement(QStringLiteral("div"));
         xml.writeAttribute(QStringLiteral("class"), QStringLiteral("chart"));
-        writeCompactSvg(xml, keySpeedChart(speed, latency),
-                        latency ? QStringLiteral("speed-latency-")
-                                : QStringLiteral("speed-throughput-"));
+        deferred.put(xml, keySpeedChart(speed, latency),
+                     latency ? QStringLiteral("speed-latency-")
+                             : QStringLiteral("speed-throughput-"));
         xml.writeEndElement();
     }
     xml.writeEndElement(); // charts
@@ -591,6 +649,19 @@ bool appendUtf8(std::string& out, std::string_view s, std::size_t& i) {
 }
 
 } // namespace
+
+std::vector<QByteArray> functionCharts(const FunctionReport& f) {
+    std::vector<QByteArray> charts = {distributionChart(f.bins, f.hashed)};
+    for (const quality::QualityTest& t : quality::kQualityTests) {
+        for (const QualityChart& c : kQualityCharts) {
+            if (std::string_view(c.key) == t.key) {
+                charts.push_back(c.chart(f));
+            }
+        }
+    }
+    charts.push_back(timeChart(f.lengths, f.throughputMBs, f.clockPairNs));
+    return charts;
+}
 
 std::vector<std::string> wordSegments(std::string_view bytes) {
     std::vector<std::string> segments(1);
@@ -619,8 +690,12 @@ std::vector<std::string> wordSegments(std::string_view bytes) {
     return segments;
 }
 
-QByteArray reportPage(const ReportData& data) {
+QByteArray reportPage(const ReportData& data, const std::vector<std::vector<QByteArray>>& drawn) {
+    if (!drawn.empty() && drawn.size() != data.functions.size()) {
+        throw std::invalid_argument("charts drawn ahead for another list of functions");
+    }
     QByteArray page;
+    DeferredCharts deferred;
     QXmlStreamWriter xml(&page);
     xml.setAutoFormatting(false);
     // An HTML parser and an XML parser both accept this start.
@@ -644,17 +719,17 @@ QByteArray reportPage(const ReportData& data) {
     } else {
         writeSummary(xml, data);
         writeReading(xml);
-        for (const FunctionReport& f : data.functions) {
-            writeFunction(xml, f);
+        for (std::size_t i = 0; i < data.functions.size(); ++i) {
+            writeFunction(xml, data.functions[i], deferred, drawn.empty() ? nullptr : &drawn[i]);
         }
     }
     if (data.speed) {
-        writeSpeed(xml, *data.speed);
+        writeSpeed(xml, *data.speed, deferred);
     }
     writeText(xml, "script", QLatin1String(kScript));
     xml.writeEndElement(); // body
     xml.writeEndElement(); // html
-    return page;
+    return deferred.spliceCharts(page);
 }
 
 } // namespace hashdemo::report

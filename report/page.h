@@ -69,8 +69,15 @@ struct ReportData {
     std::optional<KeySpeedResult> speed; // with the tool's --speed
 };
 
-// The page. Needs a QApplication, for the charts.
-QByteArray reportPage(const ReportData& data);
+// The SVG documents of one function's charts, in the page's order. Needs a
+// QApplication and its thread: the charts are graphics widgets.
+std::vector<QByteArray> functionCharts(const FunctionReport& f);
+
+// The page. Needs a QApplication, for the charts. `drawn`, when not empty,
+// holds functionCharts() of each of data.functions, drawn ahead (while the
+// figures of later functions were computed).
+QByteArray reportPage(const ReportData& data,
+                      const std::vector<std::vector<QByteArray>>& drawn = {});
 
 // A word's bytes as XML-safe text: valid UTF-8 stays as it is (with & < > "
 // ' left for the XML writer to escape), every other byte and every control

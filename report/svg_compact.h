@@ -1,7 +1,7 @@
 #pragma once
 // QSvgGenerator writes a group with the painter's whole state for every
-// item it draws, and most of those groups are empty: a heat map of 4096
-// cells comes out at 3 MB. This rewrites such a document, element by
+// item it draws, and most of those groups are empty: a chart of thousands
+// of items comes out at megabytes. This rewrites such a document, element by
 // element, into an XML writer, with the same drawing: no declaration or
 // description, no empty group, no font attributes on groups (every <text>
 // carries its own), no opacity a parent already gives, and a group around a

@@ -52,6 +52,7 @@ private slots:
     void wordsReleased_data();
     void wordsReleased();
     void reportFigures();
+    void qualityOnTheFilesDistinctWords_data();
     void qualityOnTheFilesDistinctWords();
 };
 
@@ -248,15 +249,30 @@ void TestEngine::reportFigures() {
     }
 }
 
+// The engine hands the quality tests the distinct words by index, or the
+// list itself when no word repeats. The likely mistakes: a repeat read in
+// place of a later distinct word, the whole list taken when some repeat,
+// words out of list order.
+void TestEngine::qualityOnTheFilesDistinctWords_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("distinctWords");
+    QTest::newRow("repeated words") << QByteArray::fromStdString(kAnagrams) << 3;
+    QTest::newRow("last word a repeat") << QByteArray("ab\nba\ncd\nab\n") << 3;
+    QTest::newRow("no word repeats") << QByteArray("zz\nab\nba\ncd\n") << 4;
+    QTest::newRow("one word") << QByteArray("ab\n") << 1;
+}
+
 void TestEngine::qualityOnTheFilesDistinctWords() {
-    WordList words = wordsOf(kAnagrams);
+    QFETCH(QByteArray, file);
+    QFETCH(int, distinctWords);
+    WordList words = wordsOf(file.toStdString());
     RunOptions options;
     options.quality = true;
     const RunResult run = runFunctions(QStringLiteral("f"), 6, words, functions("all"), options);
     const std::vector<std::string_view> distinct = quality::distinctWords(words);
     for (const FunctionResults& r : run.functions) {
         QVERIFY(r.quality.has_value());
-        QCOMPARE(r.quality->distinctWords, std::size_t{3});
+        QCOMPARE(r.quality->distinctWords, std::size_t(distinctWords));
         QVERIFY(*r.quality == quality::analyseQuality(distinct, r.function.fn));
     }
 }

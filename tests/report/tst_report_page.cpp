@@ -1,6 +1,8 @@
 // The report page from hand-made figures: it parses as XML, holds a section
-// with six charts per function, shows hostile words and file names as text,
-// and the SVG compaction leaves every chart's drawing as it was.
+// with six charts per function (each in its own function's section, in
+// order, however many functions), shows hostile words and file names as
+// text, the SVG compaction leaves every chart's drawing as it was, and the
+// heat map's cells lie where their bits are.
 
 #include "report/charts.h"
 #include "report/page.h"
@@ -11,11 +13,14 @@
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include <cmath>
 #include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 using namespace hashdemo;
 using namespace hashdemo::report;
@@ -86,6 +91,43 @@ ReportData sampleData() {
     return data;
 }
 
+// An avalanche matrix of `rows` input bits without bias but for one fully
+// biased cell.
+quality::AvalancheQuality oneHotCell(int rows, int hotIn, int hotOut) {
+    quality::AvalancheQuality a;
+    a.words = 10;
+    a.inputRows = rows;
+    a.cells.resize(quality::kAvalancheInputBits * quality::kAvalancheOutputBits);
+    for (int in = 0; in < rows; ++in) {
+        for (int out = 0; out < quality::kAvalancheOutputBits; ++out) {
+            auto& cell = a.cells[static_cast<std::size_t>(in * 32 + out)];
+            cell.trials = 10;
+            cell.flips = in == hotIn && out == hotOut ? 10 : 5;
+        }
+    }
+    return a;
+}
+
+// A speed section of `count` functions at three lengths.
+KeySpeedResult speedOf(int count) {
+    KeySpeedResult speed;
+    speed.lengths = {4, 16, 1024};
+    for (int k = 0; k < count; ++k) {
+        FunctionSpeed f;
+        f.code = k + 1;
+        f.name = "Function " + std::to_string(k + 1);
+        for (const std::size_t length : speed.lengths) {
+            KeySpeedCell c;
+            c.length = length;
+            c.throughput.nsPerHash = 1.0 + k + static_cast<double>(length) / 8;
+            c.latency.nsPerHash = 2.0 + k + static_cast<double>(length) / 4;
+            f.cells.push_back(c);
+        }
+        speed.functions.push_back(f);
+    }
+    return speed;
+}
+
 using PageShape = hashdemo::test::ReportPage;
 constexpr auto& readPage = hashdemo::test::readReportPage;
 
@@ -111,6 +153,9 @@ private slots:
     void hostileWordsAreText();
     void compactionKeepsTheDrawing_data();
     void compactionKeepsTheDrawing();
+    void heatMapCellsWhereTheirBits_data();
+    void heatMapCellsWhereTheirBits();
+    void chartsInTheirFunctionsSections();
 };
 
 void TestReportPage::wellFormedWithSixChartsPerFunction() {
@@ -174,6 +219,130 @@ void TestReportPage::compactionKeepsTheDrawing_data() {
         [f] { return timeChart(f.lengths, f.throughputMBs, f.clockPairNs); });
     QTest::newRow("empty avalanche")
         << std::function<QByteArray()>([] { return avalancheChart(quality::AvalancheQuality{}); });
+    // One word of one byte: eight input rows.
+    QTest::newRow("avalanche of one word")
+        << std::function<QByteArray()>([] { return avalancheChart(oneHotCell(8, 0, 0)); });
+    QTest::newRow("avalanche of 128 rows")
+        << std::function<QByteArray()>([] { return avalancheChart(oneHotCell(128, 127, 31)); });
+    QTest::newRow("speed of 20 functions")
+        << std::function<QByteArray()>([] { return keySpeedChart(speedOf(20), false); });
+    QTest::newRow("speed without a figure")
+        << std::function<QByteArray()>([] { return keySpeedChart(KeySpeedResult{}, true); });
+}
+
+// The heat map's cells are written as rectangles apart from the chart's
+// frame. The likely mistakes: the input bits upwards where the axis runs
+// down, a cell off by half its side, the colour of another cell, a cell
+// missing or doubled.
+void TestReportPage::heatMapCellsWhereTheirBits_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("hotIn");
+    QTest::addColumn<int>("hotOut");
+    QTest::newRow("one word, first cell") << 8 << 0 << 0;
+    QTest::newRow("one word, last cell") << 8 << 7 << 31;
+    QTest::newRow("40 rows, inner cell") << 40 << 13 << 5;
+    QTest::newRow("128 rows, last cell") << 128 << 127 << 31;
+}
+
+void TestReportPage::heatMapCellsWhereTheirBits() {
+    QFETCH(int, rows);
+    QFETCH(int, hotIn);
+    QFETCH(int, hotOut);
+    const QByteArray svg = avalancheChart(oneHotCell(rows, hotIn, hotOut));
+    // Every cell once: the unbiased ones at the scale's light ideal end, the
+    // hot one at its dark red end (colours to 5 bits a channel, as drawn).
+    QXmlStreamReader reader(svg);
+    std::vector<QRectF> ideal;
+    std::vector<QRectF> red;
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == u"rect") {
+            const QXmlStreamAttributes a = reader.attributes();
+            const QRectF r(a.value(QStringLiteral("x")).toDouble(),
+                           a.value(QStringLiteral("y")).toDouble(),
+                           a.value(QStringLiteral("width")).toDouble(),
+                           a.value(QStringLiteral("height")).toDouble());
+            if (a.value(QStringLiteral("fill")) == u"#f0f0f0") {
+                ideal.push_back(r);
+            } else if (a.value(QStringLiteral("fill")) == u"#600008") {
+                red.push_back(r);
+            }
+        }
+    }
+    QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+    QCOMPARE(ideal.size(), std::size_t(rows * 32 - 1));
+    QCOMPARE(red.size(), std::size_t{1});
+    // The grid: columns by output bit left to right, rows by input bit top
+    // down, square, a hair wider than their step.
+    QRectF grid = red[0];
+    for (const QRectF& r : ideal) {
+        grid = grid.united(r);
+    }
+    const double step = (grid.width() - red[0].width()) / 31;
+    const double stepDown = (grid.height() - red[0].height()) / (rows - 1);
+    // (The chart's whole pixels make the plot a little larger than the
+    // cells' set side.)
+    QVERIFY(step >= 6 && step <= 14.1);
+    QVERIFY(std::abs(stepDown - step) < 0.1);
+    QVERIFY(std::abs(red[0].width() - (step + 0.5)) < 0.1);
+    QVERIFY(std::abs(red[0].x() - (grid.x() + hotOut * step)) < 0.01);
+    QVERIFY(std::abs(red[0].y() - (grid.y() + hotIn * stepDown)) < 0.01);
+    // Drawn where the axes say: the hot cell's middle is dark red on screen,
+    // the cell beside it light.
+    QSvgRenderer probe(svg);
+    const QRectF box = probe.viewBoxF();
+    const QSize size = box.size().toSize();
+    const QImage image = rendered(svg, size);
+    QCOMPARE(image.size(), size);
+    const QPointF middle = red[0].center() - box.topLeft();
+    const QRgb hot = image.pixel(middle.toPoint());
+    QVERIFY2(qRed(hot) > 80 && qGreen(hot) < 20, qPrintable(QColor(hot).name()));
+    const QPointF beside = middle + QPointF(hotOut == 31 ? -step : step, 0);
+    QCOMPARE(image.pixel(beside.toPoint()), qRgb(0xf0, 0xf0, 0xf0));
+}
+
+// The charts are compacted apart and spliced in at the end. The likely
+// mistake: a chart in another function's section, or in another place of
+// its own. Each function's distribution chart names its own word count.
+void TestReportPage::chartsInTheirFunctionsSections() {
+    ReportData data = sampleData();
+    data.functions.clear();
+    for (int k = 0; k < 20; ++k) {
+        FunctionReport f = sampleFunction(QStringLiteral("F%1").arg(k), k + 1);
+        f.hashed = std::size_t{1} << (26 + k % 6) << (k / 6);
+        data.functions.push_back(f);
+    }
+    data.speed = speedOf(20);
+    const QByteArray page = reportPage(data);
+    const PageShape shape = readPage(page);
+    QVERIFY2(shape.error.isEmpty(), qPrintable(shape.error));
+    QCOMPARE(shape.charts, std::vector<int>(20, 6));
+    QVERIFY(!page.contains("<!--"));
+    qsizetype from = 0;
+    for (int k = 0; k < 20; ++k) {
+        const qsizetype section =
+            page.indexOf(QByteArray("id=\"function-") + QByteArray::number(k + 1) + "\"", from);
+        QVERIFY(section >= 0);
+        const qsizetype next = page.indexOf("class=\"function\"", section);
+        const QByteArray ideal =
+            "Ideal: " +
+            QString::number(static_cast<double>(data.functions[k].hashed) / 64.0, 'f', 1)
+                .toLatin1() +
+            " per bin";
+        const qsizetype at = page.indexOf(ideal, section);
+        QVERIFY2(at > section && (next < 0 || at < next), ideal.constData());
+        // Its five charts in order: distribution, widths, buckets,
+        // avalanche, time.
+        const qsizetype widths = page.indexOf("Collisions against table width", at);
+        const qsizetype avalanche = page.indexOf("Avalanche bias", widths);
+        const qsizetype time = page.indexOf("Time per word against word length", avalanche);
+        QVERIFY(widths > at && avalanche > widths && time > avalanche);
+        QVERIFY(next < 0 || time < next);
+        from = section + 1;
+    }
+    const qsizetype speed = page.indexOf("id=\"speed\"");
+    QVERIFY(speed > page.lastIndexOf("Time per word against word length"));
+    QVERIFY(page.indexOf("Latency: ns per hash", page.indexOf("Throughput: ns per hash", speed)) >
+            0);
 }
 
 void TestReportPage::compactionKeepsTheDrawing() {

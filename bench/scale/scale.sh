@@ -1,0 +1,79 @@
+#!/bin/sh
+# scale.sh BUILD DIR [SIZES]: the batch tool as whole processes, one after the
+# other, under /usr/bin/time (wall seconds, peak resident KB), on generated
+# word files kept in DIR for another run:
+#   1. the report against `-f all --quality --format json`, on 30,000 and
+#      1 M words, three runs each in turns;
+#   2. the peak memory of every mode on 40 M words (-f Murmur: plain,
+#      --hashes, --quality, --report) against F + 20 n and F + 28 n;
+#   3. -f Murmur and -f Murmur --quality on 10 M and 100 M words, ns a word;
+#   4. the plain run of -f Murmur on 1 M, 10 M and 100 M words, ns a word,
+#      with the allocator kept from handing memory back (GLIBC_TUNABLES).
+# SIZES limits the largest file (default 100000000). Set TASKSET, such as
+# "taskset -c 4-11", to pin the processes on a shared machine.
+set -eu
+build=${1:?build directory, such as build/release}
+dir=${2:?directory for the word files}
+largest=${3:-100000000}
+tool="$build/cli/hashdemo-cli"
+pin=${TASKSET:-}
+tunables=GLIBC_TUNABLES=glibc.malloc.mmap_threshold=4294967295:glibc.malloc.trim_threshold=17179869184
+export QT_QPA_PLATFORM=offscreen
+
+file() {
+    f="$dir/words-$1.txt"
+    [ -f "$f" ] || "$build/bench/run/write_word_file" "$1" "$f" > /dev/null
+    echo "$f"
+}
+
+# run LABEL WORDS COMMAND...: one line "LABEL  KB  s  ns/word".
+run() {
+    label=$1
+    words=$2
+    shift 2
+    /usr/bin/time -o "$dir/time.out" -f '%M %e' $pin "$@" > /dev/null 2> /dev/null
+    out=$(tail -n 1 "$dir/time.out")
+    kb=${out% *}
+    s=${out#* }
+    printf '%-44s %10s KB %8s s %8.1f ns/word\n' "$label" "$kb" "$s" \
+        "$(echo "$s * 1000000000 / $words" | bc -l)"
+}
+
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "== 1. report against the quality tests as JSON"
+for n in 30000 1000000; do
+    f=$(file $n)
+    for round in 1 2 3; do
+        run "-f all --quality --format json, $n" $n "$tool" -f all --quality --format json "$f"
+        run "-f all --report, $n" $n "$tool" -f all --report "$dir/report-$n.html" "$f"
+    done
+    echo "report size: $(wc -c < "$dir/report-$n.html") bytes"
+done
+
+if [ "$largest" -ge 40000000 ]; then
+    echo "== 2. memory of every mode, 40 M words"
+    f=$(file 40000000)
+    bytes=$(wc -c < "$f")
+    echo "F + 20 n = $(( (bytes + 20 * 40000000) / 1024 )) KB, F + 28 n = $(( (bytes + 28 * 40000000) / 1024 )) KB"
+    run "-f Murmur, 40 M" 40000000 "$tool" -f Murmur "$f"
+    run "-f Murmur --hashes, 40 M" 40000000 "$tool" -f Murmur --hashes "$f"
+    run "-f Murmur --quality, 40 M" 40000000 "$tool" -f Murmur --quality "$f"
+    run "-f Murmur --report, 40 M" 40000000 "$tool" -f Murmur --report "$dir/report-40m.html" "$f"
+fi
+
+echo "== 3. Murmur and Murmur --quality, 10 M and 100 M words"
+for n in 10000000 100000000; do
+    [ "$n" -le "$largest" ] || continue
+    f=$(file $n)
+    run "-f Murmur, $n" $n "$tool" -f Murmur "$f"
+    run "-f Murmur --quality, $n" $n "$tool" -f Murmur --quality "$f"
+done
+
+echo "== 4. plain run per word, allocator kept (GLIBC_TUNABLES)"
+for n in 1000000 10000000 100000000; do
+    [ "$n" -le "$largest" ] || continue
+    f=$(file $n)
+    for round in 1 2 3; do
+        run "-f Murmur (tunables), $n" $n env "$tunables" "$tool" -f Murmur "$f"
+    done
+done
