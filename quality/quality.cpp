@@ -79,7 +79,7 @@ QualityResult analyseQuality(std::span<const std::string_view> distinct, HashFn 
     // reports its progress) while the tests of the sorted hashes and of
     // neighbouring words take the threads it leaves idle.
     const int bits = detail::bucketBits(m);
-    std::vector<std::vector<std::string>> groups;
+    detail::SharedGroups groups;
     detail::SideFigures low;
     detail::SideFigures high;
     tbb::task_group others;

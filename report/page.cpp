@@ -269,24 +269,40 @@ void writeGroups(QXmlStreamWriter& xml, const FunctionReport& f) {
         xml.writeEndElement();
         return;
     }
+    // The first words of each group and its size: a weak function can put
+    // thousands of words behind one value.
+    constexpr std::size_t kShown = 20;
     xml.writeStartElement(QStringLiteral("ol"));
     for (std::size_t g = 0; g < groups.size(); ++g) {
-        const std::vector<std::string>& group = groups[g];
+        const quality::CollisionGroup& group = groups[g];
         xml.writeStartElement(QStringLiteral("li"));
-        if (!group.empty() && g < f.groupValues.size()) {
+        if (!group.words.empty() && g < f.groupValues.size()) {
             xml.writeCharacters(QStringLiteral("hash %1: ").arg(f.groupValues[g]));
         }
-        for (std::size_t i = 0; i < group.size(); ++i) {
+        const std::size_t shown = std::min(kShown, group.words.size());
+        for (std::size_t i = 0; i < shown; ++i) {
             if (i > 0) {
                 xml.writeCharacters(QStringLiteral(", "));
             }
             xml.writeStartElement(QStringLiteral("code"));
-            writeBytes(xml, group[i]);
+            writeBytes(xml, group.words[i]);
             xml.writeEndElement();
         }
+        const bool cut = group.size > static_cast<std::int64_t>(shown);
+        xml.writeCharacters(QStringLiteral("%1(%2 words)")
+                                .arg(cut ? QStringLiteral(", \u2026 ") : QStringLiteral(" "))
+                                .arg(group.size));
         xml.writeEndElement();
     }
     xml.writeEndElement();
+    if (f.quality.collisions.groupsTotal > static_cast<std::int64_t>(groups.size())) {
+        xml.writeStartElement(QStringLiteral("p"));
+        xml.writeAttribute(QStringLiteral("class"), QStringLiteral("note"));
+        xml.writeCharacters(QStringLiteral("The largest %1 of %2 groups.")
+                                .arg(groups.size())
+                                .arg(f.quality.collisions.groupsTotal));
+        xml.writeEndElement();
+    }
 }
 
 void writeFunction(QXmlStreamWriter& xml, const FunctionReport& f) {

@@ -147,7 +147,7 @@ void TestReportPage::hostileWordsAreText() {
     QFETCH(QStringList, spans);
     ReportData data = sampleData();
     data.functions.resize(1);
-    data.functions[0].quality.collisions.groups = {{word.toStdString(), "plain"}};
+    data.functions[0].quality.collisions.groups = {{2, {word.toStdString(), "plain"}}};
     const PageShape shape = readPage(reportPage(data));
     QVERIFY2(shape.error.isEmpty(), qPrintable(shape.error));
     QCOMPARE(shape.code, (QStringList{shown, QStringLiteral("plain")}));
