@@ -17,12 +17,12 @@ namespace hashdemo::cli {
 
 namespace {
 
-// The file's report shows the name after the last slash, as the window does;
-// bytes that are not UTF-8 escaped.
+// The file's report shows the name after the last slash, as the window does,
+// in the escaped form of shownText(): every output writes this one text.
 QString displayName(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return QString::fromStdString(
-        escapeInvalidUtf8(slash == std::string::npos ? path : path.substr(slash + 1)));
+        shownText(slash == std::string::npos ? path : path.substr(slash + 1)));
 }
 
 int runSpeed(const Request& request, const BatchIo& io, ProgressLine& progress) {
@@ -97,7 +97,7 @@ int runOnFile(const Request& request, const BatchIo& io, ProgressLine& progress,
         const QString reason =
             loaded.error.isEmpty() ? QStringLiteral("unknown error") : loaded.error;
         io.err(concat({kProgramName, ": cannot read \"", shownText(path),
-                       "\": ", escapeControls(reason.simplified().toStdString()), "\n"}));
+                       "\": ", shownText(reason.simplified().toStdString()), "\n"}));
         return kExitUnreadable;
     }
     switch (request.mode) {

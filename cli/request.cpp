@@ -21,19 +21,12 @@ QString functionNames() {
     return names.join(QStringLiteral(", "));
 }
 
-// An option's value quoted in a message: its line feeds escaped too, before
-// the message's lines are joined.
-QString shownValue(const QString& value) {
-    return QString::fromStdString(escapeControls(value.toStdString()));
-}
-
-ParseOutcome usageError(QString message) {
-    message.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    // The message may quote what the user typed.
+// The message may quote what the user typed: escaped once, as a whole.
+ParseOutcome usageError(const QString& message) {
     return {std::nullopt,
             kExitUsage,
             {},
-            concat({kProgramName, ": ", escapeControls(message.toStdString()), " (see --help)\n"})};
+            concat({kProgramName, ": ", shownText(message.toStdString()), " (see --help)\n"})};
 }
 
 struct Options {
@@ -137,7 +130,7 @@ std::optional<QString> chooseOutput(const QCommandLineParser& parser, const Opti
     r.writer = writerNamed(parser.value(o.format));
     if (r.writer == nullptr) {
         return QStringLiteral("unknown format \"%1\": %2")
-            .arg(shownValue(parser.value(o.format)), writerNames());
+            .arg(parser.value(o.format), writerNames());
     }
     const bool report = parser.isSet(o.report);
     if (report && parser.isSet(o.hashes)) {
@@ -149,7 +142,7 @@ std::optional<QString> chooseOutput(const QCommandLineParser& parser, const Opti
     auto functions = engine::chooseFunctions(functionName);
     if (!functions) {
         return QStringLiteral("unknown function \"%1\": a name (%2), a type code or all")
-            .arg(shownValue(functionName), functionNames());
+            .arg(functionName, functionNames());
     }
     r.functions = std::move(*functions);
     return std::nullopt;

@@ -99,6 +99,12 @@ QString fixed(double v, int decimals) {
     return QString::number(v, 'f', decimals);
 }
 
+// The file's display name is in the escaped form of text::escapedBytes();
+// its bytes are shown as a word's, so that they are escaped once.
+std::string nameBytes(const QString& name) {
+    return text::unescapedBytes(name.toStdString());
+}
+
 // Untrusted bytes (words, the file name) as text, escaped bytes marked up
 // unless `markup` is off (a title holds text only).
 void writeBytes(QXmlStreamWriter& xml, std::string_view bytes, bool markup = true) {
@@ -164,7 +170,7 @@ void writeHeader(QXmlStreamWriter& xml, const FileFacts& file) {
     xml.writeStartElement(QStringLiteral("header"));
     xml.writeStartElement(QStringLiteral("h1"));
     xml.writeCharacters(QStringLiteral("Hash functions on "));
-    writeBytes(xml, file.name.toStdString());
+    writeBytes(xml, nameBytes(file.name));
     xml.writeEndElement();
     xml.writeStartElement(QStringLiteral("dl"));
     xml.writeAttribute(QStringLiteral("class"), QStringLiteral("facts"));
@@ -174,7 +180,7 @@ void writeHeader(QXmlStreamWriter& xml, const FileFacts& file) {
     };
     writeText(xml, "dt", QStringLiteral("File"));
     xml.writeStartElement(QStringLiteral("dd"));
-    writeBytes(xml, file.name.toStdString());
+    writeBytes(xml, nameBytes(file.name));
     xml.writeEndElement();
     fact("Fields", QString::number(file.fields));
     fact("Words", QString::number(file.words));
@@ -377,16 +383,11 @@ void writeSpeed(QXmlStreamWriter& xml, const KeySpeedResult& speed) {
     xml.writeEndElement(); // section
 }
 
+// Appends the character at i when it is shown as it is, as every output of
+// the program shows it (text::shownAsIs).
 bool appendUtf8(std::string& out, std::string_view s, std::size_t& i) {
     const text::Utf8Char c = text::decodeUtf8(s, i);
-    const std::uint32_t cp = c.point;
-    // Controls, C1 controls, direction overrides and non-characters are
-    // shown as bytes: they would be invisible, reorder the text around them
-    // or make the document ill-formed.
-    const bool shown = c.length > 0 && cp >= 0x20 && cp != 0x7f && !(cp >= 0x80 && cp <= 0x9f) &&
-                       !(cp >= 0x202a && cp <= 0x202e) && !(cp >= 0x2066 && cp <= 0x2069) &&
-                       !(cp >= 0xfdd0 && cp <= 0xfdef) && (cp & 0xfffeu) != 0xfffeu && cp != '\\';
-    if (!shown) {
+    if (!text::shownAsIs(c)) {
         return false;
     }
     out.append(s.substr(i, c.length));
@@ -410,7 +411,7 @@ std::vector<std::string> wordSegments(std::string_view bytes) {
         if (b == '\\') {
             segments.back() += "\\\\";
         } else {
-            text::appendEscapedByte(segments.back(), b, text::HexCase::Upper);
+            text::appendEscapedByte(segments.back(), b);
         }
         ++i;
         // Back to plain text when the next byte starts a character shown as is.
@@ -437,7 +438,7 @@ QByteArray reportPage(const ReportData& data) {
     xml.writeAttribute(QStringLiteral("charset"), QStringLiteral("utf-8"));
     xml.writeStartElement(QStringLiteral("title"));
     xml.writeCharacters(QStringLiteral("Hash report: "));
-    writeBytes(xml, data.file.name.toStdString(), false);
+    writeBytes(xml, nameBytes(data.file.name), false);
     xml.writeEndElement();
     writeText(xml, "style", QLatin1String(kStyle));
     xml.writeEndElement(); // head

@@ -242,7 +242,7 @@ void TestReportCli::hostileWordsStayText() {
          {QStringLiteral("<script>alert(1)</script>"), QStringLiteral("<script>alert(1)</scritp>"),
           QStringLiteral("a&b"), QStringLiteral("b&a"), QStringLiteral("\"q'"),
           QStringLiteral("'q\""), QStringLiteral("x\\x00y"), QStringLiteral("y\\x00x"),
-          QStringLiteral("\\xFF\\xFE"), QStringLiteral("\\xFE\\xFF")}) {
+          QStringLiteral("\\xff\\xfe"), QStringLiteral("\\xfe\\xff")}) {
         QVERIFY2(page.code.contains(word), qPrintable(word));
     }
 }
