@@ -83,6 +83,15 @@ int runTests(const Request& request, const QString& name, std::int64_t fields, W
 int runOnFile(const Request& request, const BatchIo& io, ProgressLine& progress,
               std::span<const std::string> rawArguments) {
     const std::string path = fileArgument(request.file, rawArguments);
+    if (request.mode == Request::Mode::Report) {
+        const std::string page = fileArgument(request.reportPath, rawArguments);
+        if (reportReplacesWords(page, path)) {
+            io.err(
+                concat({kProgramName, ": the report \"", shownText(page), "\" is the word file \"",
+                        shownText(path), "\": it would be replaced (see --help)\n"}));
+            return kExitUsage;
+        }
+    }
     WordList words;
     progress.begin("loading");
     // Pipes too, so that `generate | hashdemo-cli -` works; "-" is standard

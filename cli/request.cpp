@@ -9,6 +9,9 @@
 #include <QCommandLineParser>
 #include <QFile>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace hashdemo::cli {
 
 namespace {
@@ -33,8 +36,11 @@ struct Options {
     QCommandLineOption function{
         {QStringLiteral("f"), QStringLiteral("function")},
         QStringLiteral("The hash function: a name in any letter case (%1), "
-                       "a type code (any other than %2-%3 selects the "
-                       "built-in hash), or all. Default: Additive.")
+                       "a type code, or all. A type code is a decimal integer from "
+                       "-2147483648 to 2147483647 (signed 32 bits): digits, a leading - "
+                       "if negative, leading zeros allowed, no + and no spaces; any code "
+                       "other than %2-%3 selects the built-in hash, a code outside 32 bits "
+                       "is refused. Default: Additive.")
             .arg(functionNames(), QString::number(kFirstOwnCode), QString::number(kLastOwnCode)),
         QStringLiteral("F"),
         QStringLiteral("Additive")};
@@ -53,9 +59,10 @@ struct Options {
     QCommandLineOption quality{QStringLiteral("quality"), qualityOptionHelp()};
     QCommandLineOption report{
         QStringLiteral("report"),
-        QStringLiteral("Instead of the output, an HTML page written to OUT: a summary table, "
-                       "charts and the quality tests of each function (with it the default "
-                       "function is all)."),
+        QStringLiteral("Instead of the output, an HTML page written to OUT (- for standard "
+                       "output), of the word FILE given after it: a summary table, charts and "
+                       "the quality tests of each function (with it the default function is "
+                       "all; --format and --quality do not go with it)."),
         QStringLiteral("OUT")};
     QCommandLineOption speed{
         QStringLiteral("speed"),
@@ -76,7 +83,8 @@ void describe(QCommandLineParser& parser, const Options& o) {
         "Hashes every word of a word file (its line-feed-separated lines, bytes unchanged, "
         "empty lines skipped) and prints the Statistics, Collisions and Timing figures exactly "
         "as the window shows them, with the hash values shared by distinct words against an "
-        "ideal 32-bit hash and the hashing throughput."));
+        "ideal 32-bit hash and the hashing throughput. An option given more than once "
+        "takes its last value."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOptions({o.function, o.format, o.hashes, o.quality, o.report, o.speed, o.quick});
@@ -102,6 +110,19 @@ std::optional<QString> chooseMode(const QCommandLineParser& parser, const Option
     if (!speed && parser.isSet(o.quick)) {
         return QStringLiteral("--quick goes with --speed");
     }
+    if (report && parser.value(o.report).isEmpty()) {
+        return QStringLiteral("the report's path is empty");
+    }
+    if (report && files.isEmpty()) {
+        return QStringLiteral("no word file given: --report takes the page's path and then the "
+                              "word file, as in --report OUT FILE");
+    }
+    if (report && parser.isSet(o.format)) {
+        return QStringLiteral("--report excludes --format: the report is a page of its own");
+    }
+    if (report && parser.isSet(o.quality)) {
+        return QStringLiteral("--report excludes --quality: the report holds the quality tests");
+    }
     if (files.isEmpty() && !speedAlone) {
         return QStringLiteral("no word file given");
     }
@@ -124,6 +145,36 @@ std::optional<QString> chooseMode(const QCommandLineParser& parser, const Option
     return std::nullopt;
 }
 
+// Why a -f value is refused, if it is: a name in any letter case and "all"
+// are taken; a type code is written one way only, digits with an optional
+// leading '-' (no '+', no spaces), and fits in signed 32 bits.
+std::optional<QString> refusedFunction(const QString& value) {
+    if (value.compare(QLatin1String("all"), Qt::CaseInsensitive) == 0) {
+        return std::nullopt;
+    }
+    for (const HashFunctionInfo& row : hashFunctions()) {
+        if (value.compare(QLatin1String(row.name), Qt::CaseInsensitive) == 0) {
+            return std::nullopt;
+        }
+    }
+    const qsizetype first = value.startsWith(QLatin1Char('-')) ? 1 : 0;
+    bool digits = value.size() > first;
+    for (qsizetype i = first; i < value.size(); ++i) {
+        digits = digits && value[i] >= QLatin1Char('0') && value[i] <= QLatin1Char('9');
+    }
+    if (!digits) {
+        return QStringLiteral("unknown function \"%1\": a name (%2), a type code or all")
+            .arg(value, functionNames());
+    }
+    bool fits = false;
+    value.toInt(&fits, 10);
+    if (!fits) {
+        return QStringLiteral("type code %1 is outside signed 32 bits (-2147483648 to 2147483647)")
+            .arg(value);
+    }
+    return std::nullopt;
+}
+
 // The format and the functions, or the reason why one is refused.
 std::optional<QString> chooseOutput(const QCommandLineParser& parser, const Options& o,
                                     Request& r) {
@@ -139,6 +190,9 @@ std::optional<QString> chooseOutput(const QCommandLineParser& parser, const Opti
     const QString functionName = (report || parser.isSet(o.speed)) && !parser.isSet(o.function)
                                      ? QStringLiteral("all")
                                      : parser.value(o.function);
+    if (auto refused = refusedFunction(functionName)) {
+        return refused;
+    }
     auto functions = engine::chooseFunctions(functionName);
     if (!functions) {
         return QStringLiteral("unknown function \"%1\": a name (%2), a type code or all")
@@ -181,6 +235,17 @@ std::string fileArgument(const QString& file, std::span<const std::string> rawAr
         }
     }
     return QFile::encodeName(file).toStdString();
+}
+
+bool reportReplacesWords(const std::string& reportPath, const std::string& wordFile) {
+    struct stat page {};
+    struct stat words {};
+    if (reportPath == "-" || ::stat(reportPath.c_str(), &page) != 0) {
+        return false;
+    }
+    const int got =
+        wordFile == "-" ? ::fstat(STDIN_FILENO, &words) : ::stat(wordFile.c_str(), &words);
+    return got == 0 && page.st_dev == words.st_dev && page.st_ino == words.st_ino;
 }
 
 } // namespace hashdemo::cli
