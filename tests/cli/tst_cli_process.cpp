@@ -526,6 +526,9 @@ void TestCliProcess::options_data() {
     QTest::newRow("empty function") << code("") << 2 << QStringList{"unknown function \"\""};
     QTest::newRow("the last -f counts")
         << QStringList{"-f", "sdbm", "-f", "murmur", words} << 0 << QStringList{"(code 8)"};
+    QTest::newRow("the last --format counts")
+        << QStringList{"--format", "json", "--format", "csv", words} << 0
+        << QStringList{"file,function,code,words"};
     QTest::newRow("help: codes and repeated options")
         << QStringList{"--help"} << 0
         << QStringList{"signed 32 bits", "no + and no spaces", "leading zeros allowed",
