@@ -17,12 +17,12 @@ namespace hashdemo::cli {
 
 namespace {
 
-// The file's report shows the name after the last slash, as the window does;
-// bytes that are not UTF-8 escaped.
+// The file's report shows the name after the last slash, as the window does,
+// in the escaped form of shownText(): every output writes this one text.
 QString displayName(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return QString::fromStdString(
-        escapeInvalidUtf8(slash == std::string::npos ? path : path.substr(slash + 1)));
+        shownText(slash == std::string::npos ? path : path.substr(slash + 1)));
 }
 
 int runSpeed(const Request& request, const BatchIo& io, ProgressLine& progress) {
@@ -83,6 +83,15 @@ int runTests(const Request& request, const QString& name, std::int64_t fields, W
 int runOnFile(const Request& request, const BatchIo& io, ProgressLine& progress,
               std::span<const std::string> rawArguments) {
     const std::string path = fileArgument(request.file, rawArguments);
+    if (request.mode == Request::Mode::Report) {
+        const std::string page = fileArgument(request.reportPath, rawArguments);
+        if (reportReplacesWords(page, path)) {
+            io.err(
+                concat({kProgramName, ": the report \"", shownText(page), "\" is the word file \"",
+                        shownText(path), "\": it would be replaced (see --help)\n"}));
+            return kExitUsage;
+        }
+    }
     WordList words;
     progress.begin("loading");
     // Pipes too, so that `generate | hashdemo-cli -` works; "-" is standard
@@ -97,7 +106,7 @@ int runOnFile(const Request& request, const BatchIo& io, ProgressLine& progress,
         const QString reason =
             loaded.error.isEmpty() ? QStringLiteral("unknown error") : loaded.error;
         io.err(concat({kProgramName, ": cannot read \"", shownText(path),
-                       "\": ", escapeControls(reason.simplified().toStdString()), "\n"}));
+                       "\": ", shownText(reason.simplified().toStdString()), "\n"}));
         return kExitUnreadable;
     }
     switch (request.mode) {

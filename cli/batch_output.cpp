@@ -236,10 +236,9 @@ std::string withoutNegativeZero(std::string text) {
 }
 
 std::string fileText(const FileSummary& file) {
-    // The name as a terminal may show it: a line feed in it must not split
-    // the "File name:" line, an escape sequence must not reach the terminal.
-    QString report =
-        reportText(QString::fromStdString(escapeControls(file.name.toStdString())), file.fields);
+    // The name is escaped (shownText): a line feed in it cannot split the
+    // "File name:" line, an escape sequence cannot reach the terminal.
+    QString report = reportText(file.name, file.fields);
     report.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     while (report.endsWith(QLatin1Char('\n'))) {
         report.chop(1);

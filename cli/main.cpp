@@ -26,6 +26,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 void write(std::FILE* stream, std::string_view text) {
@@ -144,10 +148,20 @@ int fail(std::string_view reason) {
     ::_exit(hashdemo::cli::kExitUnreadable);
 }
 
+// One malloc arena, set before any thread starts: memory that the
+// worker threads free is then found again by the next function's large
+// lists, and a run of all functions peaks where a run of one does.
+void limitMallocArenas() {
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     using namespace hashdemo::cli;
+    limitMallocArenas();
     openClosedStandardStreams();
     std::set_terminate(endOnUncaughtException);
     try {

@@ -140,6 +140,30 @@ QJsonObject rowsJson(const Result& r, QJsonObject (*toJson)(const Row&)) {
     return o;
 }
 
+// Each kept group on a line, its first words and its size, and how many
+// groups there are when not all are shown. Thousands of words can share a
+// value under a weak function: a reader needs the first ones and the count.
+std::string groupLines(const CollisionQuality& c) {
+    constexpr std::size_t kShown = 20;
+    std::string s;
+    for (std::size_t g = 0; g < c.groups.size(); ++g) {
+        const CollisionGroup& group = c.groups[g];
+        std::string words;
+        for (std::size_t k = 0; k < group.words.size() && k < kShown; ++k) {
+            words += concat({k ? "  " : "", quoted(group.words[k])});
+        }
+        const bool cut =
+            group.size > static_cast<std::int64_t>(std::min(kShown, group.words.size()));
+        words += concat({cut ? "  ... (" : "  (", std::to_string(group.size), " words)"});
+        s += field(concat({"Shared value ", std::to_string(g + 1)}).c_str(), words);
+    }
+    if (c.groupsTotal > static_cast<std::int64_t>(c.groups.size())) {
+        s += field("Shared values shown", concat({std::to_string(c.groups.size()), " of ",
+                                                  std::to_string(c.groupsTotal), " groups"}));
+    }
+    return s;
+}
+
 std::string collisionsText(const QualityResult& q) {
     const CollisionQuality& c = q.collisions;
     std::string s = field("Distinct words tested", std::to_string(q.distinctWords));
@@ -148,20 +172,7 @@ std::string collisionsText(const QualityResult& q) {
     s += field("p", pText(c.p));
     s += field("log2 p", fixed(c.log2p, 2));
     s += field("Verdict", verdictName(c.verdict));
-    for (std::size_t g = 0; g < c.groups.size(); ++g) {
-        // Thousands of words can share a value under a weak function: a
-        // reader needs the first ones and the count; JSON has them all.
-        constexpr std::size_t kShown = 20;
-        const std::vector<std::string>& group = c.groups[g];
-        std::string words;
-        for (std::size_t k = 0; k < group.size() && k < kShown; ++k) {
-            words += concat({k ? "  " : "", quoted(group[k])});
-        }
-        if (group.size() > kShown) {
-            words += concat({"  ... (", std::to_string(group.size()), " words)"});
-        }
-        s += field(concat({"Shared value ", std::to_string(g + 1)}).c_str(), words);
-    }
+    s += groupLines(c);
     return s;
 }
 
@@ -173,15 +184,20 @@ QJsonObject collisionsJson(const QualityResult& q) {
     collisions.insert("p", jsonNumber(c.p));
     collisions.insert("log2_p", jsonNumber(c.log2p));
     collisions.insert("verdict", verdictName(c.verdict));
+    // The kept words of each group, and beside them each group's full size.
     QJsonArray groups;
-    for (const std::vector<std::string>& group : c.groups) {
+    QJsonArray sizes;
+    for (const CollisionGroup& group : c.groups) {
         QJsonArray words;
-        for (const std::string& w : group) {
+        for (const std::string& w : group.words) {
             words.append(word(w));
         }
         groups.append(words);
+        sizes.append(integer(group.size));
     }
     collisions.insert("groups", groups);
+    collisions.insert("group_sizes", sizes);
+    collisions.insert("groups_total", integer(c.groupsTotal));
     return collisions;
 }
 

@@ -251,9 +251,10 @@ int runReport(const ReportJob& job, const BatchIo& io) {
         return kExitUnreadable;
     }
     // Opened first, so that a path that cannot be written fails before the
-    // long part.
+    // long part. "-" is standard output.
+    const bool toOutput = job.output == QLatin1String("-");
     Destination destination(job.output);
-    if (!destination.open()) {
+    if (!toOutput && !destination.open()) {
         return cannotWrite(io, job.output, destination.error());
     }
     report::ReportData data;
@@ -265,6 +266,10 @@ int runReport(const ReportJob& job, const BatchIo& io) {
     const QByteArray page = report::reportPage(data, drawn);
     if (job.clearStatus) {
         job.clearStatus();
+    }
+    if (toOutput) {
+        io.out(std::string_view(page.constData(), static_cast<std::size_t>(page.size())));
+        return kExitOk;
     }
     if (!destination.write(page)) {
         return cannotWrite(io, job.output, destination.error());

@@ -11,6 +11,9 @@
 #include <QCommandLineParser>
 #include <QFile>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace hashdemo::cli {
 
 namespace {
@@ -23,19 +26,12 @@ QString functionNames() {
     return names.join(QStringLiteral(", "));
 }
 
-// An option's value quoted in a message: its line feeds escaped too, before
-// the message's lines are joined.
-QString shownValue(const QString& value) {
-    return QString::fromStdString(escapeControls(value.toStdString()));
-}
-
-ParseOutcome usageError(QString message) {
-    message.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    // The message may quote what the user typed.
+// The message may quote what the user typed: escaped once, as a whole.
+ParseOutcome usageError(const QString& message) {
     return {std::nullopt,
             kExitUsage,
             {},
-            concat({kProgramName, ": ", escapeControls(message.toStdString()), " (see --help)\n"})};
+            concat({kProgramName, ": ", shownText(message.toStdString()), " (see --help)\n"})};
 }
 
 struct Options {
@@ -43,8 +39,11 @@ struct Options {
         {QStringLiteral("f"), QStringLiteral("function")},
         QStringLiteral("The hash functions: a comma-separated list, each item in any letter "
                        "case a name (%1; the library functions' names as --list-functions "
-                       "shows them; a plugin's), a type code (an optional - and decimal "
-                       "digits; any other than %2-%3 selects the built-in hash), or a group: "
+                       "shows them; a plugin's), a type code (a decimal integer of signed 32 "
+                       "bits, -2147483648 to 2147483647: digits, a leading - if negative, "
+                       "leading zeros allowed, no + and no spaces; any other than %2-%3 "
+                       "selects the built-in hash, a code outside 32 bits is refused), or a "
+                       "group: "
                        "all (the window's nine, in its order), modern (the library "
                        "functions), every (both). A function given twice runs once, at its "
                        "first place; plugins join any list. A 64-bit function's hash is the "
@@ -83,9 +82,10 @@ struct Options {
     QCommandLineOption quality{QStringLiteral("quality"), qualityOptionHelp()};
     QCommandLineOption report{
         QStringLiteral("report"),
-        QStringLiteral("Instead of the output, an HTML page written to OUT: a summary table, "
-                       "charts and the quality tests of each function (with it the default "
-                       "function is every)."),
+        QStringLiteral("Instead of the output, an HTML page written to OUT (- for standard "
+                       "output), of the word FILE given after it: a summary table, charts and "
+                       "the quality tests of each function (with it the default function is "
+                       "every; --format and --quality do not go with it)."),
         QStringLiteral("OUT")};
     QCommandLineOption speed{
         QStringLiteral("speed"),
@@ -106,7 +106,8 @@ void describe(QCommandLineParser& parser, const Options& o) {
         "Hashes every word of a word file (its line-feed-separated lines, bytes unchanged, "
         "empty lines skipped) and prints the Statistics, Collisions and Timing figures exactly "
         "as the window shows them, with the hash values shared by distinct words against an "
-        "ideal 32-bit hash and the hashing throughput."));
+        "ideal 32-bit hash and the hashing throughput. An option given more than once "
+        "takes its last value."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOptions({o.function, o.format, o.hashes, o.quality, o.report, o.speed, o.quick,
@@ -133,6 +134,19 @@ std::optional<QString> chooseMode(const QCommandLineParser& parser, const Option
     if (!speed && parser.isSet(o.quick)) {
         return QStringLiteral("--quick goes with --speed");
     }
+    if (report && parser.value(o.report).isEmpty()) {
+        return QStringLiteral("the report's path is empty");
+    }
+    if (report && files.isEmpty()) {
+        return QStringLiteral("no word file given: --report takes the page's path and then the "
+                              "word file, as in --report OUT FILE");
+    }
+    if (report && parser.isSet(o.format)) {
+        return QStringLiteral("--report excludes --format: the report is a page of its own");
+    }
+    if (report && parser.isSet(o.quality)) {
+        return QStringLiteral("--report excludes --quality: the report holds the quality tests");
+    }
     if (files.isEmpty() && !speedAlone) {
         return QStringLiteral("no word file given");
     }
@@ -155,6 +169,22 @@ std::optional<QString> chooseMode(const QCommandLineParser& parser, const Option
     return std::nullopt;
 }
 
+// Why an item written as a type code (digits, a leading - if negative) is
+// refused: it lies outside signed 32 bits. Nothing for any other item.
+std::optional<QString> codeOutOfRange(const QString& item) {
+    const qsizetype first = item.startsWith(QLatin1Char('-')) ? 1 : 0;
+    bool digits = item.size() > first;
+    for (qsizetype i = first; i < item.size(); ++i) {
+        digits = digits && item[i] >= QLatin1Char('0') && item[i] <= QLatin1Char('9');
+    }
+    if (!digits) {
+        return std::nullopt;
+    }
+    return QStringLiteral("unknown function \"%1\": type code %1 is outside signed 32 bits "
+                          "(-2147483648 to 2147483647)")
+        .arg(item);
+}
+
 // -f's list with the plugins, or the reason why an item is refused. The
 // report's default is every function, --speed's the window's nine.
 std::optional<QString> chooseFunctionOption(const QCommandLineParser& parser, const Options& o,
@@ -166,12 +196,14 @@ std::optional<QString> chooseFunctionOption(const QCommandLineParser& parser, co
     engine::FunctionList list = engine::chooseFunctionList(functionName, r.plugins);
     if (list.unknownItem) {
         if (list.unknownItem->isEmpty()) {
-            return QStringLiteral("an empty item in the function list \"%1\"")
-                .arg(shownValue(functionName));
+            return QStringLiteral("an empty item in the function list \"%1\"").arg(functionName);
+        }
+        if (const std::optional<QString> range = codeOutOfRange(*list.unknownItem)) {
+            return range;
         }
         return QStringLiteral("unknown function \"%1\": a name (%2, or one of "
                               "--list-functions), a type code, all, modern or every")
-            .arg(shownValue(*list.unknownItem), functionNames());
+            .arg(*list.unknownItem, functionNames());
     }
     r.functions = std::move(list.functions);
     return std::nullopt;
@@ -195,8 +227,8 @@ std::optional<ParseOutcome> loadPluginOptions(const QCommandLineParser& parser, 
     }
     const Writer* writer = writerNamed(parser.value(o.format));
     if (writer == nullptr) {
-        return usageError(QStringLiteral("unknown format \"%1\": %2")
-                              .arg(shownValue(parser.value(o.format)), writerNames()));
+        return usageError(
+            QStringLiteral("unknown format \"%1\": %2").arg(parser.value(o.format), writerNames()));
     }
     return ParseOutcome{std::nullopt, kExitOk, functionListing(writer->listing, r.plugins), {}};
 }
@@ -207,7 +239,7 @@ std::optional<QString> chooseOutput(const QCommandLineParser& parser, const Opti
     r.writer = writerNamed(parser.value(o.format));
     if (r.writer == nullptr) {
         return QStringLiteral("unknown format \"%1\": %2")
-            .arg(shownValue(parser.value(o.format)), writerNames());
+            .arg(parser.value(o.format), writerNames());
     }
     const bool report = parser.isSet(o.report);
     if (report && parser.isSet(o.hashes)) {
@@ -252,6 +284,17 @@ std::string fileArgument(const QString& file, std::span<const std::string> rawAr
         }
     }
     return QFile::encodeName(file).toStdString();
+}
+
+bool reportReplacesWords(const std::string& reportPath, const std::string& wordFile) {
+    struct stat page {};
+    struct stat words {};
+    if (reportPath == "-" || ::stat(reportPath.c_str(), &page) != 0) {
+        return false;
+    }
+    const int got =
+        wordFile == "-" ? ::fstat(STDIN_FILENO, &words) : ::stat(wordFile.c_str(), &words);
+    return got == 0 && page.st_dev == words.st_dev && page.st_ino == words.st_ino;
 }
 
 } // namespace hashdemo::cli

@@ -55,4 +55,10 @@ ParseOutcome parseRequest(const QStringList& arguments);
 // have been refused before this.
 std::string fileArgument(const QString& file, std::span<const std::string> rawArguments);
 
+// Whether the report's path names the word file itself, through a hard or
+// symbolic link too (the same device and inode): writing the page would
+// replace the words it is made of. A path that does not exist yet names no
+// file; "-" as the word file is standard input, compared as it is open.
+bool reportReplacesWords(const std::string& reportPath, const std::string& wordFile);
+
 } // namespace hashdemo::cli

@@ -149,8 +149,8 @@ void keepQualityFigures(FunctionResults& r, const quality::DistinctList& distinc
             drawnBucketLoads(distinctHashes(distinct, fn), r.quality->buckets, worst);
     }
     // Every word of a group has the group's value: its first word's hash.
-    for (const std::vector<std::string>& group : r.quality->collisions.groups) {
-        figures.groupValues.push_back(group.empty() ? 0 : fn(group.front()));
+    for (const quality::CollisionGroup& group : r.quality->collisions.groups) {
+        figures.groupValues.push_back(group.words.empty() ? 0 : fn(group.words.front()));
     }
 }
 

@@ -41,24 +41,71 @@ Utf8Char decodeUtf8(std::string_view s, std::size_t at) {
     return {length, point};
 }
 
-void appendEscapedByte(std::string& out, unsigned char byte, HexCase digits) {
-    const char* hex = digits == HexCase::Lower ? "0123456789abcdef" : "0123456789ABCDEF";
-    out += "\\x";
-    out += hex[byte >> 4];
-    out += hex[byte & 0xf];
+bool shownAsIs(const Utf8Char& c) {
+    const std::uint32_t cp = c.point;
+    return c.length > 0 && cp >= 0x20 && cp != 0x7f && cp != '\\' && !(cp >= 0x80 && cp <= 0x9f) &&
+           !(cp >= 0x202a && cp <= 0x202e) && !(cp >= 0x2066 && cp <= 0x2069) &&
+           !(cp >= 0xfdd0 && cp <= 0xfdef) && (cp & 0xfffeu) != 0xfffeu;
 }
 
-std::string escapeInvalidUtf8(std::string_view bytes, HexCase digits) {
+void appendEscapedByte(std::string& out, unsigned char byte) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += "\\x";
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0xf];
+}
+
+std::string escapedBytes(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size();) {
-        const std::size_t n = decodeUtf8(bytes, i).length;
-        if (n == 0) {
-            appendEscapedByte(out, static_cast<unsigned char>(bytes[i]), digits);
+        const Utf8Char c = decodeUtf8(bytes, i);
+        if (shownAsIs(c)) {
+            out.append(bytes.substr(i, c.length));
+            i += c.length;
+            continue;
+        }
+        // A character not shown is written byte by byte, each byte on its own.
+        const std::size_t n = c.length > 0 ? c.length : 1;
+        for (std::size_t k = i; k < i + n; ++k) {
+            if (bytes[k] == '\\') {
+                out += "\\\\";
+            } else {
+                appendEscapedByte(out, static_cast<unsigned char>(bytes[k]));
+            }
+        }
+        i += n;
+    }
+    return out;
+}
+
+namespace {
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+} // namespace
+
+std::string unescapedBytes(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\\') {
+            out += '\\';
             ++i;
+        } else if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' &&
+                   hexDigit(text[i + 2]) >= 0 && hexDigit(text[i + 3]) >= 0) {
+            out += static_cast<char>(hexDigit(text[i + 2]) * 16 + hexDigit(text[i + 3]));
+            i += 3;
         } else {
-            out.append(bytes.substr(i, n));
-            i += n;
+            out += text[i];
         }
     }
     return out;

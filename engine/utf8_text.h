@@ -1,8 +1,8 @@
 #pragma once
-// The one decoder of UTF-8 that every output showing outside bytes uses: the
-// tool's terminal text and the report's words. Each output chooses what it
-// shows as is and how it writes an escaped byte; the decoding, which decides
-// what a valid sequence is, is the same for all.
+// The one decoder of UTF-8 and the one escaped form of outside bytes (file
+// names, words, option values) that every output writes: the tool's text,
+// JSON and CSV, its messages, and the report. The form is the same in all,
+// so that a word reads alike wherever it appears, and it is reversible.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,14 +20,23 @@ struct Utf8Char {
 // surrogates, values past U+10FFFF and truncated sequences are none.
 Utf8Char decodeUtf8(std::string_view s, std::size_t at);
 
-// Hex digits of an escaped byte: the tool writes \xff, the report \xFF.
-enum class HexCase { Lower, Upper };
+// Whether a decoded character is written as it is. Not: no sequence at all,
+// C0 controls, DEL and C1 controls (a terminal acts on them), the direction
+// overrides and isolates (they reorder the text around them), the
+// non-characters (an XML document cannot hold some of them) and the
+// backslash (it starts every escape).
+bool shownAsIs(const Utf8Char& c);
 
-// "\x" and the byte's two hex digits.
-void appendEscapedByte(std::string& out, unsigned char byte, HexCase digits);
+// "\x" and the byte's two lowercase hex digits.
+void appendEscapedByte(std::string& out, unsigned char byte);
 
-// Valid UTF-8 kept as it is; every byte that is not part of a valid sequence
-// written as \xHH. The result is valid UTF-8.
-std::string escapeInvalidUtf8(std::string_view bytes, HexCase digits);
+// The escaped form: every character shownAsIs() kept as it is, a backslash
+// written as \\, and every other byte as \xhh. The result is valid UTF-8
+// without a control character, and unescapedBytes() gives the bytes back.
+std::string escapedBytes(std::string_view bytes);
+
+// The bytes that escapedBytes() wrote `text` from. A backslash that starts
+// neither escape stays as it is.
+std::string unescapedBytes(std::string_view text);
 
 } // namespace hashdemo::text

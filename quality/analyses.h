@@ -81,19 +81,27 @@ template <typename Result> void scale(Result& r) {
 
 // collisions.cpp
 
+// The groups of words that share a hash value: the ones kept, and how many
+// there are.
+struct SharedGroups {
+    std::vector<CollisionGroup> kept;
+    std::int64_t total = 0;
+};
+
 // The figures over the full 32 bits, from the prefix breaks of the hashes
 // sorted as they are, with the groups sharedGroups() found.
 CollisionQuality collisionQuality(std::size_t m, const PrefixBreaks& highBreaks,
-                                  std::vector<std::vector<std::string>> groups);
+                                  SharedGroups groups);
 
-// The first groups of words that share a hash value, in the order of their
-// first word. The shared values come from the sorted list; one pass over
-// the words in list order then opens a group at a shared value's first word,
-// until the last group is open; from there on the words of the open groups
-// are found on all threads and added in list order.
-std::vector<std::vector<std::string>> sharedGroups(const DistinctList& distinct,
-                                                   std::span<const std::uint32_t> hashes,
-                                                   std::span<const std::uint32_t> sorted);
+// The largest groups of words that share a hash value, as CollisionQuality
+// keeps them. Their sizes come from the runs of the sorted list, which also
+// tell which values the kept groups share; a value whose size ties with the
+// last kept group's is kept when its first word comes earlier. The words of
+// the kept groups are found on all threads, chunk by chunk, each chunk
+// keeping its first kMaxGroupWords of a group, so that the memory stays
+// bounded however large a group is.
+SharedGroups sharedGroups(const DistinctList& distinct, std::span<const std::uint32_t> hashes,
+                          std::span<const std::uint32_t> sorted);
 
 // widths.cpp
 

@@ -1,24 +1,125 @@
 // oneTBB first: a later Qt header defines `emit`, a name TBB's headers use.
-#include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
 #include "quality/analyses.h"
 
-#include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 
 #include <algorithm>
+#include <functional>
+#include <queue>
 #include <utility>
 
 namespace hashdemo::quality::detail {
 
 namespace {
 
-constexpr std::size_t kMaxGroups = 10;
+// A run of equal values in the sorted hashes: a shared value when size > 1.
+struct Run {
+    std::uint32_t value = 0;
+    std::int64_t size = 0;
+};
+
+// Calls `visit` with every run of two or more equal values.
+template <typename Visit> void forSharedRuns(std::span<const std::uint32_t> sorted, Visit visit) {
+    for (std::size_t start = 0; start < sorted.size();) {
+        std::size_t end = start + 1;
+        while (end < sorted.size() && sorted[end] == sorted[start]) {
+            ++end;
+        }
+        if (end - start > 1) {
+            visit(Run{sorted[start], static_cast<std::int64_t>(end - start)});
+        }
+        start = end;
+    }
+}
+
+// The list cut into chunks by its length alone, so that what the chunks find
+// is the same on any number of threads; `scan(begin, end, c)` runs once per
+// chunk, the chunks on all threads.
+template <typename Scan> std::size_t scanChunks(std::size_t n, Scan scan) {
+    const std::size_t chunks = std::clamp<std::size_t>(n / (4 * kGrain), 1, 64);
+    tbb::parallel_for(std::size_t{0}, chunks,
+                      [&](std::size_t c) { scan(n * c / chunks, n * (c + 1) / chunks, c); });
+    return chunks;
+}
+
+// The first `need` values of `ties` in the order of their first word.
+std::vector<std::uint32_t> firstTies(std::span<const std::uint32_t> hashes,
+                                     const absl::flat_hash_set<std::uint32_t>& ties,
+                                     std::size_t need) {
+    // Each chunk keeps its own first `need` values: a value among the first
+    // `need` of the list is among the first `need` of the chunk of its first
+    // word, as every value seen before it there is seen before it in the list.
+    std::vector<std::vector<std::uint32_t>> found(64);
+    const std::size_t chunks =
+        scanChunks(hashes.size(), [&](std::size_t begin, std::size_t end, std::size_t c) {
+            std::vector<std::uint32_t>& mine = found[c];
+            for (std::size_t w = begin; w != end && mine.size() < need; ++w) {
+                if (ties.contains(hashes[w]) &&
+                    std::find(mine.begin(), mine.end(), hashes[w]) == mine.end()) {
+                    mine.push_back(hashes[w]);
+                }
+            }
+        });
+    std::vector<std::uint32_t> first;
+    for (std::size_t c = 0; c < chunks && first.size() < need; ++c) {
+        for (const std::uint32_t v : found[c]) {
+            if (first.size() < need && std::find(first.begin(), first.end(), v) == first.end()) {
+                first.push_back(v);
+            }
+        }
+    }
+    return first;
+}
+
+// The values of the largest groups, and each group's size, in no order.
+std::vector<Run> largestRuns(std::span<const std::uint32_t> hashes,
+                             std::span<const std::uint32_t> sorted, std::int64_t& total) {
+    // The sizes of the largest groups, smallest on top.
+    std::priority_queue<std::int64_t, std::vector<std::int64_t>, std::greater<>> largest;
+    total = 0;
+    forSharedRuns(sorted, [&](const Run& run) {
+        ++total;
+        if (largest.size() < kMaxCollisionGroups) {
+            largest.push(run.size);
+        } else if (run.size > largest.top()) {
+            largest.pop();
+            largest.push(run.size);
+        }
+    });
+    std::vector<Run> kept;
+    if (largest.empty()) {
+        return kept;
+    }
+    // Every group larger than the smallest of those is kept; the groups of
+    // that size fill the places left.
+    const std::int64_t last = largest.top();
+    absl::flat_hash_set<std::uint32_t> ties;
+    forSharedRuns(sorted, [&](const Run& run) {
+        if (run.size > last) {
+            kept.push_back(run);
+        } else if (run.size == last) {
+            ties.insert(run.value);
+        }
+    });
+    const std::size_t need = kMaxCollisionGroups - kept.size();
+    if (ties.size() <= need) {
+        for (const std::uint32_t v : ties) {
+            kept.push_back({v, last});
+        }
+    } else {
+        for (const std::uint32_t v : firstTies(hashes, ties, need)) {
+            kept.push_back({v, last});
+        }
+    }
+    return kept;
+}
 
 } // namespace
 
 CollisionQuality collisionQuality(std::size_t m, const PrefixBreaks& highBreaks,
-                                  std::vector<std::vector<std::string>> groups) {
+                                  SharedGroups groups) {
     CollisionQuality c;
     c.observed = prefixCollisions(highBreaks, m, 32);
     c.expected = expectedCollisions(m, 32);
@@ -26,70 +127,63 @@ CollisionQuality collisionQuality(std::size_t m, const PrefixBreaks& highBreaks,
     c.p = full.p;
     c.log2p = full.log2p;
     c.verdict = verdictFor(log2Scaled(c.log2p, 1));
-    c.groups = std::move(groups);
+    c.groups = std::move(groups.kept);
+    c.groupsTotal = groups.total;
     return c;
 }
 
-std::vector<std::vector<std::string>> sharedGroups(const DistinctList& distinct,
-                                                   std::span<const std::uint32_t> hashes,
-                                                   std::span<const std::uint32_t> sorted) {
-    absl::flat_hash_map<std::uint32_t, std::size_t> groupOf; // value -> group, or kMaxGroups
-    for (std::size_t i = 1; i < sorted.size(); ++i) {
-        // Once at the second word of each run of equal values.
-        if (sorted[i] == sorted[i - 1] && (i == 1 || sorted[i - 2] != sorted[i])) {
-            groupOf.emplace(sorted[i], kMaxGroups);
-        }
+SharedGroups sharedGroups(const DistinctList& distinct, std::span<const std::uint32_t> hashes,
+                          std::span<const std::uint32_t> sorted) {
+    SharedGroups result;
+    const std::vector<Run> runs = largestRuns(hashes, sorted, result.total);
+    if (runs.empty()) {
+        return result;
     }
-    std::vector<std::vector<std::string>> groups;
-    if (groupOf.empty()) {
-        return groups;
-    }
-    std::vector<char> shared(hashes.size(), 0);
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, hashes.size(), kGrain),
-                      [&](const auto& range) {
-                          for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                              shared[i] = groupOf.contains(hashes[i]) ? 1 : 0;
-                          }
-                      });
-    std::array<std::uint32_t, kMaxGroups> valueOf{};
-    std::size_t i = 0;
-    for (; i < hashes.size() && groups.size() < kMaxGroups; ++i) {
-        if (!shared[i]) {
-            continue;
-        }
-        std::size_t& group = groupOf[hashes[i]];
-        if (group == kMaxGroups) {
-            group = groups.size();
-            valueOf[group] = hashes[i];
-            groups.emplace_back();
-        }
-        groups[group].emplace_back(distinct[i]);
-    }
-    if (i == hashes.size()) {
-        return groups;
-    }
-
-    // (word, group) of the rest of the list, chunk by chunk.
-    const std::size_t rest = hashes.size() - i;
-    const std::size_t chunks = std::clamp<std::size_t>(rest / (4 * kGrain), 1, 64);
-    const auto chunkStart = [&](std::size_t c) { return i + rest * c / chunks; };
-    std::vector<std::vector<std::pair<std::size_t, std::size_t>>> found(chunks);
-    tbb::parallel_for(std::size_t{0}, chunks, [&](std::size_t c) {
-        for (std::size_t w = chunkStart(c); w != chunkStart(c + 1); ++w) {
-            for (std::size_t g = 0; g < kMaxGroups; ++g) {
-                if (hashes[w] == valueOf[g]) {
-                    found[c].emplace_back(w, g);
-                    break;
+    // The first kMaxGroupWords words of each kept group per chunk, as indices.
+    using Found = std::vector<std::vector<std::size_t>>; // [group][k]
+    std::vector<Found> found(64, Found(runs.size()));
+    const std::size_t chunks =
+        scanChunks(hashes.size(), [&](std::size_t begin, std::size_t end, std::size_t c) {
+            Found& mine = found[c];
+            for (std::size_t w = begin; w != end; ++w) {
+                for (std::size_t g = 0; g < runs.size(); ++g) {
+                    if (hashes[w] == runs[g].value) {
+                        if (mine[g].size() < kMaxGroupWords) {
+                            mine[g].push_back(w);
+                        }
+                        break;
+                    }
+                }
+            }
+        });
+    std::vector<std::vector<std::size_t>> words(runs.size());
+    for (std::size_t c = 0; c < chunks; ++c) {
+        for (std::size_t g = 0; g < runs.size(); ++g) {
+            for (const std::size_t w : found[c][g]) {
+                if (words[g].size() < kMaxGroupWords) {
+                    words[g].push_back(w);
                 }
             }
         }
-    });
-    for (const auto& chunk : found) {
-        for (const auto& [word, group] : chunk) {
-            groups[group].emplace_back(distinct[word]);
-        }
     }
-    return groups;
+    // Largest first; of one size, the group whose first word comes first.
+    std::vector<std::size_t> order(runs.size());
+    for (std::size_t g = 0; g < order.size(); ++g) {
+        order[g] = g;
+    }
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return runs[a].size != runs[b].size ? runs[a].size > runs[b].size
+                                            : words[a].front() < words[b].front();
+    });
+    for (const std::size_t g : order) {
+        CollisionGroup group;
+        group.size = runs[g].size;
+        for (const std::size_t w : words[g]) {
+            group.words.emplace_back(distinct[w]);
+        }
+        result.kept.push_back(std::move(group));
+    }
+    return result;
 }
 
 } // namespace hashdemo::quality::detail

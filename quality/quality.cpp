@@ -80,7 +80,7 @@ QualityResult analyseQuality(const DistinctList& distinct, HashFn fn, const Prog
     // neighbouring words and of the hash tables take the threads it leaves
     // idle.
     const int bits = detail::bucketBits(m);
-    std::vector<std::vector<std::string>> groups;
+    detail::SharedGroups groups;
     detail::SideFigures low;
     detail::SideFigures high;
     tbb::task_group others;

@@ -33,15 +33,30 @@ const char* sideName(Side s);
 std::vector<std::string_view> distinctWords(const WordList& words);
 
 // 1. Collisions among the distinct words over the full 32 bits.
+
+// The groups a result keeps, and the words it keeps of each: enough to show
+// what collides, while a weak function can put every word in one group.
+inline constexpr std::size_t kMaxCollisionGroups = 10;
+inline constexpr std::size_t kMaxGroupWords = 100;
+
+// Distinct words that share one hash value.
+struct CollisionGroup {
+    std::int64_t size = 0;          // how many distinct words share the value
+    std::vector<std::string> words; // the first kMaxGroupWords of them, in list order
+
+    friend bool operator==(const CollisionGroup&, const CollisionGroup&) = default;
+};
+
 struct CollisionQuality {
     std::int64_t observed = 0; // m - distinct hash values
     double expected = 0;       // for an ideal hash: m - N(1 - (1 - 1/N)^m), N = 2^32
     double p = 1;     // P(X >= observed), X ~ Poisson(expected); 1 when observed <= expected
     double log2p = 0; // log2 of p, finite where p underflows a double
     Verdict verdict = Verdict::Pass;
-    // Up to 10 groups of distinct words that share a hash value, groups in
-    // the order of their first word, words in list order.
-    std::vector<std::vector<std::string>> groups;
+    // The kMaxCollisionGroups largest groups, largest first, groups of one
+    // size in the order of their first word.
+    std::vector<CollisionGroup> groups;
+    std::int64_t groupsTotal = 0; // every hash value shared by two or more distinct words
 
     friend bool operator==(const CollisionQuality&, const CollisionQuality&) = default;
 };

@@ -116,6 +116,12 @@ QString fixed(double v, int decimals) {
     return text;
 }
 
+// The file's display name is in the escaped form of text::escapedBytes();
+// its bytes are shown as a word's, so that they are escaped once.
+std::string nameBytes(const QString& name) {
+    return text::unescapedBytes(name.toStdString());
+}
+
 // Untrusted bytes (words, the file name) as text, escaped bytes marked up
 // unless `markup` is off (a title holds text only).
 void writeBytes(QXmlStreamWriter& xml, std::string_view bytes, bool markup = true) {
@@ -247,7 +253,7 @@ void writeHeader(QXmlStreamWriter& xml, const FileFacts& file) {
     xml.writeStartElement(QStringLiteral("header"));
     xml.writeStartElement(QStringLiteral("h1"));
     xml.writeCharacters(QStringLiteral("Hash functions on "));
-    writeBytes(xml, file.name.toStdString());
+    writeBytes(xml, nameBytes(file.name));
     xml.writeEndElement();
     xml.writeStartElement(QStringLiteral("dl"));
     xml.writeAttribute(QStringLiteral("class"), QStringLiteral("facts"));
@@ -257,7 +263,7 @@ void writeHeader(QXmlStreamWriter& xml, const FileFacts& file) {
     };
     writeText(xml, "dt", QStringLiteral("File"));
     xml.writeStartElement(QStringLiteral("dd"));
-    writeBytes(xml, file.name.toStdString());
+    writeBytes(xml, nameBytes(file.name));
     xml.writeEndElement();
     fact("Fields", QString::number(file.fields));
     fact("Words", QString::number(file.words));
@@ -534,24 +540,40 @@ void writeGroups(QXmlStreamWriter& xml, const FunctionReport& f) {
         xml.writeEndElement();
         return;
     }
+    // The first words of each group and its size: a weak function can put
+    // thousands of words behind one value.
+    constexpr std::size_t kShown = 20;
     xml.writeStartElement(QStringLiteral("ol"));
     for (std::size_t g = 0; g < groups.size(); ++g) {
-        const std::vector<std::string>& group = groups[g];
+        const quality::CollisionGroup& group = groups[g];
         xml.writeStartElement(QStringLiteral("li"));
-        if (!group.empty() && g < f.groupValues.size()) {
+        if (!group.words.empty() && g < f.groupValues.size()) {
             xml.writeCharacters(QStringLiteral("hash %1: ").arg(f.groupValues[g]));
         }
-        for (std::size_t i = 0; i < group.size(); ++i) {
+        const std::size_t shown = std::min(kShown, group.words.size());
+        for (std::size_t i = 0; i < shown; ++i) {
             if (i > 0) {
                 xml.writeCharacters(QStringLiteral(", "));
             }
             xml.writeStartElement(QStringLiteral("code"));
-            writeBytes(xml, group[i]);
+            writeBytes(xml, group.words[i]);
             xml.writeEndElement();
         }
+        const bool cut = group.size > static_cast<std::int64_t>(shown);
+        xml.writeCharacters(QStringLiteral("%1(%2 words)")
+                                .arg(cut ? QStringLiteral(", \u2026 ") : QStringLiteral(" "))
+                                .arg(group.size));
         xml.writeEndElement();
     }
     xml.writeEndElement();
+    if (f.quality.collisions.groupsTotal > static_cast<std::int64_t>(groups.size())) {
+        xml.writeStartElement(QStringLiteral("p"));
+        xml.writeAttribute(QStringLiteral("class"), QStringLiteral("note"));
+        xml.writeCharacters(QStringLiteral("The largest %1 of %2 groups.")
+                                .arg(groups.size())
+                                .arg(f.quality.collisions.groupsTotal));
+        xml.writeEndElement();
+    }
 }
 
 void writeFunction(QXmlStreamWriter& xml, const FunctionReport& f, DeferredCharts& deferred,
@@ -629,18 +651,11 @@ void writeSpeed(QXmlStreamWriter& xml, const KeySpeedResult& speed, DeferredChar
     xml.writeEndElement(); // section
 }
 
-// Controls, C1 controls, direction overrides and non-characters are shown
-// as bytes: they would be invisible, reorder the text around them or make
-// the document ill-formed.
-bool shownAsText(std::uint32_t cp) {
-    return cp >= 0x20 && cp != 0x7f && !(cp >= 0x80 && cp <= 0x9f) &&
-           !(cp >= 0x202a && cp <= 0x202e) && !(cp >= 0x2066 && cp <= 0x2069) &&
-           !(cp >= 0xfdd0 && cp <= 0xfdef) && (cp & 0xfffeu) != 0xfffeu && cp != '\\';
-}
-
+// Appends the character at i when it is shown as it is, as every output of
+// the program shows it (text::shownAsIs).
 bool appendUtf8(std::string& out, std::string_view s, std::size_t& i) {
     const text::Utf8Char c = text::decodeUtf8(s, i);
-    if (c.length == 0 || !shownAsText(c.point)) {
+    if (!text::shownAsIs(c)) {
         return false;
     }
     out.append(s.substr(i, c.length));
@@ -677,7 +692,7 @@ std::vector<std::string> wordSegments(std::string_view bytes) {
         if (b == '\\') {
             segments.back() += "\\\\";
         } else {
-            text::appendEscapedByte(segments.back(), b, text::HexCase::Upper);
+            text::appendEscapedByte(segments.back(), b);
         }
         ++i;
         // Back to plain text when the next byte starts a character shown as is.
@@ -708,7 +723,7 @@ QByteArray reportPage(const ReportData& data, const std::vector<std::vector<QByt
     xml.writeAttribute(QStringLiteral("charset"), QStringLiteral("utf-8"));
     xml.writeStartElement(QStringLiteral("title"));
     xml.writeCharacters(QStringLiteral("Hash report: "));
-    writeBytes(xml, data.file.name.toStdString(), false);
+    writeBytes(xml, nameBytes(data.file.name), false);
     xml.writeEndElement();
     writeText(xml, "style", QLatin1String(kStyle));
     xml.writeEndElement(); // head

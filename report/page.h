@@ -21,7 +21,7 @@
 namespace hashdemo::report {
 
 struct FileFacts {
-    QString name;            // the display name of the word file
+    QString name; // the word file's display name, escaped as text::escapedBytes() writes it
     std::int64_t fields = 0; // lines, empty ones included
     std::size_t words = 0;
     std::size_t distinctWords = 0;
@@ -79,9 +79,10 @@ std::vector<QByteArray> functionCharts(const FunctionReport& f);
 QByteArray reportPage(const ReportData& data,
                       const std::vector<std::vector<QByteArray>>& drawn = {});
 
-// A word's bytes as XML-safe text: valid UTF-8 stays as it is (with & < > "
-// ' left for the XML writer to escape), every other byte and every control
-// or non-character is written as \xNN, and a backslash as \\, so that a
+// A word's bytes as XML-safe text, in the escaped form of every output
+// (text::escapedBytes()): valid UTF-8 stays as it is (with & < > " ' left for
+// the XML writer to escape), every other byte and every control or
+// non-character is written as \xhh, and a backslash as \\, so that a
 // reader tells them apart. The segments alternate: even ones are plain text,
 // odd ones escaped bytes to mark up.
 std::vector<std::string> wordSegments(std::string_view bytes);

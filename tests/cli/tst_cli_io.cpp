@@ -495,7 +495,7 @@ private slots:
                            QString::fromUtf8("\xc2\x9b"
                                              "2J"),
                            "NAME"}
-            << false << QByteArray("unknown function \"\\u009b2J\"");
+            << false << QByteArray("unknown function \"\\xc2\\x9b2J\"");
     }
     void controlBytesEscaped() {
         QFETCH(QStringList, arguments);
@@ -520,14 +520,15 @@ private slots:
         if (toOutput) {
             QCOMPARE(run.out.count("File name:"), 1);
             const ToolRun json = runTool(QStringList{"--format", "json"} + arguments);
+            // The name in the one escaped form, as the text shows it.
             QCOMPARE(QJsonDocument::fromJson(json.out).object()["file"].toString(),
-                     QFileInfo(name).fileName());
+                     QStringLiteral("a\\x1b[1mb\\x0ac\\x7f.txt"));
         }
     }
 
     // The escaping rules themselves, on the cases that tell a careless
     // decoder: overlong forms, surrogates, values past U+10FFFF and
-    // sequences cut short are invalid; a backslash stays as it is.
+    // sequences cut short are invalid; a backslash is doubled.
     void escaping_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QByteArray>("shown");
@@ -547,9 +548,9 @@ private slots:
                                                      "2J")
                                        << QByteArray("\\x9b2J");
         QTest::newRow("C0, DEL, C1")
-            << QByteArray("\t\x1b\x7f\xc2\x85") << QByteArray("\\x09\\x1b\\x7f\\u0085");
+            << QByteArray("\t\x1b\x7f\xc2\x85") << QByteArray("\\x09\\x1b\\x7f\\xc2\\x85");
         QTest::newRow("U+00A0 is no control") << QByteArray("\xc2\xa0") << QByteArray("\xc2\xa0");
-        QTest::newRow("backslash kept") << QByteArray("a\\b") << QByteArray("a\\b");
+        QTest::newRow("backslash doubled") << QByteArray("a\\b") << QByteArray("a\\\\b");
     }
     void escaping() {
         QFETCH(QByteArray, bytes);
@@ -557,6 +558,79 @@ private slots:
         const std::string got =
             shownText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
         QCOMPARE(QByteArray::fromStdString(got), shown);
+    }
+
+    // One escaped form in every output, of the file name and of the words:
+    // a word "\x1bab" (six bytes, a backslash first) and ESC "ab" must not
+    // print alike, nor a byte of the name be escaped twice. The file
+    // "n ESC FF \ .txt" holds two anagram pairs under Additive: "\x1bab" and
+    // "ab\x1b" as text, ESC "ab" and "ab" ESC as bytes.
+    void oneEscapeEverywhere_data() {
+        QTest::addColumn<QString>("options");
+        QTest::newRow("text") << QStringLiteral("--quality");
+        QTest::newRow("json") << QStringLiteral("--quality --format json");
+        QTest::newRow("csv") << QStringLiteral("--format csv");
+        QTest::newRow("report") << QStringLiteral("--report page.html");
+    }
+    void oneEscapeEverywhere() {
+        QFETCH(QString, options);
+        QTemporaryDir here;
+        QVERIFY(here.isValid());
+        const QByteArray name = QFile::encodeName(here.path()) + "/n\x1b\xff\\.txt";
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        const QByteArray words("\\x1bab\nab\\x1b\n\x1b"
+                               "ab\nab\x1b\n");
+        QCOMPARE(::write(fd, words.constData(), std::size_t(words.size())), ssize_t(words.size()));
+        ::close(fd);
+        Start start;
+        start.workingDir = here.path();
+        start.script =
+            QStringLiteral("exec \"$0\" -f additive %1 \"$(printf 'n\\033\\377\\\\.txt')\"")
+                .arg(options);
+        const ToolRun run = runTool(start);
+        QCOMPARE(run.exitCode, 0);
+        const QString shownName = QStringLiteral("n\\x1b\\xff\\\\.txt");
+        const QStringList literal{QStringLiteral("\\\\x1bab"), QStringLiteral("ab\\\\x1b")};
+        const QStringList escape{QStringLiteral("\\x1bab"), QStringLiteral("ab\\x1b")};
+        for (const char c : run.out) {
+            QVERIFY2(c == '\n' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f),
+                     run.out.constData());
+        }
+        if (options == "--quality") {
+            QCOMPARE(fieldOf(run.out, "File name"), shownName);
+            const QString text = QString::fromUtf8(run.out);
+            QVERIFY2(text.contains("\"" + literal.join("\"  \"") + "\"  (2 words)"), run.out);
+            QVERIFY2(text.contains("\"" + escape.join("\"  \"") + "\"  (2 words)"), run.out);
+        } else if (options.contains("json")) {
+            const QJsonObject o = QJsonDocument::fromJson(run.out).object();
+            QCOMPARE(o["file"].toString(), shownName);
+            QStringList groups;
+            for (const QJsonValue& g :
+                 o["results"][0]["quality"]["collisions"]["groups"].toArray()) {
+                groups << g.toVariant().toStringList().join('|');
+            }
+            QCOMPARE(groups, (QStringList{literal.join('|'), escape.join('|')}));
+        } else if (options.contains("csv")) {
+            const QList<QByteArray> lines = run.out.split('\n');
+            QVERIFY(lines.size() >= 2);
+            QCOMPARE(QString::fromUtf8(lines[1].left(lines[1].indexOf(','))), shownName);
+        } else {
+            QFile page(here.filePath(QStringLiteral("page.html")));
+            QVERIFY(page.open(QIODevice::ReadOnly));
+            const QByteArray html = page.readAll();
+            // The name's bytes escaped once, as a word's, in the heading and the title.
+            QVERIFY2(html.contains("n<span class=\"byte\">\\x1b\\xff\\\\</span>.txt"), html);
+            QVERIFY(html.contains("<title>Hash report: n\\x1b\\xff\\\\.txt</title>"));
+            QVERIFY(!html.contains("\\\\xff"));
+            for (const QString& w : literal + escape) {
+                const QByteArray marked =
+                    w.toUtf8()
+                        .replace("\\\\", "<span class=\"byte\">\\\\</span>")
+                        .replace("\\x1b", "<span class=\"byte\">\\x1b</span>");
+                QVERIFY2(html.contains("<code>" + marked + "</code>"), qPrintable(w));
+            }
+        }
     }
 
     void usage_data() {

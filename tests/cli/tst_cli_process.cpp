@@ -20,6 +20,8 @@
 #include <cstring>
 #include <map>
 
+#include <unistd.h>
+
 using namespace hashdemo;
 using namespace hashdemo::cli;
 using hashdemo::test::ToolRun;
@@ -58,6 +60,8 @@ private slots:
     void noWord();
     void exitStatus_data();
     void exitStatus();
+    void options_data();
+    void options();
 
 private:
     QString fixture(const char* name) const { return dir_.path(name); }
@@ -75,6 +79,11 @@ void TestCliProcess::initTestCase() {
     QVERIFY(dir_.write("binary.bin", test::kBinaryBytes));
     QVERIFY(dir_.write("name,with \"quotes\".txt", "x\n"));
     QVERIFY(dir_.mkdir("folder"));
+    // A word file under three names: itself, a hard link, a symbolic link.
+    QVERIFY(dir_.write("own.txt", test::kAnagramBytes));
+    QVERIFY(::link(QFile::encodeName(fixture("own.txt")).constData(),
+                   QFile::encodeName(fixture("own-hard.txt")).constData()) == 0);
+    QVERIFY(QFile::link(fixture("own.txt"), fixture("own-soft.txt")));
 }
 
 void TestCliProcess::windowTexts_data() {
@@ -486,6 +495,103 @@ void TestCliProcess::exitStatus() {
     for (const QString& piece : errorHas) {
         QVERIFY2(line.contains(piece), qPrintable(line + " lacks " + piece));
     }
+}
+
+void TestCliProcess::options_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("has"); // pieces of stdout on success, of the stderr line if not
+
+    const QString words = fixture("anagrams.txt");
+    const QString own = fixture("own.txt");
+    const QString page = fixture("page.html");
+    const auto code = [&](const char* value) { return QStringList{"-f", value, words}; };
+    // Type codes: decimal, an optional leading '-', leading zeros allowed,
+    // signed 32 bits; nothing else.
+    QTest::newRow("code 8") << code("8") << 0 << QStringList{"Function: Murmur (code 8)"};
+    QTest::newRow("code 08, leading zero")
+        << code("08") << 0 << QStringList{"Function: Murmur (code 8)"};
+    QTest::newRow("code -08") << code("-08") << 0 << QStringList{"(code -8)"};
+    QTest::newRow("largest code") << code("2147483647") << 0 << QStringList{"(code 2147483647)"};
+    QTest::newRow("smallest code") << code("-2147483648") << 0 << QStringList{"(code -2147483648)"};
+    QTest::newRow("code with a space before")
+        << code(" 8") << 2 << QStringList{"unknown function \" 8\""};
+    QTest::newRow("code with a space after")
+        << code("8 ") << 2 << QStringList{"unknown function \"8 \""};
+    QTest::newRow("code with a plus") << code("+8") << 2 << QStringList{"unknown function \"+8\""};
+    QTest::newRow("lone minus") << code("-") << 2 << QStringList{"unknown function \"-\""};
+    QTest::newRow("code one past 32 bits")
+        << code("2147483648") << 2 << QStringList{"type code 2147483648", "signed 32 bits"};
+    QTest::newRow("code one below 32 bits")
+        << code("-2147483649") << 2 << QStringList{"type code -2147483649", "signed 32 bits"};
+    QTest::newRow("code 99999999999")
+        << code("99999999999") << 2 << QStringList{"type code 99999999999", "signed 32 bits"};
+    QTest::newRow("empty function") << code("") << 2 << QStringList{"an empty item"};
+    QTest::newRow("the last -f counts")
+        << QStringList{"-f", "sdbm", "-f", "murmur", words} << 0 << QStringList{"(code 8)"};
+    QTest::newRow("the last --format counts")
+        << QStringList{"--format", "json", "--format", "csv", words} << 0
+        << QStringList{"file,function,code,words"};
+    QTest::newRow("help: codes and repeated options")
+        << QStringList{"--help"} << 0
+        << QStringList{"signed 32 bits", "no + and no spaces", "leading zeros allowed",
+                       "last value", "OUT (- for standard output)"};
+    // The report.
+    QTest::newRow("report with --format")
+        << QStringList{"--report", page, "--format", "json", words} << 2
+        << QStringList{"--report excludes --format"};
+    QTest::newRow("report with --quality") << QStringList{"--report", page, "--quality", words} << 2
+                                           << QStringList{"--report excludes --quality"};
+    QTest::newRow("report to an empty path")
+        << QStringList{"--report", "", words} << 2 << QStringList{"the report's path is empty"};
+    QTest::newRow("report without its output")
+        << QStringList{"--report", words} << 2
+        << QStringList{"no word file given",
+                       "--report takes the page's path and then the word file"};
+    QTest::newRow("report over its word file")
+        << QStringList{"--report", own, own} << 2 << QStringList{"is the word file", "replaced"};
+    QTest::newRow("report over a hard link of it")
+        << QStringList{"--report", fixture("own-hard.txt"), own} << 2
+        << QStringList{"is the word file"};
+    QTest::newRow("report over a symbolic link to it")
+        << QStringList{"--report", fixture("own-soft.txt"), own} << 2
+        << QStringList{"is the word file"};
+    QTest::newRow("report from a symbolic link over the file")
+        << QStringList{"--report", own, fixture("own-soft.txt")} << 2
+        << QStringList{"is the word file"};
+    QTest::newRow("report to standard output")
+        << QStringList{"--report", "-", "-f", "murmur", words} << 0
+        << QStringList{"<!DOCTYPE html>", "Murmur (code 8)"};
+}
+
+void TestCliProcess::options() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QStringList, has);
+
+    const ToolRun run = test::runTool(arguments);
+    QCOMPARE(run.exitCode, status);
+    // The report's graphical application may add a line of its own.
+    QByteArrayList lines = run.err.split('\n');
+    lines.removeIf(
+        [](const QByteArray& l) { return l.isEmpty() || l.startsWith("QStandardPaths"); });
+    // The help's lines joined, as they wrap.
+    const QString text = QString::fromUtf8(status == 0 ? run.out : run.err).simplified();
+    for (const QString& piece : has) {
+        QVERIFY2(text.contains(piece), qPrintable(text));
+    }
+    if (status == 0) {
+        QCOMPARE(lines, QByteArrayList{});
+        return;
+    }
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(lines.size(), 1);
+    QVERIFY(lines[0].startsWith("hashdemo-cli: "));
+    // A refused report writes nothing: the word file keeps its words.
+    QFile own(fixture("own.txt"));
+    QVERIFY(own.open(QIODevice::ReadOnly));
+    QCOMPARE(own.readAll(), test::kAnagramBytes);
+    QVERIFY(!QFile::exists(fixture("page.html")));
 }
 
 QTEST_GUILESS_MAIN(TestCliProcess)

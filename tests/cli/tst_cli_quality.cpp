@@ -9,7 +9,9 @@
 //   "FF 01"/"01 FF" 258 (neither valid UTF-8), "é"/"A9 C3" 366.
 
 #include "cli/batch_command.h"
+#include "cli/quality_output.h"
 #include "hash/hash_functions.h"
+#include "quality/analyses.h"
 #include "tests/support/batch_in_process.h"
 
 #include <QFile>
@@ -98,6 +100,37 @@ QByteArray tableWords() {
     return bytes;
 }
 
+// Under Additive: "ab"/"ba" (197); 700 three-letter words of one byte
+// sum (303); "zz", "{y", "y{" (246); then ten more pairs "ac"/"ca" to
+// "al"/"la". Thirteen groups; shown: the 700, the three, then eight pairs
+// by their first word, "ab" to "ai".
+QByteArray largeGroups() {
+    QByteArray bytes("ab\nba\n");
+    int n = 0;
+    for (char a = 'A'; a <= 'z' && n < 700; ++a) {
+        for (char b = 'A'; b <= 'z' && n < 700; ++b) {
+            const int c = 300 - a - b;
+            if (c >= 'A' && c <= 'z' && a != '\\' && b != '\\' && c != '\\') {
+                const char word[] = {a, b, static_cast<char>(c), '\n'};
+                bytes.append(word, sizeof word);
+                ++n;
+            }
+        }
+    }
+    bytes += "zz\n{y\ny{\n";
+    for (char c = 'c'; c <= 'l'; ++c) {
+        const char pair[] = {'a', c, '\n', c, 'a', '\n'};
+        bytes.append(pair, sizeof pair);
+    }
+    return bytes;
+}
+
+// The first `count` of the 700 words, as largeGroups() lists them.
+QStringList firstOfTheSeven(int count) {
+    QStringList words = QString::fromLatin1(largeGroups()).split('\n').mid(2, 700);
+    return words.mid(0, count);
+}
+
 } // namespace
 
 class TestCliQuality : public QObject {
@@ -112,6 +145,9 @@ private slots:
     void tableJson();
     void tableText();
     void tableCsvAndComparison();
+    void largeGroupsText();
+    void largeGroupsJson();
+    void zeroByteKeysStaySmall();
     void csvColumns_data();
     void csvColumns();
     void comparisonVerdicts();
@@ -130,7 +166,8 @@ void TestCliQuality::initTestCase() {
     QVERIFY(dir_.isValid());
     for (const auto& [name, bytes] : {std::pair{"pairs.txt", kPairs},
                                       {"one.txt", QByteArray("only\n")},
-                                      {"table.txt", tableWords()}}) {
+                                      {"table.txt", tableWords()},
+                                      {"large.txt", largeGroups()}}) {
         QFile file(fixture(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(bytes), QByteArray(bytes).size());
@@ -149,7 +186,8 @@ void TestCliQuality::jsonNames() {
     QCOMPARE(q["distinct_words"].toInt(), 10);
 
     const QJsonObject c = q["collisions"].toObject();
-    QCOMPARE(keys(c), names({"observed", "expected", "p", "log2_p", "verdict", "groups"}));
+    QCOMPARE(keys(c), names({"observed", "expected", "p", "log2_p", "verdict", "groups",
+                             "group_sizes", "groups_total"}));
     QCOMPARE(c["observed"].toInt(), 5);
     QCOMPARE(c["verdict"].toString(), "fail");
 
@@ -259,13 +297,95 @@ void TestCliQuality::textSections() {
         QVERIFY2(text.contains(QLatin1String(heading)), heading);
     }
     QVERIFY(text.contains("Distinct words tested:  10\nObserved:  5\n"));
-    QVERIFY(text.contains("Shared value 1:  \"ab\"  \"ba\"\n"));
-    QVERIFY(text.contains("Shared value 3:  \"a\\x1b\"  \"\\x1ba\"\n"));
-    QVERIFY(text.contains(QString::fromUtf8("Shared value 5:  \"\xc3\xa9\"  \"\\xa9\\xc3\"\n")));
+    QVERIFY(text.contains("Shared value 1:  \"ab\"  \"ba\"  (2 words)\n"));
+    QVERIFY(text.contains("Shared value 3:  \"a\\x1b\"  \"\\x1ba\"  (2 words)\n"));
+    QVERIFY(text.contains(
+        QString::fromUtf8("Shared value 5:  \"\xc3\xa9\"  \"\\xa9\\xc3\"  (2 words)\n")));
     QVERIFY(!text.contains("Shared value 6"));
-    // Every test but the descriptive one ends with its verdict.
+    // All five groups are shown: no line says how many there are.
+    QVERIFY(!text.contains("Shared values shown"));
+    // Every test but the descriptive last one ends with its verdict.
     QCOMPARE(text.count("\nVerdict:  "), 5);
     QCOMPARE(text.count("\nlog2 p:  "), 2);
+}
+
+void TestCliQuality::largeGroupsText() {
+    const BatchRun o = runInProcess({"-f", "additive", "--quality", fixture("large.txt")});
+    QCOMPARE(o.exitCode, 0);
+    QStringList twenty;
+    for (const QString& w : firstOfTheSeven(20)) {
+        twenty << '"' + w + '"';
+    }
+    const QString text = QString::fromUtf8(o.out);
+    // Twenty words, not 21 nor 100, then the full count.
+    QVERIFY2(text.contains("Shared value 1:  " + twenty.join("  ") + "  ... (700 words)\n"),
+             o.out.constData());
+    QVERIFY(text.contains("Shared value 2:  \"zz\"  \"{y\"  \"y{\"  (3 words)\n"));
+    QVERIFY(text.contains("Shared value 3:  \"ab\"  \"ba\"  (2 words)\n"));
+    QVERIFY(text.contains("Shared value 10:  \"ai\"  \"ia\"  (2 words)\n"));
+    QVERIFY(!text.contains("Shared value 11"));
+    QVERIFY(text.contains("Shared values shown:  10 of 13 groups\n"));
+}
+
+void TestCliQuality::largeGroupsJson() {
+    const BatchRun o =
+        runInProcess({"-f", "additive", "--format", "json", "--quality", fixture("large.txt")});
+    QCOMPARE(o.exitCode, 0);
+    const QJsonObject c = QJsonDocument::fromJson(o.out)
+                              .object()["results"]
+                              .toArray()
+                              .at(0)
+                              .toObject()["quality"]
+                              .toObject()["collisions"]
+                              .toObject();
+    const QJsonArray groups = c["groups"].toArray();
+    QCOMPARE(groups.size(), 10);
+    // The first 100 words of the 700, in list order.
+    QStringList first;
+    for (const QJsonValue& w : groups.at(0).toArray()) {
+        first << w.toString();
+    }
+    QCOMPARE(first, firstOfTheSeven(100));
+    QCOMPARE(groups.at(1).toArray().size(), 3);
+    QCOMPARE(groups.at(2).toArray().at(0).toString(), QStringLiteral("ab"));
+    QList<qint64> sizes;
+    for (const QJsonValue& v : c["group_sizes"].toArray()) {
+        sizes << v.toInteger();
+    }
+    QCOMPARE(sizes, (QList<qint64>{700, 3, 2, 2, 2, 2, 2, 2, 2, 2}));
+    QCOMPARE(c["groups_total"].toInteger(), 13);
+    QCOMPARE(c["observed"].toInteger(), 699 + 2 + 11);
+}
+
+void TestCliQuality::zeroByteKeysStaySmall() {
+    // Keys of 1 to 16,384 zero bytes all hash to 0 under SDBM: one group of
+    // 16,384 words, 134 MB of them. The collisions' JSON keeps 100 of them
+    // and the count.
+    std::vector<std::string> keys;
+    for (std::size_t n = 1; n <= 16384; ++n) {
+        keys.emplace_back(n, '\0');
+    }
+    const std::vector<std::string_view> distinct(keys.begin(), keys.end());
+    std::vector<std::uint32_t> hashes;
+    for (const std::string_view k : distinct) {
+        hashes.push_back(static_cast<std::uint32_t>(hashSdbm(k)));
+    }
+    std::vector<std::uint32_t> sorted = hashes;
+    std::sort(sorted.begin(), sorted.end());
+    quality::QualityResult q;
+    q.distinctWords = distinct.size();
+    const quality::detail::SharedGroups groups =
+        quality::detail::sharedGroups(distinct, hashes, sorted);
+    q.collisions.groups = groups.kept;
+    q.collisions.groupsTotal = groups.total;
+    const QByteArray json = QJsonDocument(qualityJson(q)).toJson();
+    QVERIFY2(json.size() < 1000 * 1000, QByteArray::number(json.size()).constData());
+    const QJsonObject c = QJsonDocument::fromJson(json).object()["collisions"].toObject();
+    QCOMPARE(c["group_sizes"].toArray(), (QJsonArray{16384}));
+    QCOMPARE(c["groups_total"].toInteger(), 1);
+    const QJsonArray words = c["groups"].toArray().at(0).toArray();
+    QCOMPARE(words.size(), 100);
+    QCOMPARE(words.at(99).toString(), QString("\\x00").repeated(100));
 }
 
 void TestCliQuality::tableJson() {

@@ -23,6 +23,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include <charconv>
@@ -103,6 +104,7 @@ private slots:
     void pageHoldsEveryFunction();
     void summaryEqualsJson();
     void hostileWordsStayText();
+    void groupsLargestFirst();
     void unwritableOutput_data();
     void unwritableOutput();
     void browserRendersThePage();
@@ -285,9 +287,98 @@ void TestReportCli::hostileWordsStayText() {
          {QStringLiteral("<script>alert(1)</script>"), QStringLiteral("<script>alert(1)</scritp>"),
           QStringLiteral("a&b"), QStringLiteral("b&a"), QStringLiteral("\"q'"),
           QStringLiteral("'q\""), QStringLiteral("x\\x00y"), QStringLiteral("y\\x00x"),
-          QStringLiteral("\\xFF\\xFE"), QStringLiteral("\\xFE\\xFF")}) {
+          QStringLiteral("\\xff\\xfe"), QStringLiteral("\\xfe\\xff")}) {
         QVERIFY2(page.code.contains(word), qPrintable(word));
     }
+}
+
+namespace {
+
+// Under Additive: "ab"/"ba"; 700 three-letter words of one byte sum; "zz",
+// "{y", "y{"; then ten more pairs "ac"/"ca" to "al"/"la": thirteen groups.
+QByteArray largeGroups() {
+    QByteArray bytes("ab\nba\n");
+    int n = 0;
+    for (char a = 'A'; a <= 'z' && n < 700; ++a) {
+        for (char b = 'A'; b <= 'z' && n < 700; ++b) {
+            const int c = 300 - a - b;
+            if (c >= 'A' && c <= 'z' && a != '\\' && b != '\\' && c != '\\') {
+                const char word[] = {a, b, static_cast<char>(c), '\n'};
+                bytes.append(word, sizeof word);
+                ++n;
+            }
+        }
+    }
+    bytes += "zz\n{y\ny{\n";
+    for (char c = 'c'; c <= 'l'; ++c) {
+        const char pair[] = {'a', c, '\n', c, 'a', '\n'};
+        bytes.append(pair, sizeof pair);
+    }
+    return bytes;
+}
+
+// The collision words' section: each item's text and number of words, and
+// the note under the list.
+struct GroupsSection {
+    QStringList items;
+    QList<int> codes;
+    QString note;
+};
+
+GroupsSection groupsSection(const QByteArray& page) {
+    GroupsSection section;
+    QXmlStreamReader xml(page);
+    bool inside = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement()) {
+            continue;
+        }
+        if (xml.name() == QLatin1String("h3")) {
+            inside = xml.readElementText() == QLatin1String("Words behind the worst collisions");
+        } else if (inside && xml.name() == QLatin1String("li")) {
+            int codes = 0;
+            QString text;
+            for (int depth = 1; depth > 0 && !xml.atEnd();) {
+                xml.readNext();
+                depth += xml.isStartElement() ? 1 : xml.isEndElement() ? -1 : 0;
+                codes += xml.isStartElement() && xml.name() == QLatin1String("code") ? 1 : 0;
+                text += xml.isCharacters() ? xml.text().toString() : QString();
+            }
+            section.items << text;
+            section.codes << codes;
+        } else if (inside && xml.name() == QLatin1String("p")) {
+            section.note = xml.readElementText();
+            inside = false;
+        }
+    }
+    return section;
+}
+
+} // namespace
+
+void TestReportCli::groupsLargestFirst() {
+    const QString words = dir_.filePath(QStringLiteral("large.txt"));
+    QFile file(words);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write(largeGroups()) == largeGroups().size());
+    file.close();
+    const QString out = dir_.filePath(QStringLiteral("large.html"));
+    const ToolRun run = runTool(
+        {QStringLiteral("--report"), out, QStringLiteral("-f"), QStringLiteral("additive"), words});
+    QCOMPARE(run.exitCode, 0);
+    QFile page(out);
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    const GroupsSection section = groupsSection(page.readAll());
+    // Largest first, twenty words of the 700 with its count, ten groups.
+    QCOMPARE(section.codes, (QList<int>{20, 3, 2, 2, 2, 2, 2, 2, 2, 2}));
+    QVERIFY2(section.items[0].endsWith(QString::fromUtf8(", \xe2\x80\xa6 (700 words)")),
+             qPrintable(section.items[0]));
+    QVERIFY2(section.items[1].endsWith(QStringLiteral("zz, {y, y{ (3 words)")),
+             qPrintable(section.items[1]));
+    QVERIFY2(section.items[2].endsWith(QStringLiteral("ab, ba (2 words)")),
+             qPrintable(section.items[2]));
+    QVERIFY2(section.note.contains(QStringLiteral("10 of 13 groups")), qPrintable(section.note));
 }
 
 void TestReportCli::unwritableOutput_data() {

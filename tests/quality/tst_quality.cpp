@@ -193,6 +193,8 @@ private slots:
     void collisions();
     void firstTenGroups();
     void groupWordsFarDownTheList();
+    void groupSizesAndOrder();
+    void largestGroupsFarDownTheList();
     void widthRows_data();
     void widthRows();
     void widthSummary();
@@ -530,11 +532,16 @@ void tst_Quality::collisions_data() {
     // The differences 33, 1, 33, -63 weigh 65599^3, ^2, ^1, ^0: 0 modulo 2^32.
     QTest::newRow("SDBM: AaA~ and bbb?") << QList<QByteArray>{"q", "AaA~", "bbb?"} << Fn{hashSdbm}
                                          << qint64(1) << QList<QByteArray>{"AaA~|bbb?"} << "fail";
-    // zz and {y hash to 246, ab, ba and c` to 197: groups follow their first
-    // word, not their hash value.
-    QTest::newRow("Additive: groups by first word")
+    // zz and {y hash to 246, ab, ba and c` to 197: the larger group first,
+    // though its first word comes later and its value is smaller.
+    QTest::newRow("Additive: larger group first")
         << QList<QByteArray>{"zz", "ab", "{y", "ba", "c`"} << Fn{hashAdditive} << qint64(3)
-        << QList<QByteArray>{"zz|{y", "ab|ba|c`"} << "fail";
+        << QList<QByteArray>{"ab|ba|c`", "zz|{y"} << "fail";
+    // Two groups of two: the one whose first word comes first, though its
+    // value (246) is the larger.
+    QTest::newRow("Additive: same size by first word")
+        << QList<QByteArray>{"zz", "ab", "{y", "ba"} << Fn{hashAdditive} << qint64(2)
+        << QList<QByteArray>{"zz|{y", "ab|ba"} << "fail";
     QTest::newRow("no shared value") << QList<QByteArray>{"a", "b", "c"} << Fn{identityHash}
                                      << qint64(0) << QList<QByteArray>{} << "pass";
 }
@@ -550,9 +557,10 @@ void tst_Quality::collisions() {
     const CollisionQuality c = list.analyse(fn.fn).collisions;
     QCOMPARE(c.observed, observed);
     QList<QByteArray> got;
-    for (const auto& group : c.groups) {
+    for (const CollisionGroup& group : c.groups) {
+        QCOMPARE(group.size, static_cast<std::int64_t>(group.words.size()));
         QByteArrayList joined;
-        for (const std::string& w : group) {
+        for (const std::string& w : group.words) {
             joined << QByteArray::fromStdString(w);
         }
         got << joined.join('|');
@@ -587,39 +595,139 @@ void tst_Quality::firstTenGroups() {
     const Words list(std::move(words));
     const CollisionQuality c = list.analyse(hashAdditive).collisions;
     QCOMPARE(c.observed, std::int64_t{11});
+    QCOMPARE(c.groupsTotal, std::int64_t{11});
     QCOMPARE(c.groups.size(), std::size_t{10});
-    QCOMPARE(c.groups.front(), (std::vector<std::string>{"al", "la"}));
-    QCOMPARE(c.groups.back(), (std::vector<std::string>{"ac", "ca"}));
+    QCOMPARE(c.groups.front().words, (std::vector<std::string>{"al", "la"}));
+    QCOMPARE(c.groups.back().words, (std::vector<std::string>{"ac", "ca"}));
+}
+
+// "g<k>-<i>" hashes to k, any other word to 2^20 plus the number after its
+// first byte: groups of chosen sizes among words that share nothing.
+std::int32_t groupedHash(std::string_view s) {
+    if (s.empty()) {
+        return -1;
+    }
+    const std::string_view digits = s.substr(1, s[0] == 'g' ? s.find('-') - 1 : s.npos);
+    const auto v = static_cast<std::uint32_t>(decimalHash(digits));
+    return static_cast<std::int32_t>(s[0] == 'g' ? v : v + (1u << 20));
+}
+
+std::string groupWord(int group, int i) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "g%d-%d", group, i);
+    return buf;
+}
+
+std::vector<std::string> groupWords(int group, int first, int count) {
+    std::vector<std::string> words;
+    for (int i = first; i < first + count; ++i) {
+        words.push_back(groupWord(group, i));
+    }
+    return words;
 }
 
 void tst_Quality::groupWordsFarDownTheList() {
-    // The eleven anagram pairs as above, then 300,000 words of 8 bytes (sums
-    // of at least 'x' + 7 * '0' = 456, far from the pairs' 195..205), with
-    // more words of two kept groups among and after them: "bk" sums to 205
-    // as "al" does, "cj" too, "bb" to 196 as "ac". They join their groups in
-    // list order, however far down the list they come.
+    // Eleven pairs g1 to g11 under groupedHash, their first words listed
+    // from g11 down to g1, the second words after them all, then 300,000
+    // words that share nothing, with more words of two groups among and
+    // after them: g11-2 in the middle, g2-2 and g11-3 at the end. They join
+    // their groups in list order, however far down the list they come.
     std::vector<std::string> words;
-    for (char c = 'l'; c >= 'b'; --c) {
-        words.push_back(std::string{'a', c});
+    for (int g = 11; g >= 1; --g) {
+        words.push_back(groupWord(g, 0));
     }
-    for (char c = 'b'; c <= 'l'; ++c) {
-        words.push_back(std::string{c, 'a'});
+    for (int g = 1; g <= 11; ++g) {
+        words.push_back(groupWord(g, 1));
     }
     char filler[16];
     for (int i = 0; i < 300000; ++i) {
         if (i == 150000) {
-            words.emplace_back("bk");
+            words.push_back(groupWord(11, 2));
         }
         std::snprintf(filler, sizeof filler, "x%07d", i);
         words.emplace_back(filler);
     }
-    words.emplace_back("bb");
-    words.emplace_back("cj");
+    words.push_back(groupWord(2, 2));
+    words.push_back(groupWord(11, 3));
     const Words list(std::move(words));
-    const CollisionQuality c = list.analyse(hashAdditive).collisions;
+    const CollisionQuality c = list.analyse(groupedHash).collisions;
+    // Largest first: g11's group of four, g2's of three, then eight of the
+    // nine pairs left by their first word, g10 down to g3 (g1's is the
+    // ninth).
     QCOMPARE(c.groups.size(), std::size_t{10});
-    QCOMPARE(c.groups.front(), (std::vector<std::string>{"al", "la", "bk", "cj"}));
-    QCOMPARE(c.groups.back(), (std::vector<std::string>{"ac", "ca", "bb"}));
+    QCOMPARE(c.groups[0].words, groupWords(11, 0, 4));
+    QCOMPARE(c.groups[1].words, groupWords(2, 0, 3));
+    QCOMPARE(c.groups[2].words, groupWords(10, 0, 2));
+    QCOMPARE(c.groups.back().words, groupWords(3, 0, 2));
+    QCOMPARE(c.groupsTotal, std::int64_t{11});
+}
+
+void tst_Quality::groupSizesAndOrder() {
+    // In list order: a pair (g1), three words (g2), 700 words (g3), three
+    // more (g4). Kept: the 700 first though their first word is the fifth,
+    // then the two groups of three in the order of their first word, then
+    // the pair; of the 700 the first 100 in list order, with the full size.
+    std::vector<std::string> words;
+    for (const auto& [group, count] : {std::pair{1, 2}, {2, 3}, {3, 700}, {4, 3}}) {
+        const std::vector<std::string> more = groupWords(group, 0, count);
+        words.insert(words.end(), more.begin(), more.end());
+    }
+    const Words list(std::move(words));
+    const CollisionQuality c = list.analyse(groupedHash).collisions;
+    QCOMPARE(c.groupsTotal, std::int64_t{4});
+    QCOMPARE(c.observed, std::int64_t{1 + 2 + 699 + 2});
+    std::vector<std::int64_t> sizes;
+    for (const CollisionGroup& g : c.groups) {
+        sizes.push_back(g.size);
+    }
+    QCOMPARE(sizes, (std::vector<std::int64_t>{700, 3, 3, 2}));
+    QCOMPARE(c.groups[0].words, groupWords(3, 0, 100));
+    QCOMPARE(c.groups[1].words, groupWords(2, 0, 3));
+    QCOMPARE(c.groups[2].words, groupWords(4, 0, 3));
+    QCOMPARE(c.groups[3].words, groupWords(1, 0, 2));
+}
+
+void tst_Quality::largestGroupsFarDownTheList() {
+    // 300,000 words that share nothing, many chunks of the search; among
+    // them g5's 700 words spread evenly, g6's 150 words at the end, and the
+    // first words of twelve pairs g10 to g21 spread from the last pair to the
+    // first, their second words at the end. Kept: g5 and g6 with their first
+    // 100 words in list order, then the eight pairs whose first words come
+    // first: g21 down to g14.
+    std::vector<std::string> words;
+    int g5 = 0;
+    int pair = 21;
+    for (int i = 0; i < 300000; ++i) {
+        if (i % 428 == 0 && g5 < 700) {
+            words.push_back(groupWord(5, g5++));
+        }
+        if (i % 25000 == 12345 && pair >= 10) {
+            words.push_back(groupWord(pair--, 0));
+        }
+        char filler[16];
+        std::snprintf(filler, sizeof filler, "x%d", i);
+        words.emplace_back(filler);
+    }
+    for (int p = 10; p <= 21; ++p) {
+        words.push_back(groupWord(p, 1));
+    }
+    const std::vector<std::string> g6 = groupWords(6, 0, 150);
+    words.insert(words.end(), g6.begin(), g6.end());
+    QCOMPARE(g5, 700);
+    QCOMPARE(pair, 9);
+    const Words list(std::move(words));
+    const CollisionQuality c = list.analyse(groupedHash).collisions;
+    QCOMPARE(c.groupsTotal, std::int64_t{14});
+    QCOMPARE(c.groups.size(), std::size_t{10});
+    QCOMPARE(c.groups[0].size, std::int64_t{700});
+    QCOMPARE(c.groups[0].words, groupWords(5, 0, 100));
+    QCOMPARE(c.groups[1].size, std::int64_t{150});
+    QCOMPARE(c.groups[1].words, groupWords(6, 0, 100));
+    for (std::size_t k = 2; k < 10; ++k) {
+        const int p = 21 - static_cast<int>(k - 2);
+        QCOMPARE(c.groups[k].size, std::int64_t{2});
+        QCOMPARE(c.groups[k].words, (std::vector<std::string>{groupWord(p, 0), groupWord(p, 1)}));
+    }
 }
 
 void tst_Quality::widthRows_data() {

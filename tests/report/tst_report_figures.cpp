@@ -131,17 +131,17 @@ void TestReportFigures::wordSegments_data() {
     // Markup characters stay text: the XML writer escapes them.
     QTest::newRow("markup") << QByteArray("<script>&\"'") << S{"<script>&\"'"};
     QTest::newRow("NUL inside") << QByteArray("a\0b", 3) << S{"a", "\\x00", "b"};
-    QTest::newRow("tab and DEL") << QByteArray("\t\x7f") << S{"", "\\x09\\x7F"};
+    QTest::newRow("tab and DEL") << QByteArray("\t\x7f") << S{"", "\\x09\\x7f"};
     QTest::newRow("valid two bytes") << QByteArray("caf\xc3\xa9") << S{"caf\xc3\xa9"};
     QTest::newRow("valid four bytes") << QByteArray("\xf0\x9f\x98\x80") << S{"\xf0\x9f\x98\x80"};
-    QTest::newRow("lone byte FF") << QByteArray("\xff") << S{"", "\\xFF"};
-    QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << S{"", "\\xC0\\xAF"};
-    QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80z") << S{"", "\\xED\\xA0\\x80", "z"};
-    QTest::newRow("cut short") << QByteArray("x\xe2\x82") << S{"x", "\\xE2\\x82"};
-    QTest::newRow("C1 control") << QByteArray("\xc2\x85") << S{"", "\\xC2\\x85"};
+    QTest::newRow("lone byte FF") << QByteArray("\xff") << S{"", "\\xff"};
+    QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << S{"", "\\xc0\\xaf"};
+    QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80z") << S{"", "\\xed\\xa0\\x80", "z"};
+    QTest::newRow("cut short") << QByteArray("x\xe2\x82") << S{"x", "\\xe2\\x82"};
+    QTest::newRow("C1 control") << QByteArray("\xc2\x85") << S{"", "\\xc2\\x85"};
     QTest::newRow("right-to-left override")
-        << QByteArray("a\xe2\x80\xae") << S{"a", "\\xE2\\x80\\xAE"};
-    QTest::newRow("non-character FFFE") << QByteArray("\xef\xbf\xbe") << S{"", "\\xEF\\xBF\\xBE"};
+        << QByteArray("a\xe2\x80\xae") << S{"a", "\\xe2\\x80\\xae"};
+    QTest::newRow("non-character FFFE") << QByteArray("\xef\xbf\xbe") << S{"", "\\xef\\xbf\\xbe"};
     // A backslash is escaped too, so that "\x41" in a word reads apart from
     // an escaped byte.
     QTest::newRow("backslash") << QByteArray("\\x41") << S{"", "\\\\", "x41"};

@@ -183,10 +183,10 @@ void TestReportPage::hostileWordsAreText_data() {
         << QByteArray("]]><x") << QStringLiteral("]]><x") << QStringList{};
     QTest::newRow("NUL") << QByteArray("a\0b", 3) << QStringLiteral("a\\x00b")
                          << QStringList{QStringLiteral("\\x00")};
-    QTest::newRow("invalid UTF-8") << QByteArray("\xff\xfe<") << QStringLiteral("\\xFF\\xFE<")
-                                   << QStringList{QStringLiteral("\\xFF\\xFE")};
-    QTest::newRow("escape character") << QByteArray("\x1b[31mred") << QStringLiteral("\\x1B[31mred")
-                                      << QStringList{QStringLiteral("\\x1B")};
+    QTest::newRow("invalid UTF-8") << QByteArray("\xff\xfe<") << QStringLiteral("\\xff\\xfe<")
+                                   << QStringList{QStringLiteral("\\xff\\xfe")};
+    QTest::newRow("escape character") << QByteArray("\x1b[31mred") << QStringLiteral("\\x1b[31mred")
+                                      << QStringList{QStringLiteral("\\x1b")};
 }
 
 void TestReportPage::hostileWordsAreText() {
@@ -195,7 +195,7 @@ void TestReportPage::hostileWordsAreText() {
     QFETCH(QStringList, spans);
     ReportData data = sampleData();
     data.functions.resize(1);
-    data.functions[0].quality.collisions.groups = {{word.toStdString(), "plain"}};
+    data.functions[0].quality.collisions.groups = {{2, {word.toStdString(), "plain"}}};
     const PageShape shape = readPage(reportPage(data));
     QVERIFY2(shape.error.isEmpty(), qPrintable(shape.error));
     QCOMPARE(shape.code, (QStringList{shown, QStringLiteral("plain")}));
