@@ -1,6 +1,7 @@
 #include "cli/batch_help.h"
 
 #include "cli/batch_command.h"
+#include "cli/batch_output.h"
 
 namespace hashdemo::cli {
 
@@ -19,6 +20,9 @@ QString helpEpilog() {
                "                      the pages' texts by label and the raw values.\n"
                "  csv                 A header line, then one line of raw values per\n"
                "                      function, one column per figure.\n"
+               "\n"
+               "Ranking:\n"
+               "%5\n"
                "\n"
                "Exit status:\n"
                "  %1                   The figures were written.\n"
@@ -43,7 +47,8 @@ QString helpEpilog() {
         .arg(kExitOk)
         .arg(kExitUnreadable)
         .arg(kExitUsage)
-        .arg(QString::fromLatin1(kProgramName));
+        .arg(QString::fromLatin1(kProgramName))
+        .arg(rankingHelp());
 }
 
 } // namespace hashdemo::cli

@@ -332,6 +332,8 @@ void TestCliProcess::allFunctions() {
             inTable = true;
         } else if (inTable && !line.isEmpty()) {
             tableRows << QString::fromLatin1(line);
+        } else if (inTable && !tableRows.isEmpty()) {
+            inTable = false; // the table ends at its first empty line
         }
     }
     QStringList expectedBlocks;
