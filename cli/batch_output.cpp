@@ -434,27 +434,10 @@ std::string recommendation(std::span<const FunctionResults> results) {
     if (results.empty()) {
         return {};
     }
-    const std::vector<std::size_t> order = engine::rankFunctions(results);
-    const FunctionResults& best = results[order.front()];
-    const std::string name = best.function.name.toStdString();
-    if (!best.quality) {
-        return concat({"Recommended for this file: ", name,
-                       ", the fastest on it (ranked by speed alone: no test verdicts were "
-                       "asked for)."});
-    }
-    switch (engine::worstVerdict(*best.quality)) {
-    case quality::Verdict::Pass:
-        return concat({"Recommended for this file: ", name,
-                       ", the fastest of the functions that pass every quality test."});
-    case quality::Verdict::Warn:
-        return concat({"Recommended for this file: ", name,
-                       ", the fastest of the functions without a fail; none passes every "
-                       "quality test."});
-    case quality::Verdict::Fail:
-        break;
-    }
-    return concat({"Recommended for this file: ", name,
-                   ", the fastest, though every function fails a quality test on it."});
+    const FunctionResults& best = results[engine::rankFunctions(results).front()];
+    return engine::recommendation(best.function.name.toStdString(),
+                                  best.quality ? std::optional(engine::worstVerdict(*best.quality))
+                                               : std::nullopt);
 }
 
 std::string rankingText(std::span<const FunctionResults> results) {

@@ -124,6 +124,7 @@ report::FunctionReport functionReport(FunctionResults r) {
         f.figures.push_back({w.text(r), w.value(r)});
     }
     f.throughputMBs = r.throughputMBs;
+    f.meanNsPerWord = r.meanNsPerWord;
     engine::ReportFigures& figures = *r.figures;
     f.bins = figures.bins;
     f.hashed = figures.hashed;

@@ -97,4 +97,22 @@ const char* rankingRule() {
            "one within 5 % of its time share a place and keep the order they were run in.";
 }
 
+std::string recommendation(const std::string& name, std::optional<quality::Verdict> tier) {
+    const std::string lead = "Recommended for this file: " + name;
+    if (!tier) {
+        return lead +
+               ", the fastest on it (ranked by speed alone: no test verdicts were asked for).";
+    }
+    switch (*tier) {
+    case quality::Verdict::Pass:
+        return lead + ", the fastest of the functions that pass every quality test.";
+    case quality::Verdict::Warn:
+        return lead + ", the fastest of the functions without a fail; none passes every quality "
+                      "test.";
+    case quality::Verdict::Fail:
+        break;
+    }
+    return lead + ", the fastest, though every function fails a quality test on it.";
+}
+
 } // namespace hashdemo::engine

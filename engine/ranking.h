@@ -16,7 +16,9 @@
 #include "quality/quality.h"
 
 #include <cstddef>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace hashdemo::engine {
@@ -43,7 +45,12 @@ std::vector<RankInput> rankInputs(std::span<const FunctionResults> results);
 // rankOrder(rankInputs(results)).
 std::vector<std::size_t> rankFunctions(std::span<const FunctionResults> results);
 
-// The rule in one sentence, for the --help.
+// The rule in one sentence, for the --help and the report.
 const char* rankingRule();
+
+// One plain sentence naming the first function of a ranking, `name`, and
+// why it is first: `tier` is its worst verdict, nothing when no quality test
+// ran. The tool and the report say the same.
+std::string recommendation(const std::string& name, std::optional<quality::Verdict> tier);
 
 } // namespace hashdemo::engine

@@ -42,6 +42,7 @@ struct FunctionReport {
     std::int32_t code = 0;
     std::vector<Figure> figures; // in ReportData::figureHeadings order
     double throughputMBs = 0;
+    double meanNsPerWord = 0; // what the ranking's speed is
     quality::QualityResult quality;
     // The charts' own figures.
     HashBins bins;                              // hashBins()
