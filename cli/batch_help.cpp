@@ -83,6 +83,9 @@ QString helpEpilog() {
         .append(readingTheFigures())
         .append(QStringLiteral(
             "\n"
+            "Ranking:\n"
+            "%5\n"
+            "\n"
             "Exit status:\n"
             "  %1                   The figures were written.\n"
             "  %2                   The word file could not be read or held in memory, "
@@ -123,7 +126,8 @@ QString helpEpilog() {
         .arg(kExitOk)
         .arg(kExitUnreadable)
         .arg(kExitUsage)
-        .arg(QString::fromLatin1(kProgramName));
+        .arg(QString::fromLatin1(kProgramName))
+        .arg(rankingHelp());
 }
 
 } // namespace hashdemo::cli

@@ -2,6 +2,8 @@
 
 #include "cli/quality_output.h"
 #include "cli/terminal_text.h"
+#include "engine/ranking.h"
+#include "quality/test_table.h"
 #include "quality/verdict.h"
 
 #include <QJsonArray>
@@ -9,6 +11,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <array>
@@ -401,6 +404,7 @@ QByteArray jsonDocument(const FileSummary& file, std::span<const FunctionResults
         list.append(o);
     }
     root.insert("results", list);
+    root.insert("ranking", rankingJson(results));
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
@@ -419,10 +423,11 @@ std::string csvHeader(bool withQuality) {
         const std::vector<std::string> quality = qualityCsvHeader();
         cells.insert(cells.end(), quality.begin(), quality.end());
     }
+    cells.emplace_back("rank");
     return csvLine(cells);
 }
 
-std::string csvRow(const FileSummary& file, const FunctionResults& r) {
+std::string csvRow(const FileSummary& file, const FunctionResults& r, std::size_t rank) {
     std::vector<std::string> cells = {
         file.name.toStdString(),         r.function.name.toStdString(),
         std::to_string(r.function.code), std::to_string(file.words),
@@ -440,6 +445,7 @@ std::string csvRow(const FileSummary& file, const FunctionResults& r) {
         const std::vector<std::string> quality = qualityCsvCells(*r.quality);
         cells.insert(cells.end(), quality.begin(), quality.end());
     }
+    cells.push_back(std::to_string(rank));
     return csvLine(cells);
 }
 
@@ -479,6 +485,113 @@ std::string fixedDecimal(double v, int decimals) {
 
 std::string csvRecord(const std::vector<std::string>& cells) {
     return csvLine(cells);
+}
+
+} // namespace hashdemo::cli
+
+namespace hashdemo::cli {
+
+namespace {
+
+// Each function's place in the ranking, 1 for the first, by its index in
+// the results.
+std::vector<std::size_t> ranks(std::span<const FunctionResults> results) {
+    const std::vector<std::size_t> order = engine::rankFunctions(results);
+    std::vector<std::size_t> rank(results.size());
+    for (std::size_t place = 0; place < order.size(); ++place) {
+        rank[order[place]] = place + 1;
+    }
+    return rank;
+}
+
+} // namespace
+
+std::string recommendation(std::span<const FunctionResults> results) {
+    if (results.empty()) {
+        return {};
+    }
+    const FunctionResults& best = results[engine::rankFunctions(results).front()];
+    return engine::recommendation(best.function.name.toStdString(),
+                                  best.quality ? std::optional(engine::worstVerdict(*best.quality))
+                                               : std::nullopt);
+}
+
+std::string rankingText(std::span<const FunctionResults> results) {
+    // The rank and the name read as one left-aligned cell: "Rank  Function",
+    // the rank right-aligned under its heading.
+    const auto lead = [](const std::string& rank, const std::string& name) {
+        const std::string heading = "Rank";
+        return concat({std::string(heading.size() - std::min(heading.size(), rank.size()), ' '),
+                       rank, "  ", name});
+    };
+    std::vector<std::vector<std::string>> rows;
+    rows.push_back({lead("Rank", "Function")});
+    const bool withQuality = !results.empty() && results.front().quality;
+    if (withQuality) {
+        const std::vector<std::string> headings = qualityTableHeadings();
+        rows.front().insert(rows.front().end(), headings.begin(), headings.end());
+    }
+    rows.front().emplace_back("ns/word");
+    const std::vector<std::size_t> order = engine::rankFunctions(results);
+    for (std::size_t place = 0; place < order.size(); ++place) {
+        const FunctionResults& r = results[order[place]];
+        std::vector<std::string> row = {
+            lead(std::to_string(place + 1), r.function.name.toStdString())};
+        if (r.quality) {
+            const std::vector<std::string> cells = qualityTableCells(*r.quality);
+            row.insert(row.end(), cells.begin(), cells.end());
+        }
+        row.push_back(fixedDecimal(r.meanNsPerWord, 1));
+        rows.push_back(std::move(row));
+    }
+    return concat({"\nRANKING FOR THIS FILE\n", alignedRows(rows), recommendation(results), "\n"});
+}
+
+QJsonArray rankingJson(std::span<const FunctionResults> results) {
+    QJsonArray ranking;
+    for (const std::size_t i : engine::rankFunctions(results)) {
+        const FunctionResults& r = results[i];
+        QJsonObject o;
+        o.insert("function", r.function.name);
+        QJsonObject verdicts;
+        if (r.quality) {
+            for (const quality::QualityTest& t : quality::kQualityTests) {
+                if (t.hasVerdict()) {
+                    verdicts.insert(QLatin1String(t.key),
+                                    quality::verdictName(t.verdict(*r.quality)));
+                }
+            }
+        }
+        o.insert("verdicts", verdicts);
+        o.insert("ns_per_word", jsonNumber(r.meanNsPerWord));
+        ranking.append(o);
+    }
+    return ranking;
+}
+
+std::string csvRows(const FileSummary& file, std::span<const FunctionResults> results) {
+    const std::vector<std::size_t> rank = ranks(results);
+    std::string s;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        s += csvRow(file, results[i], rank[i]);
+    }
+    return s;
+}
+
+QString rankingHelp() {
+    // Wrapped as the help's other paragraphs, two spaces in, 80 columns.
+    constexpr qsizetype kWidth = 78;
+    QStringList lines;
+    QString line;
+    for (const QString& w : QString::fromLatin1(engine::rankingRule()).split(QLatin1Char(' '))) {
+        if (!line.isEmpty() && line.size() + 1 + w.size() > kWidth) {
+            lines << line;
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + w;
+    }
+    lines << line;
+    return QStringLiteral("  ") + lines.join(QStringLiteral("\n  "));
 }
 
 } // namespace hashdemo::cli

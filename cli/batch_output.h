@@ -6,6 +6,7 @@
 #include "cli/batch_run.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonValue>
 
 #include <array>
@@ -128,7 +129,10 @@ std::string shortestText(double v);
 // A header line, and one line of raw values per function; the quality
 // columns follow when asked for (and each result then has its quality).
 std::string csvHeader(bool withQuality = false);
-std::string csvRow(const FileSummary& file, const FunctionResults& r);
+// Every function's row, in run order, each with its rank.
+std::string csvRows(const FileSummary& file, std::span<const FunctionResults> results);
+// `rank` is the function's place in the ranking, its last column.
+std::string csvRow(const FileSummary& file, const FunctionResults& r, std::size_t rank);
 
 // One line per word: index, tab, signed hash, tab, microseconds of the call.
 // Written through `out` in pieces, so that a long list needs no second copy.
@@ -141,5 +145,22 @@ namespace hashdemo::cli {
 // The text figure and CSV forms above, for the tool's other listings.
 std::string fixedDecimal(double v, int decimals); // as the text tables write figures (Named)
 std::string csvRecord(const std::vector<std::string>& cells); // one line, quoted where needed
+
+} // namespace hashdemo::cli
+
+namespace hashdemo::cli {
+
+// The ranking of the functions run (engine/ranking.h): the text's last
+// section, one row per function best first with its verdicts and time per
+// word, then the recommendation.
+std::string rankingText(std::span<const FunctionResults> results);
+// One plain sentence naming the first function of the ranking and why;
+// empty without a function.
+std::string recommendation(std::span<const FunctionResults> results);
+// The JSON's "ranking": {"function", "verdicts": {test: verdict},
+// "ns_per_word"} per function, best first.
+QJsonArray rankingJson(std::span<const FunctionResults> results);
+// The rule, for the --help.
+QString rankingHelp();
 
 } // namespace hashdemo::cli

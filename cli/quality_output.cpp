@@ -2,6 +2,7 @@
 
 #include "cli/batch_output.h"
 #include "cli/terminal_text.h"
+#include "quality/detectable.h"
 #include "quality/table_cost.h"
 #include "quality/test_table.h"
 
@@ -42,6 +43,27 @@ std::string fixed(double v, int decimals) {
 // p itself reads 0 where it underflows; its logarithm still tells how far.
 std::string pText(double p) {
     return p == 0 ? std::string("0 (below a double)") : significant(p);
+}
+
+// The verdict as its line reads: a pass on a file too small to see a modest
+// departure says what this file can see.
+std::string verdictWords(std::string_view key, const QualityResult& q, Verdict verdict) {
+    const std::optional<Detectable> d = detectable(key, q);
+    if (verdict != Verdict::Pass || !d || !d->weak()) {
+        return verdictName(verdict);
+    }
+    const std::string pass = concat({verdictName(verdict), ", but this file "});
+    if (!d->figure) {
+        return pass + "is too small to show any departure from an ideal hash";
+    }
+    if (d->kind == DetectableKind::Bias) {
+        return concat(
+            {pass, "can only detect biases of ", fixed(*d->figure * 100, 0), " % or more"});
+    }
+    const char* what =
+        key == "buckets" ? " times its degrees of freedom" : " times the expected collisions";
+    return concat({pass, "can only detect ", key == "buckets" ? "a chi-squared of " : "",
+                   significant(*d->figure, 3), what, " or more"});
 }
 
 std::string quoted(std::string_view word) {
@@ -107,20 +129,21 @@ std::string worstLine(const char* label, const std::vector<Row>& rows,
 }
 
 std::string scaledLines(double log2pScaled, std::size_t subTests, const char* what,
-                        Verdict verdict) {
+                        const std::string& verdict) {
     std::string s =
         field(concat({"log2 p scaled for ", std::to_string(subTests), " ", what}).c_str(),
               fixed(log2pScaled, 2));
-    s += field("Verdict", verdictName(verdict));
+    s += field("Verdict", verdict);
     return s;
 }
 
 // The lines under the table of a test made of rows (widths, buckets): the
 // worst row of each side, the scaled log2 p and the verdict.
-template <typename Result> std::string rowsSummary(const Result& r, const char* what) {
+template <typename Result>
+std::string rowsSummary(const Result& r, const char* what, const std::string& verdict) {
     std::string s = worstLine("Worst low bits", r.rows, r.worstLow);
     s += worstLine("Worst high bits", r.rows, r.worstHigh);
-    s += scaledLines(r.log2pScaled, r.rows.size(), what, r.verdict);
+    s += scaledLines(r.log2pScaled, r.rows.size(), what, verdict);
     return s;
 }
 
@@ -171,7 +194,7 @@ std::string collisionsText(const QualityResult& q) {
     s += field("Expected of an ideal hash", significant(c.expected));
     s += field("p", pText(c.p));
     s += field("log2 p", fixed(c.log2p, 2));
-    s += field("Verdict", verdictName(c.verdict));
+    s += field("Verdict", verdictWords("collisions", q, c.verdict));
     s += groupLines(c);
     return s;
 }
@@ -208,7 +231,8 @@ std::string widthsText(const QualityResult& q) {
         rows.push_back({sideName(r.side), std::to_string(r.bits), std::to_string(r.observed),
                         significant(r.expected), significant(r.p), fixed(r.log2p, 2)});
     }
-    return alignedRows(rows) + rowsSummary(q.widths, "widths");
+    return alignedRows(rows) +
+           rowsSummary(q.widths, "widths", verdictWords("widths", q, q.widths.verdict));
 }
 
 QJsonObject widthsJson(const QualityResult& q) {
@@ -223,7 +247,8 @@ std::string bucketsText(const QualityResult& q) {
                         std::to_string(r.df), significant(r.p), fixed(r.log2p, 2),
                         std::to_string(r.largest)});
     }
-    return alignedRows(rows) + rowsSummary(q.buckets, "bucket rows");
+    return alignedRows(rows) +
+           rowsSummary(q.buckets, "bucket rows", verdictWords("buckets", q, q.buckets.verdict));
 }
 
 QJsonObject bucketsJson(const QualityResult& q) {
@@ -247,7 +272,7 @@ std::string avalancheText(const QualityResult& q) {
     for (int in = 0; in < a.inputRows; ++in) {
         cells += a.cell(in, 0).trials > 0 ? kAvalancheOutputBits : 0;
     }
-    s += scaledLines(a.log2pScaled, cells, "cells", a.verdict);
+    s += scaledLines(a.log2pScaled, cells, "cells", verdictWords("avalanche", q, a.verdict));
     return s;
 }
 
@@ -478,6 +503,9 @@ QJsonObject qualityJson(const QualityResult& q, std::span<const RealTableRow> re
         if (kWriters[i].timedJson != nullptr) {
             kWriters[i].timedJson(test, realTables);
         }
+        if (const std::optional<Detectable> d = detectable(kQualityTests[i].key, q)) {
+            test.insert("detectable", d->figure ? jsonNumber(*d->figure) : QJsonValue());
+        }
         root.insert(QLatin1String(kQualityTests[i].key), test);
     }
     return root;
@@ -565,7 +593,10 @@ QString qualityOptionHelp() {
                "many lookups already holds steady. Their verdict is a cost, not a significance: "
                "fail when the probes per hit at load %8 are at least %9 times an ideal hash's "
                "on either side, warn at %10 times. No seed: every figure but the real tables' "
-               "times is deterministic, the same on any number of cores.")
+               "times is deterministic, the same on any number of cores. Each test also gives "
+               "the smallest departure this file could have shown (\"detectable\": observed / "
+               "expected for collisions, widths and the buckets' chi-squared, the bias "
+               "|2f/n - 1| for avalanche); a pass that cannot see a 10 % departure says so.")
         .arg(QString::fromStdString(qualityTestsInWords()),
              QString::fromStdString(verdictRule(RuleTerms::P)), loads.join(QStringLiteral(", ")),
              last, QString::number(kRealTableWords), QString::number(kRealTableRounds),

@@ -135,6 +135,7 @@ report::FunctionReport functionReport(FunctionResults r) {
     f.throughputMBs = r.throughputMBs;
     f.throughputMedianMBs = r.throughputMedianMBs;
     f.throughputSpread = r.throughputSpread;
+    f.meanNsPerWord = r.meanNsPerWord;
     engine::ReportFigures& figures = *r.figures;
     f.bins = figures.bins;
     f.hashed = figures.hashed;

@@ -35,6 +35,7 @@ const std::array kWriters = {
            std::span<const engine::FunctionResults> results) {
             if (results.size() > 1) {
                 out(comparisonTable(results));
+                out(rankingText(results));
             }
             for (const engine::FunctionResults& r : results) {
                 out(functionText(r));
@@ -59,10 +60,10 @@ const std::array kWriters = {
         "csv",
         [](const Sink& out, bool withQuality) { out(csvHeader(withQuality)); },
         nullptr,
-        [](const Sink& out, const engine::FileSummary& file, const engine::FunctionResults& r) {
-            out(csvRow(file, r));
-        },
+        // The rank column needs every function: the rows wait for the last.
         nullptr,
+        [](const Sink& out, const engine::FileSummary& file,
+           std::span<const engine::FunctionResults> results) { out(csvRows(file, results)); },
         [](const Sink& out, const KeySpeedResult& result) { out(speedCsv(result)); },
         HashListing::Format::Csv,
     },

@@ -3,6 +3,7 @@
 
 #include "report/page.h"
 
+#include "engine/ranking.h"
 #include "engine/utf8_text.h"
 #include "quality/test_table.h"
 #include "report/charts.h"
@@ -347,6 +348,30 @@ void writeRealTableNote(QXmlStreamWriter& xml) {
             .arg(shortest(quality::kCostLoad), QString::fromStdString(quality::costRule())));
 }
 
+// The functions' indices in the order of the ranking (engine/ranking.h).
+std::vector<std::size_t> rankOrder(const ReportData& data) {
+    std::vector<engine::RankInput> inputs;
+    for (const FunctionReport& f : data.functions) {
+        inputs.push_back({engine::worstVerdict(f.quality), f.meanNsPerWord});
+    }
+    return engine::rankOrder(inputs);
+}
+
+// The answer the page is read for, above everything else: which function to
+// use, and the rule the summary's rows follow.
+void writeRecommendation(QXmlStreamWriter& xml, const ReportData& data) {
+    const FunctionReport& best = data.functions[rankOrder(data).front()];
+    xml.writeStartElement(QStringLiteral("p"));
+    xml.writeAttribute(QStringLiteral("id"), QStringLiteral("recommendation"));
+    xml.writeStartElement(QStringLiteral("strong"));
+    xml.writeCharacters(QString::fromStdString(
+        engine::recommendation(best.name.toStdString(), engine::worstVerdict(best.quality))));
+    xml.writeEndElement();
+    xml.writeCharacters(QStringLiteral(" The summary lists the functions in this ranking. ") +
+                        QString::fromLatin1(engine::rankingRule()));
+    xml.writeEndElement();
+}
+
 void writeSummary(QXmlStreamWriter& xml, const ReportData& data) {
     xml.writeStartElement(QStringLiteral("section"));
     xml.writeAttribute(QStringLiteral("id"), QStringLiteral("summary"));
@@ -372,7 +397,8 @@ void writeSummary(QXmlStreamWriter& xml, const ReportData& data) {
     xml.writeEndElement(); // tr
     xml.writeEndElement(); // thead
     xml.writeStartElement(QStringLiteral("tbody"));
-    for (const FunctionReport& f : data.functions) {
+    for (const std::size_t rank : rankOrder(data)) {
+        const FunctionReport& f = data.functions[rank];
         xml.writeStartElement(QStringLiteral("tr"));
         xml.writeStartElement(QStringLiteral("th"));
         xml.writeAttribute(QStringLiteral("scope"), QStringLiteral("row"));
@@ -732,6 +758,7 @@ QByteArray reportPage(const ReportData& data, const std::vector<std::vector<QByt
     if (data.functions.empty()) {
         writeText(xml, "p", QStringLiteral("No word to hash: the file holds no non-empty line."));
     } else {
+        writeRecommendation(xml, data);
         writeSummary(xml, data);
         writeReading(xml);
         for (std::size_t i = 0; i < data.functions.size(); ++i) {

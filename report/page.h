@@ -51,6 +51,7 @@ struct FunctionReport {
     // the slowest to the fastest in per cent of it (throughputMBs: the best).
     double throughputMedianMBs = 0;
     double throughputSpread = 0;
+    double meanNsPerWord = 0; // what the ranking's speed is
     quality::QualityResult quality;
     std::vector<quality::RealTableRow> realTables; // timed beside the quality, by the engine
     // The charts' own figures.

@@ -12,7 +12,10 @@ throughput (best, median and spread), the microseconds of --hashes, every figure
 real hash tables' nanoseconds of --quality (JSON keys ending in _ns, the
 text section's rows of absl::flat_hash_set and std::unordered_set and its
 heading row), the report's date, its timing cells (the real tables' ns
-columns among them) and the numbers inside its timing charts.
+columns among them) and the numbers inside its timing charts;
+and the ranking's order, which follows the speeds within a tier: its ranks
+and the recommended function's name are masked, its rows (the text's, the
+JSON's and the report's summary) sorted by name.
 Everything else is compared as the tool writes it. Run it twice on one build
 to see that nothing unmasked varies between runs.
 """
@@ -37,7 +40,10 @@ TIMING_KEYS = {
     "microseconds_per_word",
     "microseconds_per_byte",
     "microseconds",
+    "ns_per_word",
+    "rank",
 }
+RECOMMENDED = re.compile(r"Recommended for this file: [^,]*,")
 TIMING_LINES = re.compile(
     r"^(Total processing time|Average time per word|Average time per byte|"
     r"Mean time per word|Throughput)[^:]*:  .*$",
@@ -74,6 +80,8 @@ REAL_TABLE_HEADING = re.compile(r"^Table +Words +Insert ns .*$", re.M)
 
 
 def mask_json(value, key=None):
+    if key == "ranking" and isinstance(value, list):
+        return sorted((mask_json(v) for v in value), key=lambda v: json.dumps(v, sort_keys=True))
     if isinstance(value, dict):
         return {k: mask_json(v, k) for k, v in value.items()}
     if isinstance(value, list):
@@ -98,10 +106,27 @@ def mask_csv(text):
     return out.getvalue()
 
 
+def mask_ranking(lines):
+    """The ranking section: rank and ns/word masked, rows sorted by name."""
+    for i, line in enumerate(lines):
+        if line != "RANKING FOR THIS FILE":
+            continue
+        end = i + 2
+        while end < len(lines) and lines[end] and not lines[end].startswith("Recommended"):
+            end += 1
+        rows = []
+        for row in lines[i + 2 : end]:
+            cells = row.split()
+            rows.append(" ".join(["T"] + cells[1:-1] + ["T"]))
+        lines[i + 2 : end] = sorted(rows)
+    return lines
+
+
 def mask_text(text):
     text = TIMING_LINES.sub(lambda m: m.group(0).split(":  ")[0] + ":  T", text)
     text = REAL_TABLE_ROW.sub(r"\1 \2 T", text)
     text = REAL_TABLE_HEADING.sub(lambda m: " ".join(m.group(0).split()), text)
+    text = RECOMMENDED.sub("Recommended for this file: T,", text)
     # The comparison table's speed columns, found by their headings.
     lines = text.split("\n")
     timed = None
@@ -116,7 +141,7 @@ def mask_text(text):
                 timed = None
                 continue
             lines[i] = " ".join("T" if j in timed else c for j, c in enumerate(cells))
-    return "\n".join(lines)
+    return "\n".join(mask_ranking(lines))
 
 
 def mask_hashes_text(text):
@@ -153,10 +178,12 @@ def mask_report(page):
 
         body = re.search(r"<tbody>(.*?)</tbody>", page, re.S)
         if body:
-            new_body = re.sub(r"<tr>.*?</tr>", row, body.group(1), flags=re.S)
+            rows = re.findall(r"<tr>.*?</tr>", body.group(1), flags=re.S)
+            new_body = "".join(sorted(row(re.match(r".*", r, re.S)) for r in rows))
             page = page[: body.start(1)] + new_body + page[body.end(1):]
     # Throughput quoted in the function notes.
     page = re.sub(r"[\d.]+ MB/s", "T MB/s", page)
+    page = RECOMMENDED.sub("Recommended for this file: T,", page)
     return page
 
 

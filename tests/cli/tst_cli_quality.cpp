@@ -187,12 +187,13 @@ void TestCliQuality::jsonNames() {
 
     const QJsonObject c = q["collisions"].toObject();
     QCOMPARE(keys(c), names({"observed", "expected", "p", "log2_p", "verdict", "groups",
-                             "group_sizes", "groups_total"}));
+                             "group_sizes", "groups_total", "detectable"}));
     QCOMPARE(c["observed"].toInt(), 5);
     QCOMPARE(c["verdict"].toString(), "fail");
 
     const QJsonObject w = q["widths"].toObject();
-    QCOMPARE(keys(w), names({"rows", "worst_low", "worst_high", "log2_p_scaled", "verdict"}));
+    QCOMPARE(keys(w),
+             names({"rows", "worst_low", "worst_high", "log2_p_scaled", "verdict", "detectable"}));
     QCOMPARE(w["rows"].toArray().size(), 50);
     const auto widthRow = names({"bits", "side", "observed", "expected", "p", "log2_p"});
     QCOMPARE(keys(w["rows"].toArray().at(0).toObject()), widthRow);
@@ -205,7 +206,8 @@ void TestCliQuality::jsonNames() {
     // even, chi2 = (3^2 + 3^2) / 5 = 3.6; high bit: all 0, chi2 = 10, whose
     // p = erfc(sqrt(5)) = 0.0015654 is the worst.
     const QJsonObject b = q["buckets"].toObject();
-    QCOMPARE(keys(b), names({"rows", "worst_low", "worst_high", "log2_p_scaled", "verdict"}));
+    QCOMPARE(keys(b),
+             names({"rows", "worst_low", "worst_high", "log2_p_scaled", "verdict", "detectable"}));
     QCOMPARE(b["rows"].toArray().size(), 2);
     const auto bucketRow = names({"bits", "side", "chi2", "df", "p", "log2_p", "largest"});
     QCOMPARE(keys(b["worst_high"].toObject()), bucketRow);
@@ -218,7 +220,7 @@ void TestCliQuality::jsonNames() {
 
     const QJsonObject a = q["avalanche"].toObject();
     QCOMPARE(keys(a), names({"words", "worst", "mean_bias", "rms_bias", "output_bits_per_flip",
-                             "log2_p_scaled", "verdict", "matrix"}));
+                             "log2_p_scaled", "verdict", "matrix", "detectable"}));
     QCOMPARE(keys(a["worst"].toObject()),
              names({"input_bit", "output_bit", "bias", "p", "log2_p"}));
     QCOMPARE(a["words"].toInt(), 10);
@@ -278,8 +280,9 @@ void TestCliQuality::jsonOfOneWord() {
                               .toObject()["quality"]
                               .toObject();
     // A NaN would be written as null: none may appear but the missing worst
-    // bucket rows.
-    QCOMPARE(QJsonDocument(q).toJson().count("null"), 2);
+    // bucket rows and the four "detectable" figures, which one word cannot
+    // reach.
+    QCOMPARE(QJsonDocument(q).toJson().count("null"), 6);
     for (const char* test : {"collisions", "widths", "buckets", "avalanche"}) {
         QCOMPARE(q[test].toObject()["verdict"].toString(), "pass");
     }
@@ -497,8 +500,9 @@ void TestCliQuality::tableCsvAndComparison() {
     const QList<QByteArray> header = lines.front().split(',');
     const qsizetype verdictAt = header.indexOf("quality_table_verdict");
     const qsizetype ratioAt = header.indexOf("quality_table_ratio_low_0_75");
-    QCOMPARE(verdictAt, header.size() - 2);
-    QCOMPARE(ratioAt, header.size() - 1);
+    // Before the rank, the last column.
+    QCOMPARE(verdictAt, header.size() - 3);
+    QCOMPARE(ratioAt, header.size() - 2);
     const QString comparison = QString::fromUtf8(text.out).section("\nQUALITY COMPARISON\n", 1);
     const QStringList table = comparison.split('\n');
     // The neighbouring words' output bits close the table.
@@ -540,7 +544,9 @@ void TestCliQuality::csvColumns() {
     QCOMPARE(lines.takeLast(), QByteArray());
     QCOMPARE(lines.size(), 1 + rows);
     const QList<QByteArray> header = lines.front().split(',');
-    const QList<QByteArray> quality = header.mid(header.size() - 14);
+    // The quality columns, then the rank.
+    QCOMPARE(header.back(), QByteArray("rank"));
+    const QList<QByteArray> quality = header.mid(header.size() - 15, 14);
     QCOMPARE(quality,
              (QList<QByteArray>{"quality_collisions_worst_p", "quality_collisions_worst_log2_p",
                                 "quality_collisions_verdict", "quality_widths_worst_p",
@@ -553,18 +559,19 @@ void TestCliQuality::csvColumns() {
         QList<QByteArray> cells = lines[r].split(',');
         QCOMPARE(cells.size(), header.size());
         for (const int verdict : {2, 5, 8, 11, 12}) {
-            const QByteArray v = cells[cells.size() - 14 + verdict];
+            const QByteArray v = cells[cells.size() - 15 + verdict];
             QVERIFY2(v == "pass" || v == "warn" || v == "fail", v.constData());
         }
         // Ten words are too few for a linear-probing table: no ratio, and
         // nowhere else a figure that is not a number.
+        cells.removeLast(); // the rank
         QCOMPARE(cells.takeLast(), QByteArray("nan"));
         QVERIFY(!cells.join(',').contains("nan"));
     }
     if (function == QLatin1String("additive")) {
         // Collisions, widths, buckets, avalanche; the worst bucket row's p is
         // erfc(sqrt(5)), log2 -9.3192508536669672.
-        const QList<QByteArray> cells = lines[1].split(',').mid(header.size() - 14);
+        const QList<QByteArray> cells = lines[1].split(',').mid(header.size() - 15, 14);
         QCOMPARE(cells[2], QByteArray("fail"));
         QCOMPARE(cells[5], QByteArray("fail"));
         QCOMPARE(cells[8], QByteArray("pass"));

@@ -91,6 +91,7 @@ QJsonObject computedFigures(const QByteArray& json) {
         results.append(r);
     }
     root["results"] = results;
+    root.remove("ranking"); // its order within a tier follows the clock
     return root;
 }
 
