@@ -120,9 +120,11 @@ PluginLoad loadPlugins(const QStringList& paths) {
             return refused("plugin " + shownPath + ": its name is empty", true);
         }
         if (nameTaken(name, load.functions)) {
-            return refused("plugin " + shownPath + ": the name \"" + shown +
-                               "\" is taken by another function or a group",
-                           true);
+            std::string message = "plugin " + shownPath;
+            message += ": the name \"";
+            message += shown;
+            message += "\" is taken by another function or a group";
+            return refused(std::move(message), true);
         }
         const std::size_t slot = static_cast<std::size_t>(i);
         loaded()[slot] = {hash, shown};

@@ -118,13 +118,13 @@ void describe(QCommandLineParser& parser, const Options& o) {
                        "Named pipes are read too; devices, sockets and directories are refused."));
 }
 
-// The mode and the file, or the reason why the options do not go together.
-std::optional<QString> chooseMode(const QCommandLineParser& parser, const Options& o, Request& r) {
+// Why --speed, --quick and the word file do not go together, checked first
+// so that a speed run's refusal names the speed options. Nothing when they do.
+std::optional<QString> speedConflict(const QCommandLineParser& parser, const Options& o,
+                                     const QStringList& files) {
     const bool speed = parser.isSet(o.speed);
-    const bool report = parser.isSet(o.report);
     // A report is of a word file; with --speed it has the speed section too.
-    const bool speedAlone = speed && !report;
-    const QStringList files = parser.positionalArguments();
+    const bool speedAlone = speed && !parser.isSet(o.report);
     if (speedAlone && !files.isEmpty()) {
         return QStringLiteral("--speed takes no word file");
     }
@@ -134,19 +134,35 @@ std::optional<QString> chooseMode(const QCommandLineParser& parser, const Option
     if (!speed && parser.isSet(o.quick)) {
         return QStringLiteral("--quick goes with --speed");
     }
-    if (report && parser.value(o.report).isEmpty()) {
+    return std::nullopt;
+}
+
+// Why --report's path, word file or companions are refused, so that a page is
+// written only for one named word file. Nothing without --report or when they fit.
+std::optional<QString> reportConflict(const QCommandLineParser& parser, const Options& o,
+                                      const QStringList& files) {
+    if (!parser.isSet(o.report)) {
+        return std::nullopt;
+    }
+    if (parser.value(o.report).isEmpty()) {
         return QStringLiteral("the report's path is empty");
     }
-    if (report && files.isEmpty()) {
+    if (files.isEmpty()) {
         return QStringLiteral("no word file given: --report takes the page's path and then the "
                               "word file, as in --report OUT FILE");
     }
-    if (report && parser.isSet(o.format)) {
+    if (parser.isSet(o.format)) {
         return QStringLiteral("--report excludes --format: the report is a page of its own");
     }
-    if (report && parser.isSet(o.quality)) {
+    if (parser.isSet(o.quality)) {
         return QStringLiteral("--report excludes --quality: the report holds the quality tests");
     }
+    return std::nullopt;
+}
+
+// Why the positional arguments are refused: every mode but --speed alone reads
+// exactly one word file with a name. Nothing when they fit.
+std::optional<QString> fileConflict(const QStringList& files, bool speedAlone) {
     if (files.isEmpty() && !speedAlone) {
         return QStringLiteral("no word file given");
     }
@@ -155,6 +171,25 @@ std::optional<QString> chooseMode(const QCommandLineParser& parser, const Option
     }
     if (!speedAlone && files.front().isEmpty()) {
         return QStringLiteral("the word file's name is empty");
+    }
+    return std::nullopt;
+}
+
+// The mode and the file, or the reason why the options do not go together.
+std::optional<QString> chooseMode(const QCommandLineParser& parser, const Options& o, Request& r) {
+    const bool speed = parser.isSet(o.speed);
+    const bool report = parser.isSet(o.report);
+    // A report is of a word file; with --speed it has the speed section too.
+    const bool speedAlone = speed && !report;
+    const QStringList files = parser.positionalArguments();
+    if (std::optional<QString> why = speedConflict(parser, o, files)) {
+        return why;
+    }
+    if (std::optional<QString> why = reportConflict(parser, o, files)) {
+        return why;
+    }
+    if (std::optional<QString> why = fileConflict(files, speedAlone)) {
+        return why;
     }
     r.mode = speedAlone               ? Request::Mode::Speed
              : report                 ? Request::Mode::Report
@@ -198,7 +233,7 @@ std::optional<QString> chooseFunctionOption(const QCommandLineParser& parser, co
         if (list.unknownItem->isEmpty()) {
             return QStringLiteral("an empty item in the function list \"%1\"").arg(functionName);
         }
-        if (const std::optional<QString> range = codeOutOfRange(*list.unknownItem)) {
+        if (std::optional<QString> range = codeOutOfRange(*list.unknownItem)) {
             return range;
         }
         return QStringLiteral("unknown function \"%1\": a name (%2, or one of "

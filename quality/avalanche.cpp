@@ -21,7 +21,7 @@ constexpr std::size_t kAvalancheBytes = kAvalancheInputBits / 8;
 // the 64-bit totals before 255 words can overflow them.
 struct AvalancheCounter {
     std::array<std::array<std::uint64_t, 4>, kAvalancheInputBits> lanes{};
-    std::array<std::int64_t, kAvalancheInputBits * kAvalancheOutputBits> flips{};
+    std::array<std::int64_t, std::size_t{kAvalancheInputBits} * kAvalancheOutputBits> flips{};
     std::array<std::int64_t, kAvalancheBytes + 1> wordsByBytes{}; // by min(length, 16)
     int pending = 0;
     std::string buffer;
@@ -77,14 +77,14 @@ void flipWord(std::string_view word, HashFn fn, AvalancheCounter& c) {
     }
 }
 
-} // namespace
+using BytesCounts = std::array<std::int64_t, kAvalancheBytes + 1>;
 
-AvalancheQuality avalancheQuality(const DistinctList& distinct, HashFn fn,
-                                  const std::function<void(double)>& done) {
-    AvalancheQuality q;
+// Flips every input bit of the sampled words in q.cells' flips and returns the
+// words by min(length, 16), reporting progress by rounds so that the caller's
+// thread hears of it now and then. Needs q.words and q.cells set.
+BytesCounts countFlips(const DistinctList& distinct, HashFn fn,
+                       const std::function<void(double)>& done, AvalancheQuality& q) {
     const std::size_t m = distinct.size();
-    q.words = std::min(m, kAvalancheWords);
-    q.cells.assign(kAvalancheInputBits * kAvalancheOutputBits, {});
     const auto sampled = [&](std::size_t s) {
         // Evenly spaced: floor(s m / words), in 64 bits (s < 10^5, m < 2^32).
         return q.words == m ? s : static_cast<std::size_t>(std::uint64_t{s} * m / q.words);
@@ -106,7 +106,7 @@ AvalancheQuality avalancheQuality(const DistinctList& distinct, HashFn fn,
         done(static_cast<double>(end) / static_cast<double>(q.words));
     }
 
-    std::array<std::int64_t, kAvalancheBytes + 1> wordsByBytes{};
+    BytesCounts wordsByBytes{};
     for (const AvalancheCounter& c : counters) {
         for (std::size_t i = 0; i < q.cells.size(); ++i) {
             q.cells[i].flips += c.flips[i];
@@ -115,25 +115,44 @@ AvalancheQuality avalancheQuality(const DistinctList& distinct, HashFn fn,
             wordsByBytes[b] += c.wordsByBytes[b];
         }
     }
+    return wordsByBytes;
+}
+
+// Sets each cell's trials, the words long enough to hold its input bit, and
+// q.inputRows to the rows up to the last one any word reaches.
+void setTrials(const BytesCounts& wordsByBytes, AvalancheQuality& q) {
     // Input bit `in` is there in every word of more than in / 8 bytes.
     std::int64_t longer = 0;
+    for (int in = kAvalancheInputBits - 1; in >= 0; --in) {
+        if (in % 8 == 7) {
+            longer += wordsByBytes[static_cast<std::size_t>(in) / 8 + 1];
+        }
+        for (int out = 0; out < kAvalancheOutputBits; ++out) {
+            q.cells[static_cast<std::size_t>(in) * kAvalancheOutputBits +
+                    static_cast<std::size_t>(out)]
+                .trials = longer;
+        }
+        if (longer > 0 && q.inputRows == 0) {
+            q.inputRows = in + 1;
+        }
+    }
+}
+
+} // namespace
+
+AvalancheQuality avalancheQuality(const DistinctList& distinct, HashFn fn,
+                                  const std::function<void(double)>& done) {
+    AvalancheQuality q;
+    q.words = std::min(distinct.size(), kAvalancheWords);
+    q.cells.assign(std::size_t{kAvalancheInputBits} * kAvalancheOutputBits, {});
+    setTrials(countFlips(distinct, fn, done, q), q);
+
     std::int64_t flippedBits = 0;
     std::int64_t changedBits = 0;
     std::int64_t testedCells = 0;
     double biasSum = 0;
     double biasSquares = 0;
     bool haveWorst = false;
-    for (int in = kAvalancheInputBits - 1; in >= 0; --in) {
-        if (in % 8 == 7) {
-            longer += wordsByBytes[static_cast<std::size_t>(in / 8 + 1)];
-        }
-        for (int out = 0; out < kAvalancheOutputBits; ++out) {
-            q.cells[static_cast<std::size_t>(in * kAvalancheOutputBits + out)].trials = longer;
-        }
-        if (longer > 0 && q.inputRows == 0) {
-            q.inputRows = in + 1;
-        }
-    }
     for (int in = 0; in < q.inputRows; ++in) {
         const std::int64_t n = q.cell(in, 0).trials;
         if (n == 0) {

@@ -116,6 +116,47 @@ std::vector<Run> largestRuns(std::span<const std::uint32_t> hashes,
     return kept;
 }
 
+// The first kMaxGroupWords words of each group per chunk, as indices.
+using Found = std::vector<std::vector<std::size_t>>; // [group][k]
+
+// Appends to mine[g] the words in [begin, end) whose hash is run g's value,
+// at most kMaxGroupWords of them per group, so that one chunk holds few.
+void findGroupWords(std::span<const std::uint32_t> hashes, const std::vector<Run>& runs,
+                    std::size_t begin, std::size_t end, Found& mine) {
+    for (std::size_t w = begin; w != end; ++w) {
+        for (std::size_t g = 0; g < runs.size(); ++g) {
+            if (hashes[w] == runs[g].value) {
+                if (mine[g].size() < kMaxGroupWords) {
+                    mine[g].push_back(w);
+                }
+                break;
+            }
+        }
+    }
+}
+
+// The first kMaxGroupWords words of each run's group, as indices in word
+// order: the chunks are scanned in parallel and merged in chunk order.
+std::vector<std::vector<std::size_t>> groupWords(std::span<const std::uint32_t> hashes,
+                                                 const std::vector<Run>& runs) {
+    std::vector<Found> found(64, Found(runs.size()));
+    const std::size_t chunks =
+        scanChunks(hashes.size(), [&](std::size_t begin, std::size_t end, std::size_t c) {
+            findGroupWords(hashes, runs, begin, end, found[c]);
+        });
+    std::vector<std::vector<std::size_t>> words(runs.size());
+    for (std::size_t c = 0; c < chunks; ++c) {
+        for (std::size_t g = 0; g < runs.size(); ++g) {
+            for (const std::size_t w : found[c][g]) {
+                if (words[g].size() < kMaxGroupWords) {
+                    words[g].push_back(w);
+                }
+            }
+        }
+    }
+    return words;
+}
+
 } // namespace
 
 CollisionQuality collisionQuality(std::size_t m, const PrefixBreaks& highBreaks,
@@ -139,33 +180,7 @@ SharedGroups sharedGroups(const DistinctList& distinct, std::span<const std::uin
     if (runs.empty()) {
         return result;
     }
-    // The first kMaxGroupWords words of each kept group per chunk, as indices.
-    using Found = std::vector<std::vector<std::size_t>>; // [group][k]
-    std::vector<Found> found(64, Found(runs.size()));
-    const std::size_t chunks =
-        scanChunks(hashes.size(), [&](std::size_t begin, std::size_t end, std::size_t c) {
-            Found& mine = found[c];
-            for (std::size_t w = begin; w != end; ++w) {
-                for (std::size_t g = 0; g < runs.size(); ++g) {
-                    if (hashes[w] == runs[g].value) {
-                        if (mine[g].size() < kMaxGroupWords) {
-                            mine[g].push_back(w);
-                        }
-                        break;
-                    }
-                }
-            }
-        });
-    std::vector<std::vector<std::size_t>> words(runs.size());
-    for (std::size_t c = 0; c < chunks; ++c) {
-        for (std::size_t g = 0; g < runs.size(); ++g) {
-            for (const std::size_t w : found[c][g]) {
-                if (words[g].size() < kMaxGroupWords) {
-                    words[g].push_back(w);
-                }
-            }
-        }
-    }
+    const std::vector<std::vector<std::size_t>> words = groupWords(hashes, runs);
     // Largest first; of one size, the group whose first word comes first.
     std::vector<std::size_t> order(runs.size());
     for (std::size_t g = 0; g < order.size(); ++g) {

@@ -326,6 +326,54 @@ RealTableRow timeTable(const char* name, std::span<const std::string_view> words
 template <typename K, typename H, typename E> using FlatSet = absl::flat_hash_set<K, H, E>;
 template <typename K, typename H, typename E> using UnorderedSet = std::unordered_set<K, H, E>;
 
+// Every table to simulate for m keys: the distinct k of each side's probing
+// rows (the three targets give at most two), then the chaining tables, so that
+// each table is simulated once. Each runs on one thread, the tables side by side.
+std::vector<Simulation> simulationsFor(std::size_t m) {
+    constexpr int kMaxBits = 32;
+    std::vector<Simulation> sims;
+    if (m >= kMinProbingWords) {
+        for (const Side side : {Side::Low, Side::High}) {
+            for (const double target : kLoadTargets) {
+                const int bits = bitsFor(m, target);
+                const bool known = std::any_of(sims.begin(), sims.end(), [&](const Simulation& s) {
+                    return s.side == side && s.bits == bits;
+                });
+                if (bits <= kMaxBits && !known) {
+                    sims.push_back({side, bits, false, {}, {}});
+                }
+            }
+        }
+    }
+    const int chainBits = bitsFor(m, 1.0);
+    if (chainBits <= kMaxBits) {
+        sims.push_back({Side::Low, chainBits, true, {}, {}});
+        sims.push_back({Side::High, chainBits, true, {}, {}});
+    }
+    return sims;
+}
+
+// The probing rows of the simulated tables, side by side and target by
+// target in the order of kLoadTargets; a row whose table was not simulated
+// is left out.
+std::vector<ProbingRow> probingRows(std::size_t m, const std::vector<Simulation>& sims) {
+    std::vector<ProbingRow> probing;
+    if (m >= kMinProbingWords) {
+        for (const Side side : {Side::Low, Side::High}) {
+            for (const double target : kLoadTargets) {
+                const int bits = bitsFor(m, target);
+                const auto s = std::find_if(sims.begin(), sims.end(), [&](const Simulation& t) {
+                    return !t.chaining && t.side == side && t.bits == bits;
+                });
+                if (s != sims.end()) {
+                    probing.push_back(probingRow(m, side, target, bits, s->probing));
+                }
+            }
+        }
+    }
+    return probing;
+}
+
 } // namespace
 
 std::uint32_t homeSlot(std::uint32_t h, Side side, int bits) {
@@ -347,29 +395,7 @@ TableCost tableCostOfHashes(std::span<const std::uint32_t> hashes) {
         return r;
     }
 
-    // Every table to simulate: the distinct k of each side's probing rows
-    // (the three targets give at most two), then the chaining tables. Each
-    // runs on one thread, the tables side by side.
-    constexpr int kMaxBits = 32;
-    std::vector<Simulation> sims;
-    if (m >= kMinProbingWords) {
-        for (const Side side : {Side::Low, Side::High}) {
-            for (const double target : kLoadTargets) {
-                const int bits = bitsFor(m, target);
-                const bool known = std::any_of(sims.begin(), sims.end(), [&](const Simulation& s) {
-                    return s.side == side && s.bits == bits;
-                });
-                if (bits <= kMaxBits && !known) {
-                    sims.push_back({side, bits, false, {}, {}});
-                }
-            }
-        }
-    }
-    const int chainBits = bitsFor(m, 1.0);
-    if (chainBits <= kMaxBits) {
-        sims.push_back({Side::Low, chainBits, true, {}, {}});
-        sims.push_back({Side::High, chainBits, true, {}, {}});
-    }
+    std::vector<Simulation> sims = simulationsFor(m);
     tbb::parallel_for(std::size_t{0}, sims.size(),
                       [&](std::size_t i) { simulate(hashes, sims[i]); });
 
@@ -378,19 +404,7 @@ TableCost tableCostOfHashes(std::span<const std::uint32_t> hashes) {
             r.chaining.push_back(chainingRow(m, s.side, s.bits, s.chained));
         }
     }
-    if (m >= kMinProbingWords) {
-        for (const Side side : {Side::Low, Side::High}) {
-            for (const double target : kLoadTargets) {
-                const int bits = bitsFor(m, target);
-                const auto s = std::find_if(sims.begin(), sims.end(), [&](const Simulation& t) {
-                    return !t.chaining && t.side == side && t.bits == bits;
-                });
-                if (s != sims.end()) {
-                    r.probing.push_back(probingRow(m, side, target, bits, s->probing));
-                }
-            }
-        }
-    }
+    r.probing = probingRows(m, sims);
     r.verdict = tableCostVerdict(r.probing);
     return r;
 }

@@ -124,14 +124,17 @@ int realTableRounds(std::size_t words);
 // the words before it: tens of thousands of words would take minutes. So the first
 // round's inserts with the function stop at the first check (every
 // kRealTableCheckEvery words) past insertBudget; such a table is timed once,
-// on the words it took, and the reference again on the same words.
+// on the words it took, and the reference again on the same words. The
+// default, a tenth of a second, is far more than the inserts of a hash that
+// spreads its words take, and a weak hash's cost per insert already shows
+// in the few thousand words it reaches.
 std::vector<RealTableRow>
 timeRealTables(const RealTableWords& words, HashFn fn, int rounds,
-               std::chrono::nanoseconds insertBudget = std::chrono::seconds(1));
+               std::chrono::nanoseconds insertBudget = std::chrono::milliseconds(100));
 
 // The same on realTableWords(distinct).
 std::vector<RealTableRow>
 timeRealTables(std::span<const std::string_view> distinct, HashFn fn, int rounds = 3,
-               std::chrono::nanoseconds insertBudget = std::chrono::seconds(1));
+               std::chrono::nanoseconds insertBudget = std::chrono::milliseconds(100));
 
 } // namespace hashdemo::quality

@@ -306,6 +306,42 @@ QByteArray widthChart(const quality::WidthQuality& widths) {
     return renderSvg(std::move(chart), kChartSize);
 }
 
+namespace {
+
+// The bucket chart's title: the drawn row and its mean, and when the drawn
+// row is not the worst one, why, so that the reader knows which row the bars show.
+QString bucketChartTitle(const quality::BucketRow& row, const quality::BucketRow* worst,
+                         std::size_t values, double mean) {
+    const auto lambdaText = [](double lambda) {
+        // Grouped by thousands: a wide row's mean is tens of thousands.
+        return QLocale(QLocale::English).toString(lambda, 'f', lambda < 100 ? 1 : 0);
+    };
+    QString title = QStringLiteral("Bucket loads at 2^%1 buckets, %2 bits, mean %3")
+                        .arg(row.bits)
+                        .arg(QLatin1String(quality::sideName(row.side)))
+                        .arg(lambdaText(mean));
+    if (&row != worst) {
+        // The worst row's few buckets lie far apart in a wide range of loads:
+        // a chart of them shows a bar or two, not a shape.
+        title += QStringLiteral("<br/><small>widest row; the worst, 2^%1 %2 bits (mean %3), has "
+                                "too few buckets</small>")
+                     .arg(worst->bits)
+                     .arg(QLatin1String(quality::sideName(worst->side)))
+                     .arg(lambdaText(valuesPerBucket(values, worst->bits)));
+    }
+    return title;
+}
+
+// A bar's label on the load axis, its load or range of loads in plain text,
+// as the labels are rich text, where "<" would start a tag.
+QString barLabel(const BucketBin& bin) {
+    return bin.kind == BinKind::Fewer  ? QStringLiteral("0-%1").arg(bin.last)
+           : bin.kind == BinKind::More ? QStringLiteral("%1+").arg(bin.first)
+                                       : QString::number(bin.first);
+}
+
+} // namespace
+
 QByteArray bucketChart(const quality::BucketQuality& buckets, const quality::BucketRow* worst,
                        const std::vector<std::int64_t>& loads, std::size_t values) {
     auto chart = newChart(QStringLiteral("Bucket loads at the worst bucket width"));
@@ -325,24 +361,7 @@ QByteArray bucketChart(const quality::BucketQuality& buckets, const quality::Buc
         return renderSvg(std::move(chart), kChartSize);
     }
     const BucketBins bins = bucketBins(loads, values, row->bits);
-    const auto lambdaText = [](double lambda) {
-        // Grouped by thousands: a wide row's mean is tens of thousands.
-        return QLocale(QLocale::English).toString(lambda, 'f', lambda < 100 ? 1 : 0);
-    };
-    QString title = QStringLiteral("Bucket loads at 2^%1 buckets, %2 bits, mean %3")
-                        .arg(row->bits)
-                        .arg(QLatin1String(quality::sideName(row->side)))
-                        .arg(lambdaText(bins.lambda));
-    if (row != worst) {
-        // The worst row's few buckets lie far apart in a wide range of loads:
-        // a chart of them shows a bar or two, not a shape.
-        title += QStringLiteral("<br/><small>widest row; the worst, 2^%1 %2 bits (mean %3), has "
-                                "too few buckets</small>")
-                     .arg(worst->bits)
-                     .arg(QLatin1String(quality::sideName(worst->side)))
-                     .arg(lambdaText(valuesPerBucket(values, worst->bits)));
-    }
-    chart->setTitle(title);
+    chart->setTitle(bucketChartTitle(*row, worst, values, bins.lambda));
     auto* observed = new QBarSet(
         QStringLiteral("Buckets per load (chi-squared p = %1)").arg(log2Text(row->log2p)));
     observed->setColor(QColor(70, 130, 180));
@@ -368,10 +387,7 @@ QByteArray bucketChart(const quality::BucketQuality& buckets, const quality::Buc
             (inRange % every == 0 && !(fewer && inRange == 0) && !(more && i == n - 2));
         if (named) {
             // The labels are rich text, where "<" would start a tag.
-            x->append(bin.kind == BinKind::Fewer  ? QStringLiteral("0-%1").arg(bin.last)
-                      : bin.kind == BinKind::More ? QStringLiteral("%1+").arg(bin.first)
-                                                  : QString::number(bin.first),
-                      static_cast<double>(i));
+            x->append(barLabel(bin), static_cast<double>(i));
         }
     }
     auto* bars = new QBarSeries;

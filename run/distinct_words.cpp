@@ -168,21 +168,20 @@ private:
         return heads.size() - before;
     }
 
-    // Calls onSorted(sorted, spare, m) for each part of the scope's words in
-    // `slice` with its m records sorted by key, then by index (spare[0, m)
-    // being free memory of the same size), and onHeavy(mix, whole) for each
-    // key of more words than a part may hold, `whole` when they are all the
-    // scope's words.
-    template <class Select, class KeyOf, class OnSorted, class OnHeavy>
-    void forEachPart(const Scope<Select>& scope, KeyOf keyOf, Slice slice, OnSorted onSorted,
-                     OnHeavy onHeavy) {
-        constexpr std::size_t kDigits = Slice::kDigits;
+    // The scope's words in `slice` of one block of kBlock words, by digit, and
+    // their keys' bits ANDed and ORed, which tell a single key apart.
+    struct BlockCounts {
+        std::array<std::uint32_t, Slice::kDigits> perDigit;
+        std::uint32_t all = ~std::uint32_t{0}; // the keys' bits, ANDed and ORed
+        std::uint32_t any = 0;
+    };
+
+    // The counts of every block of the list, the blocks counted in parallel,
+    // so that a part's records can be placed without a second count.
+    template <class Select, class KeyOf>
+    std::vector<BlockCounts> countBlocks(const Scope<Select>& scope, KeyOf keyOf,
+                                         Slice slice) const {
         const std::size_t blocks = blockCount(n_);
-        struct BlockCounts {
-            std::array<std::uint32_t, kDigits> perDigit;
-            std::uint32_t all = ~std::uint32_t{0}; // the keys' bits, ANDed and ORed
-            std::uint32_t any = 0;
-        };
         std::vector<BlockCounts> counts(blocks);
         tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
             BlockCounts& c = counts[b];
@@ -200,6 +199,19 @@ private:
                 }
             }
         });
+        return counts;
+    }
+
+    // Calls onSorted(sorted, spare, m) for each part of the scope's words in
+    // `slice` with its m records sorted by key, then by index (spare[0, m)
+    // being free memory of the same size), and onHeavy(mix, whole) for each
+    // key of more words than a part may hold, `whole` when they are all the
+    // scope's words.
+    template <class Select, class KeyOf, class OnSorted, class OnHeavy>
+    void forEachPart(const Scope<Select>& scope, KeyOf keyOf, Slice slice, OnSorted onSorted,
+                     OnHeavy onHeavy) {
+        constexpr std::size_t kDigits = Slice::kDigits;
+        const std::vector<BlockCounts> counts = countBlocks(scope, keyOf, slice);
         std::array<std::size_t, kDigits> total{};
         std::uint32_t all = ~std::uint32_t{0};
         std::uint32_t any = 0;

@@ -49,7 +49,7 @@ constexpr std::uint32_t kFnv1aFoobar = 0xbf9cf968u;
 
 QString compiler() {
     for (const char* name : {"cc", "gcc", "clang"}) {
-        const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
         if (!path.isEmpty()) {
             return path;
         }
@@ -271,6 +271,72 @@ void TestCliFunctions::listFunctions_data() {
     QTest::newRow("csv") << "csv";
 }
 
+namespace {
+
+// Appends one row per function of the JSON listing, its fields in the
+// table's order and spelling, so all three formats compare alike.
+void jsonFunctionRows(const QByteArray& out, std::vector<QStringList>& rows) {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(out, &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QVERIFY(doc.isArray());
+    for (const QJsonValue v : doc.array()) {
+        const QJsonObject o = v.toObject();
+        rows.push_back({o["name"].toString(),
+                        o["code"].isNull() ? QString() : QString::number(o["code"].toInt()),
+                        o["group"].toString(), o["library"].toString(),
+                        o["library_version"].toString(), QString::number(o["bits"].toInt()),
+                        o["seeded"].toBool() ? "yes" : "no"});
+        QVERIFY(o["bits"].isDouble());
+        QVERIFY(o["seeded"].isBool());
+    }
+}
+
+// Appends one row per function of the text or CSV listing, checking the
+// header, the closing note and the text's alignment on the way, with the
+// text's "-" for an absent field read as empty.
+void tableFunctionRows(const QByteArray& out, bool csv, std::vector<QStringList>& rows) {
+    QStringList lines = QString::fromUtf8(out).split(QLatin1Char('\n'));
+    QCOMPARE(lines.takeLast(), QString());
+    const QString header = lines.takeFirst();
+    if (csv) {
+        QCOMPARE(header, QStringLiteral("name,code,group,library,library_version,bits,seeded"));
+    } else {
+        QVERIFY2(header.startsWith(QStringLiteral("Name")), qPrintable(header));
+        // The note on 64-bit results closes the table.
+        QVERIFY2(lines.takeLast().contains(QStringLiteral("low 32 bits")), out.data());
+    }
+    // Aligned: every line of the table starts its columns where the header does.
+    const qsizetype groupColumn = header.indexOf(QStringLiteral("Group"));
+    for (const QString& line : lines) {
+        QStringList cells = csv ? line.split(QLatin1Char(','))
+                                : line.split(QRegularExpression(QStringLiteral("  +")));
+        QCOMPARE(cells.size(), 7);
+        if (!csv) {
+            QCOMPARE(line.indexOf(cells[2], cells[0].size()), groupColumn);
+            for (QString& c : cells) {
+                c = c == QLatin1String("-") ? QString() : c;
+            }
+        }
+        rows.push_back(cells);
+    }
+}
+
+// The row the listing shows for one registry entry: a library's function
+// has no code and belongs to the modern group.
+QStringList expectedFunctionRow(const HashFunctionInfo& row) {
+    const bool library = row.library != nullptr;
+    return {QString::fromLatin1(row.name),
+            library ? QString() : QString::number(row.code),
+            library ? "modern" : "all",
+            library ? QString::fromLatin1(row.library) : QString(),
+            library ? QString::fromLatin1(row.libraryVersion) : QString(),
+            QString::number(row.bits),
+            row.seeded ? "yes" : "no"};
+}
+
+} // namespace
+
 // Each function's row: name, code (empty without one), group, library,
 // version, bits, seeded — parsed from any of the three formats.
 void TestCliFunctions::listFunctions() {
@@ -281,60 +347,17 @@ void TestCliFunctions::listFunctions() {
     QCOMPARE(run.err, QByteArray());
     std::vector<QStringList> rows;
     if (format == QLatin1String("json")) {
-        QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(run.out, &error);
-        QCOMPARE(error.error, QJsonParseError::NoError);
-        QVERIFY(doc.isArray());
-        for (const QJsonValue& v : doc.array()) {
-            const QJsonObject o = v.toObject();
-            rows.push_back({o["name"].toString(),
-                            o["code"].isNull() ? QString() : QString::number(o["code"].toInt()),
-                            o["group"].toString(), o["library"].toString(),
-                            o["library_version"].toString(), QString::number(o["bits"].toInt()),
-                            o["seeded"].toBool() ? "yes" : "no"});
-            QVERIFY(o["bits"].isDouble());
-            QVERIFY(o["seeded"].isBool());
-        }
+        jsonFunctionRows(run.out, rows);
     } else {
-        QStringList lines = QString::fromUtf8(run.out).split(QLatin1Char('\n'));
-        QCOMPARE(lines.takeLast(), QString());
-        const bool csv = format == QLatin1String("csv");
-        const QString header = lines.takeFirst();
-        if (csv) {
-            QCOMPARE(header, QStringLiteral("name,code,group,library,library_version,bits,seeded"));
-        } else {
-            QVERIFY2(header.startsWith(QStringLiteral("Name")), qPrintable(header));
-            // The note on 64-bit results closes the table.
-            QVERIFY2(lines.takeLast().contains(QStringLiteral("low 32 bits")), run.out.data());
-        }
-        // Aligned: every line of the table starts its columns where the header does.
-        const qsizetype groupColumn = header.indexOf(QStringLiteral("Group"));
-        for (const QString& line : lines) {
-            QStringList cells = csv ? line.split(QLatin1Char(','))
-                                    : line.split(QRegularExpression(QStringLiteral("  +")));
-            QCOMPARE(cells.size(), 7);
-            if (!csv) {
-                QCOMPARE(line.indexOf(cells[2], cells[0].size()), groupColumn);
-                for (QString& c : cells) {
-                    c = c == QLatin1String("-") ? QString() : c;
-                }
-            }
-            rows.push_back(cells);
-        }
+        tableFunctionRows(run.out, format == QLatin1String("csv"), rows);
+    }
+    if (QTest::currentTestFailed()) {
+        return;
     }
     const auto table = everyHashFunction();
     QCOMPARE(rows.size(), table.size());
     for (std::size_t i = 0; i < table.size(); ++i) {
-        const HashFunctionInfo& row = table[i];
-        const bool library = row.library != nullptr;
-        const QStringList expected = {QString::fromLatin1(row.name),
-                                      library ? QString() : QString::number(row.code),
-                                      library ? "modern" : "all",
-                                      library ? QString::fromLatin1(row.library) : QString(),
-                                      library ? QString::fromLatin1(row.libraryVersion) : QString(),
-                                      QString::number(row.bits),
-                                      row.seeded ? "yes" : "no"};
-        QCOMPARE(rows[i], expected);
+        QCOMPARE(rows[i], expectedFunctionRow(table[i]));
     }
 }
 
@@ -356,7 +379,7 @@ void TestCliFunctions::examplePluginRuns() {
     QCOMPARE(run.exitCode, 0);
     const QJsonArray results = QJsonDocument::fromJson(run.out).object()["results"].toArray();
     QStringList names;
-    for (const QJsonValue& v : results) {
+    for (const QJsonValue v : results) {
         names << v.toObject()["function"].toString();
     }
     QCOMPARE(names, every() << QStringLiteral("MyFNV1a"));

@@ -606,7 +606,7 @@ private slots:
             const QJsonObject o = QJsonDocument::fromJson(run.out).object();
             QCOMPARE(o["file"].toString(), shownName);
             QStringList groups;
-            for (const QJsonValue& g :
+            for (const QJsonValue g :
                  o["results"][0]["quality"]["collisions"]["groups"].toArray()) {
                 groups << g.toVariant().toStringList().join('|');
             }

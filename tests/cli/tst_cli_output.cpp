@@ -141,7 +141,7 @@ void TestCliOutput::nonFiniteNumbersInJson() {
 }
 
 QString TestCliOutput::pathsFile() {
-    const QString path = dir_.filePath(QStringLiteral("paths.txt"));
+    QString path = dir_.filePath(QStringLiteral("paths.txt"));
     if (!QFile::exists(path)) {
         QFile file(path);
         if (file.open(QIODevice::WriteOnly)) {

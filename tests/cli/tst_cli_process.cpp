@@ -343,8 +343,6 @@ void TestCliProcess::allFunctions() {
             inTable = false; // the table ends at its first blank line
         } else if (inTable) {
             tableRows << QString::fromLatin1(line);
-        } else if (inTable && !tableRows.isEmpty()) {
-            inTable = false; // the table ends at its first empty line
         }
     }
     QStringList expectedBlocks;

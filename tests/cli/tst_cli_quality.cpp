@@ -345,14 +345,14 @@ void TestCliQuality::largeGroupsJson() {
     QCOMPARE(groups.size(), 10);
     // The first 100 words of the 700, in list order.
     QStringList first;
-    for (const QJsonValue& w : groups.at(0).toArray()) {
+    for (const QJsonValue w : groups.at(0).toArray()) {
         first << w.toString();
     }
     QCOMPARE(first, firstOfTheSeven(100));
     QCOMPARE(groups.at(1).toArray().size(), 3);
     QCOMPARE(groups.at(2).toArray().at(0).toString(), QStringLiteral("ab"));
     QList<qint64> sizes;
-    for (const QJsonValue& v : c["group_sizes"].toArray()) {
+    for (const QJsonValue v : c["group_sizes"].toArray()) {
         sizes << v.toInteger();
     }
     QCOMPARE(sizes, (QList<qint64>{700, 3, 2, 2, 2, 2, 2, 2, 2, 2}));
@@ -370,6 +370,7 @@ void TestCliQuality::zeroByteKeysStaySmall() {
     }
     const std::vector<std::string_view> distinct(keys.begin(), keys.end());
     std::vector<std::uint32_t> hashes;
+    hashes.reserve(distinct.size());
     for (const std::string_view k : distinct) {
         hashes.push_back(static_cast<std::uint32_t>(hashSdbm(k)));
     }
@@ -382,7 +383,7 @@ void TestCliQuality::zeroByteKeysStaySmall() {
     q.collisions.groups = groups.kept;
     q.collisions.groupsTotal = groups.total;
     const QByteArray json = QJsonDocument(qualityJson(q)).toJson();
-    QVERIFY2(json.size() < 1000 * 1000, QByteArray::number(json.size()).constData());
+    QVERIFY2(json.size() < qsizetype{1000} * 1000, QByteArray::number(json.size()).constData());
     const QJsonObject c = QJsonDocument::fromJson(json).object()["collisions"].toObject();
     QCOMPARE(c["group_sizes"].toArray(), (QJsonArray{16384}));
     QCOMPARE(c["groups_total"].toInteger(), 1);
@@ -441,7 +442,7 @@ void TestCliQuality::tableJson() {
     QCOMPARE(real.size(), 2);
     QCOMPARE(real.at(0).toObject()["table"].toString(), "absl::flat_hash_set");
     QCOMPARE(real.at(1).toObject()["table"].toString(), "std::unordered_set");
-    for (const QJsonValue& v : real) {
+    for (const QJsonValue v : real) {
         const QJsonObject row = v.toObject();
         QCOMPARE(keys(row), kRealKeys);
         for (const QString& key : kRealKeys) {

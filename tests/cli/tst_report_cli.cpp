@@ -182,19 +182,19 @@ void TestReportCli::summaryEqualsJson() {
     const auto cellOf = [&](const char* heading) {
         return page.headings.indexOf(QLatin1String(heading)) - 1;
     };
-    const int throughput = cellOf("Throughput, median of 5 rounds (MB/s)");
+    const qsizetype throughput = cellOf("Throughput, median of 5 rounds (MB/s)");
     QVERIFY(throughput >= 0);
-    int previous = throughput;
+    qsizetype previous = throughput;
     for (const auto& column : qualityColumns) {
-        const int cell = cellOf(column.heading);
+        const qsizetype cell = cellOf(column.heading);
         QVERIFY2(cell > previous, column.heading);
         previous = cell;
     }
-    const int tableCost = cellOf("Hash tables probes / ideal");
+    const qsizetype tableCost = cellOf("Hash tables probes / ideal");
     QVERIFY(tableCost > previous);
     previous = tableCost;
     for (const char* column : realColumns) {
-        const int cell = cellOf(column);
+        const qsizetype cell = cellOf(column);
         QVERIFY2(cell > previous, column);
         previous = cell;
     }
@@ -230,7 +230,7 @@ void TestReportCli::summaryEqualsJson() {
             QVERIFY2(test.contains(QLatin1String(column.log2p)),
                      qPrintable(name + QLatin1Char(' ') + QLatin1String(column.test)));
             const double log2p = test.value(QLatin1String(column.log2p)).toDouble();
-            const int cell = cellOf(column.heading);
+            const qsizetype cell = cellOf(column.heading);
             QCOMPARE(values[cell], shortest(log2p));
             const QString verdict = test.value(QStringLiteral("verdict")).toString();
             QVERIFY2(texts[cell].endsWith(QLatin1Char(' ') + verdict),
@@ -254,7 +254,7 @@ void TestReportCli::summaryEqualsJson() {
         // The real tables are timed anew by each run: a positive figure,
         // the reference's in brackets.
         for (const char* column : realColumns) {
-            const int cell = cellOf(column);
+            const qsizetype cell = cellOf(column);
             bool isNumber = false;
             QVERIFY2(values[cell].toDouble(&isNumber) > 0 && isNumber, column);
             static const QRegularExpression pair(QStringLiteral("^\\d+\\.\\d \\(\\d+\\.\\d\\)$"));
@@ -325,6 +325,21 @@ struct GroupsSection {
     QString note;
 };
 
+// Reads the list item the reader stands at, up to its end: its text and how
+// many code elements it holds, so a group's words can be counted.
+void readGroupItem(QXmlStreamReader& xml, GroupsSection& section) {
+    int codes = 0;
+    QString text;
+    for (int depth = 1; depth > 0 && !xml.atEnd();) {
+        xml.readNext();
+        depth += xml.isStartElement() ? 1 : xml.isEndElement() ? -1 : 0;
+        codes += xml.isStartElement() && xml.name() == QLatin1String("code") ? 1 : 0;
+        text += xml.isCharacters() ? xml.text().toString() : QString();
+    }
+    section.items << text;
+    section.codes << codes;
+}
+
 GroupsSection groupsSection(const QByteArray& page) {
     GroupsSection section;
     QXmlStreamReader xml(page);
@@ -337,16 +352,7 @@ GroupsSection groupsSection(const QByteArray& page) {
         if (xml.name() == QLatin1String("h3")) {
             inside = xml.readElementText() == QLatin1String("Words behind the worst collisions");
         } else if (inside && xml.name() == QLatin1String("li")) {
-            int codes = 0;
-            QString text;
-            for (int depth = 1; depth > 0 && !xml.atEnd();) {
-                xml.readNext();
-                depth += xml.isStartElement() ? 1 : xml.isEndElement() ? -1 : 0;
-                codes += xml.isStartElement() && xml.name() == QLatin1String("code") ? 1 : 0;
-                text += xml.isCharacters() ? xml.text().toString() : QString();
-            }
-            section.items << text;
-            section.codes << codes;
+            readGroupItem(xml, section);
         } else if (inside && xml.name() == QLatin1String("p")) {
             section.note = xml.readElementText();
             inside = false;

@@ -78,7 +78,7 @@ private slots:
 
     // The neighbouring words' average output change, as the JSON has it.
     void neighbouringWords() {
-        for (const QJsonValue& r : results_) {
+        for (const QJsonValue r : results_) {
             const double bits = r.toObject()["quality"]
                                     .toObject()["consecutive"]
                                     .toObject()["average_output_bits"]

@@ -145,19 +145,19 @@ void TestDetectable::perTest() {
 
     // Three input bits with 10, 1000 and 50 trials: the median is 50, over
     // 3 x 32 cells.
-    q.avalanche.cells.assign(kAvalancheInputBits * kAvalancheOutputBits, {});
+    q.avalanche.cells.assign(std::size_t{kAvalancheInputBits} * kAvalancheOutputBits, {});
     q.avalanche.inputRows = 3;
     const std::int64_t trials[] = {10, 1000, 50};
     for (int in = 0; in < 3; ++in) {
         for (int out = 0; out < kAvalancheOutputBits; ++out) {
-            q.avalanche.cells[static_cast<std::size_t>(in * kAvalancheOutputBits + out)].trials =
+            q.avalanche.cells[(static_cast<std::size_t>(in) * kAvalancheOutputBits) + out].trials =
                 trials[in];
         }
     }
     const std::optional<Detectable> a = detectable("avalanche", q);
     QVERIFY(a && a->figure);
     QCOMPARE(a->kind, DetectableKind::Bias);
-    QCOMPARE(*a->figure, *detectableBias(50, 3 * kAvalancheOutputBits));
+    QCOMPARE(*a->figure, *detectableBias(50, std::int64_t{3} * kAvalancheOutputBits));
 
     QVERIFY(!detectable("consecutive", q)); // no verdict, no figure
     QualityResult empty;

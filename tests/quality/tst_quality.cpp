@@ -466,6 +466,7 @@ void tst_Quality::tableCostColumn() {
 // reversed values the low side's sort reads, give other clusters.
 void tst_Quality::tableInQuality() {
     std::vector<std::string> words;
+    words.reserve(5000);
     for (int i = 0; i < 5000; ++i) {
         words.push_back("key" + std::to_string(i * 7 % 5000));
     }

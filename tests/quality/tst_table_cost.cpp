@@ -280,6 +280,7 @@ void tst_TableCost::probingByHand() {
     QFETCH(qulonglong, unsuccessful);
 
     std::vector<std::uint32_t> hashes;
+    hashes.reserve(kClusterWords.size());
     for (const std::string_view w : kClusterWords) {
         hashes.push_back(static_cast<std::uint32_t>(fn.fn(w)));
     }

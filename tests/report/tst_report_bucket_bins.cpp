@@ -105,7 +105,7 @@ void TestReportBucketBins::range_data() {
     QTest::addColumn<std::int64_t>("width");
     // 51 per bucket: 51 -+ 35.7 is 15.3..86.7, so loads 15..87, 73 of them:
     // bars of 2, 37 bars, the last one 87..88.
-    QTest::newRow("lambda 51") << std::size_t{51 * 2048} << 11 << std::int64_t{15}
+    QTest::newRow("lambda 51") << std::size_t{51} * 2048 << 11 << std::int64_t{15}
                                << std::int64_t{87} << std::int64_t{2};
     // 6.25 per bucket: the range starts at 0 (6.25 - 12.5 < 0), ends at
     // ceil(18.75) = 19, 20 bars of one load.
@@ -222,7 +222,7 @@ void TestReportBucketBins::endBarsOnlyWhenFilled() {
 void TestReportBucketBins::mergedExpectationSumsItsLoads() {
     // lambda 51 at 2^11 buckets: bars of 2 loads; each bar expects the sum
     // of its two loads' Poisson probabilities, not one of them.
-    const std::size_t values = 51 * 2048;
+    const std::size_t values = std::size_t{51} * 2048;
     const std::vector<std::int64_t> loads = allAt(51, 2048);
     const BucketBins b = bucketBins(loads, values, 11);
     const boost::math::poisson_distribution<double> poisson(51.0);
@@ -243,7 +243,7 @@ void TestReportBucketBins::expectationsAddUpToTheBuckets() {
     loads[0] = 1;
     loads[50] = 2046;
     loads[119] = 1;
-    const BucketBins b = bucketBins(loads, 51 * 2048, 11);
+    const BucketBins b = bucketBins(loads, std::size_t{51} * 2048, 11);
     QCOMPARE(b.bins.front().kind, BinKind::Fewer);
     QCOMPARE(b.bins.back().kind, BinKind::More);
     double expected = 0;
@@ -267,8 +267,8 @@ void TestReportBucketBins::drawnRow_data() {
     // 390 per bucket: drawn as it is.
     QTest::newRow("lambda 390") << std::size_t{100000} << 8 << 0 << 8;
     // 1,000 per bucket is still drawn; 1,001 is not.
-    QTest::newRow("lambda 1000") << std::size_t{1000 * 64} << 6 << 0 << 6;
-    QTest::newRow("lambda 1000.5") << std::size_t{2001 * 32} << 6 << 0 << 13;
+    QTest::newRow("lambda 1000") << std::size_t{1000} * 64 << 6 << 0 << 6;
+    QTest::newRow("lambda 1000.5") << std::size_t{2001} * 32 << 6 << 0 << 13;
 }
 
 void TestReportBucketBins::drawnRow() {

@@ -97,10 +97,10 @@ quality::AvalancheQuality oneHotCell(int rows, int hotIn, int hotOut) {
     quality::AvalancheQuality a;
     a.words = 10;
     a.inputRows = rows;
-    a.cells.resize(quality::kAvalancheInputBits * quality::kAvalancheOutputBits);
+    a.cells.resize(std::size_t{quality::kAvalancheInputBits} * quality::kAvalancheOutputBits);
     for (int in = 0; in < rows; ++in) {
         for (int out = 0; out < quality::kAvalancheOutputBits; ++out) {
-            auto& cell = a.cells[static_cast<std::size_t>(in * 32 + out)];
+            auto& cell = a.cells[(static_cast<std::size_t>(in) * 32) + out];
             cell.trials = 10;
             cell.flips = in == hotIn && out == hotOut ? 10 : 5;
         }

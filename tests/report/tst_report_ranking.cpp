@@ -34,7 +34,8 @@ FunctionReport function(const char* name, std::int32_t code, Verdict v, double n
     q.buckets.worstLow = 0;
     q.avalanche.words = 100;
     q.avalanche.inputRows = 8;
-    q.avalanche.cells.resize(quality::kAvalancheInputBits * quality::kAvalancheOutputBits);
+    q.avalanche.cells.resize(std::size_t{quality::kAvalancheInputBits} *
+                             quality::kAvalancheOutputBits);
     for (int i = 0; i < 8 * quality::kAvalancheOutputBits; ++i) {
         q.avalanche.cells[static_cast<std::size_t>(i)] = {100, 50};
     }

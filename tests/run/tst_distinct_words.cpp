@@ -149,10 +149,11 @@ void TestDistinctWords::matchesAPlainCount_data() {
         }
         return w;
     };
-    const auto [a, b] = bytesKeyCollision();
     // Two words that share both keys: told apart by their bytes alone, the
     // second's first place being late among many of the first.
-    const Pattern bothKeysShared = [a, b](std::size_t i) { return i % 5 == 3 ? b : a; };
+    const Pattern bothKeysShared = [pair = bytesKeyCollision()](std::size_t i) {
+        return i % 5 == 3 ? pair.second : pair.first;
+    };
 
     const ListKey good = goodKey;
     const ListKey sum = byteSum;

@@ -10,6 +10,7 @@
 #include <QXmlStreamReader>
 
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace hashdemo::test {
@@ -42,9 +43,15 @@ struct ReportPage {
     std::vector<Details> details;
 };
 
-inline ReportPage readReportPage(const QByteArray& bytes) {
+namespace report_reader {
+
+// The reader's place in the page: the parts gathered so far and the open
+// elements around the reader, which decide where the next part belongs.
+struct Cursor {
+    explicit Cursor(const QByteArray& bytes) : xml(bytes) {}
+
+    QXmlStreamReader xml;
     ReportPage page;
-    QXmlStreamReader xml(bytes);
     // The open elements' names; an element read whole by readElementText()
     // is never pushed, its end having been read with it.
     QStringList open;
@@ -55,95 +62,173 @@ inline ReportPage readReportPage(const QByteArray& bytes) {
     QString function;
     QString code;
     bool inCode = false;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            const QString name = xml.name().toString();
-            const auto attributes = xml.attributes();
-            const QStringView kind = attributes.value(QStringLiteral("class"));
-            if (open.isEmpty()) {
-                page.rootNamespace = xml.namespaceUri().toString();
-            }
-            if (attributes.hasAttribute(QStringLiteral("id"))) {
-                page.ids << attributes.value(QStringLiteral("id")).toString();
-            }
-            if (name == u"details") {
-                page.details.push_back({kind.toString(), {}, 0});
-            } else if (name == u"summary" && open.contains(QStringLiteral("details"))) {
-                page.details.back().summary = xml.readElementText();
-                continue;
-            } else if (name == u"tr" && open.contains(QStringLiteral("details")) &&
-                       open.back() == u"tbody") {
-                ++page.details.back().rows;
-            }
-            if (name == u"table" && attributes.value(QStringLiteral("id")) == u"summary-table") {
-                inSummary = true;
-            } else if (inSummary && name == u"thead") {
-                inHead = true;
-            } else if (inSummary && inHead && name == u"th") {
-                page.headings << xml.readElementText();
-                continue;
-            } else if (inSummary && name == u"th") {
-                function = attributes.value(QStringLiteral("data-value")).toString();
-                xml.readElementText(QXmlStreamReader::IncludeChildElements);
-                continue;
-            } else if (inSummary && name == u"td") {
-                page.rowValues[function]
-                    << attributes.value(QStringLiteral("data-value")).toString();
-                page.rowTexts[function] << xml.readElementText();
-                continue;
-            } else if (name == u"section" && (kind == u"function" || kind == u"speed")) {
-                if (kind == u"function") {
-                    ++page.sections;
-                    sectionCharts = &page.charts;
-                } else {
-                    sectionCharts = &page.speedCharts;
-                }
-                sectionCharts->push_back(0);
-                sectionDepth = open.size();
-            } else if (name == u"svg" && sectionCharts != nullptr) {
-                ++sectionCharts->back();
-            } else if (name == u"script") {
-                ++page.scripts;
-            } else if (name == u"code") {
-                inCode = true;
-                code.clear();
-            } else if (name == u"span" && kind == u"byte") {
-                page.byteSpans << xml.readElementText();
-                if (inCode) {
-                    code += page.byteSpans.back();
-                }
-                continue;
-            } else if (name == u"title" && !open.isEmpty() && open.back() == u"head") {
-                page.title = xml.readElementText();
-                continue;
-            } else if (name == u"h1") {
-                page.heading = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-                continue;
-            }
-            open << name;
-        } else if (xml.isEndElement() && !open.isEmpty()) {
-            open.removeLast();
-            if (open.size() == sectionDepth) {
-                sectionCharts = nullptr;
-                sectionDepth = -1;
-            }
-            if (xml.name() == u"table") {
-                inSummary = false;
-            } else if (xml.name() == u"thead") {
-                inHead = false;
-            } else if (xml.name() == u"code") {
-                inCode = false;
-                page.code << code;
-            }
-        } else if (xml.isCharacters() && inCode) {
-            code += xml.text();
+};
+
+// What a start element's reader did with it: left it to others, kept it
+// open, or read it through its end.
+enum class Start { Unclaimed, Opened, ReadWhole };
+
+// Records the root's namespace and the element's id, as every element
+// counts for both whatever else reads it.
+inline void noteRootAndId(Cursor& c, const QXmlStreamAttributes& attributes) {
+    if (c.open.isEmpty()) {
+        c.page.rootNamespace = c.xml.namespaceUri().toString();
+    }
+    if (attributes.hasAttribute(QStringLiteral("id"))) {
+        c.page.ids << attributes.value(QStringLiteral("id")).toString();
+    }
+}
+
+// Gathers a <details>, its <summary> and its body's rows; returns true when
+// it read the element whole, so that nothing else reads it.
+inline bool readDetailsStart(Cursor& c, const QString& name, QStringView kind) {
+    if (name == u"details") {
+        c.page.details.push_back({kind.toString(), {}, 0});
+    } else if (name == u"summary" && c.open.contains(QStringLiteral("details"))) {
+        c.page.details.back().summary = c.xml.readElementText();
+        return true;
+    } else if (name == u"tr" && c.open.contains(QStringLiteral("details")) &&
+               c.open.back() == u"tbody") {
+        ++c.page.details.back().rows;
+    }
+    return false;
+}
+
+// Gathers the summary table's headings and cells, reading each cell whole
+// so that its children count for nothing else.
+inline Start readSummaryTableStart(Cursor& c, const QString& name,
+                                   const QXmlStreamAttributes& attributes) {
+    if (name == u"table" && attributes.value(QStringLiteral("id")) == u"summary-table") {
+        c.inSummary = true;
+        return Start::Opened;
+    }
+    if (!c.inSummary) {
+        return Start::Unclaimed;
+    }
+    if (name == u"thead") {
+        c.inHead = true;
+        return Start::Opened;
+    }
+    if (c.inHead && name == u"th") {
+        c.page.headings << c.xml.readElementText();
+        return Start::ReadWhole;
+    }
+    if (name == u"th") {
+        c.function = attributes.value(QStringLiteral("data-value")).toString();
+        c.xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        return Start::ReadWhole;
+    }
+    if (name == u"td") {
+        c.page.rowValues[c.function] << attributes.value(QStringLiteral("data-value")).toString();
+        c.page.rowTexts[c.function] << c.xml.readElementText();
+        return Start::ReadWhole;
+    }
+    return Start::Unclaimed;
+}
+
+// Opens a function or speed section, or counts a chart of the open one, so
+// that each chart counts for the section around it; returns true when it
+// did either, so that the element is kept open and read by nothing else.
+inline bool readSectionStart(Cursor& c, const QString& name, QStringView kind) {
+    if (name == u"section" && (kind == u"function" || kind == u"speed")) {
+        if (kind == u"function") {
+            ++c.page.sections;
+            c.sectionCharts = &c.page.charts;
+        } else {
+            c.sectionCharts = &c.page.speedCharts;
+        }
+        c.sectionCharts->push_back(0);
+        c.sectionDepth = c.open.size();
+        return true;
+    }
+    if (name == u"svg" && c.sectionCharts != nullptr) {
+        ++c.sectionCharts->back();
+        return true;
+    }
+    return false;
+}
+
+// Gathers the scripts, the code, the escaped bytes, the title and the
+// heading; returns true when it read the element whole.
+inline bool readTextStart(Cursor& c, const QString& name, QStringView kind) {
+    if (name == u"script") {
+        ++c.page.scripts;
+    } else if (name == u"code") {
+        c.inCode = true;
+        c.code.clear();
+    } else if (name == u"span" && kind == u"byte") {
+        c.page.byteSpans << c.xml.readElementText();
+        if (c.inCode) {
+            c.code += c.page.byteSpans.back();
+        }
+        return true;
+    } else if (name == u"title" && !c.open.isEmpty() && c.open.back() == u"head") {
+        c.page.title = c.xml.readElementText();
+        return true;
+    } else if (name == u"h1") {
+        c.page.heading = c.xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        return true;
+    }
+    return false;
+}
+
+// Reads a start element into the page and keeps it open unless one of the
+// readers read it whole.
+inline void readStartElement(Cursor& c) {
+    const QString name = c.xml.name().toString();
+    const auto attributes = c.xml.attributes();
+    const QStringView kind = attributes.value(QStringLiteral("class"));
+    noteRootAndId(c, attributes);
+    if (readDetailsStart(c, name, kind)) {
+        return;
+    }
+    const Start table = readSummaryTableStart(c, name, attributes);
+    if (table == Start::ReadWhole) {
+        return;
+    }
+    if (table == Start::Unclaimed && !readSectionStart(c, name, kind) &&
+        readTextStart(c, name, kind)) {
+        return;
+    }
+    c.open << name;
+}
+
+// Closes the open element and whatever part of the page it held.
+inline void readEndElement(Cursor& c) {
+    c.open.removeLast();
+    if (c.open.size() == c.sectionDepth) {
+        c.sectionCharts = nullptr;
+        c.sectionDepth = -1;
+    }
+    if (c.xml.name() == u"table") {
+        c.inSummary = false;
+    } else if (c.xml.name() == u"thead") {
+        c.inHead = false;
+    } else if (c.xml.name() == u"code") {
+        c.inCode = false;
+        c.page.code << c.code;
+    }
+}
+
+} // namespace report_reader
+
+inline ReportPage readReportPage(const QByteArray& bytes) {
+    report_reader::Cursor c(bytes);
+    while (!c.xml.atEnd()) {
+        c.xml.readNext();
+        if (c.xml.isStartElement()) {
+            report_reader::readStartElement(c);
+        } else if (c.xml.isEndElement() && !c.open.isEmpty()) {
+            report_reader::readEndElement(c);
+        } else if (c.xml.isCharacters() && c.inCode) {
+            c.code += c.xml.text();
         }
     }
-    if (xml.hasError()) {
-        page.error = QStringLiteral("line %1: %2").arg(xml.lineNumber()).arg(xml.errorString());
+    if (c.xml.hasError()) {
+        c.page.error =
+            QStringLiteral("line %1: %2").arg(c.xml.lineNumber()).arg(c.xml.errorString());
     }
-    return page;
+    return std::move(c.page);
 }
 
 } // namespace hashdemo::test
