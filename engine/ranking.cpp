@@ -94,7 +94,10 @@ const char* rankingRule() {
     return "Functions whose every quality verdict is a pass rank first, then those with a warn, "
            "then those with a fail (without --quality, by speed alone); within each, by mean time "
            "per word on this file, fastest first, where the fastest function left and every other "
-           "one within 5 % of its time share a place and keep the order they were run in.";
+           "one within 5 % of its time share a place and keep the order they were run in. A "
+           "function "
+           "without a seed (see --list-functions) can be flooded with chosen collisions where the "
+           "keys come from outside (URLs, user names): there, prefer a seeded one.";
 }
 
 std::string recommendation(const std::string& name, std::optional<quality::Verdict> tier) {
