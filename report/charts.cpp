@@ -233,6 +233,28 @@ QByteArray distributionChart(const HashBins& bins, std::size_t words) {
     return renderSvg(std::move(chart), kChartSize);
 }
 
+namespace {
+
+// The look of a chart of the low bits, the high bits and an ideal hash:
+// the two sides as solid lines with their points, in the same two colours
+// in every chart, the ideal dashed grey.
+void styleLowHighIdeal(QLineSeries& low, QLineSeries& high, QLineSeries& ideal) {
+    for (QLineSeries* s : {&low, &high}) {
+        s->setPointsVisible(true);
+        QPen pen = s->pen();
+        pen.setWidthF(2);
+        s->setPen(pen);
+    }
+    low.setColor(QColor(31, 119, 180));
+    high.setColor(QColor(255, 127, 14));
+    QPen dashed(QColor(80, 80, 80));
+    dashed.setWidthF(1.5);
+    dashed.setStyle(Qt::DashLine);
+    ideal.setPen(dashed);
+}
+
+} // namespace
+
 QByteArray widthChart(const quality::WidthQuality& widths) {
     auto chart = newChart(QStringLiteral("Collisions against table width"));
     if (widths.rows.empty()) {
@@ -274,18 +296,7 @@ QByteArray widthChart(const quality::WidthQuality& widths) {
         smallest = largest > 0 ? largest / 10 : 0.1;
         largest = largest > 0 ? largest * 10 : 10;
     }
-    for (QLineSeries* s : {low, high}) {
-        s->setPointsVisible(true);
-        QPen pen = s->pen();
-        pen.setWidthF(2);
-        s->setPen(pen);
-    }
-    low->setColor(QColor(31, 119, 180));
-    high->setColor(QColor(255, 127, 14));
-    QPen dashed(QColor(80, 80, 80));
-    dashed.setWidthF(1.5);
-    dashed.setStyle(Qt::DashLine);
-    expected->setPen(dashed);
+    styleLowHighIdeal(*low, *high, *expected);
 
     auto* x = valueAxis(*chart, Qt::AlignBottom, QStringLiteral("Table width k (bits, 2^k slots)"),
                         minBits - 0.5, maxBits + 0.5);
@@ -558,18 +569,7 @@ QByteArray tableCostChart(const quality::TableCost& table) {
         ideal->append(a, knuth(a));
     }
     most = std::max(most, knuth(right));
-    for (QLineSeries* s : {low, high}) {
-        s->setPointsVisible(true);
-        QPen pen = s->pen();
-        pen.setWidthF(2);
-        s->setPen(pen);
-    }
-    low->setColor(QColor(31, 119, 180));
-    high->setColor(QColor(255, 127, 14));
-    QPen dashed(QColor(80, 80, 80));
-    dashed.setWidthF(1.5);
-    dashed.setStyle(Qt::DashLine);
-    ideal->setPen(dashed);
+    styleLowHighIdeal(*low, *high, *ideal);
 
     auto* x =
         valueAxis(*chart, Qt::AlignBottom, QStringLiteral("Load a (words / slots)"), 0, right);

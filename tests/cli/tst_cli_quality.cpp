@@ -13,6 +13,7 @@
 #include "hash/hash_functions.h"
 #include "quality/analyses.h"
 #include "tests/support/batch_in_process.h"
+#include "tests/support/collision_groups.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -100,34 +101,9 @@ QByteArray tableWords() {
     return bytes;
 }
 
-// Under Additive: "ab"/"ba" (197); 700 three-letter words of one byte
-// sum (303); "zz", "{y", "y{" (246); then ten more pairs "ac"/"ca" to
-// "al"/"la". Thirteen groups; shown: the 700, the three, then eight pairs
-// by their first word, "ab" to "ai".
-QByteArray largeGroups() {
-    QByteArray bytes("ab\nba\n");
-    int n = 0;
-    for (char a = 'A'; a <= 'z' && n < 700; ++a) {
-        for (char b = 'A'; b <= 'z' && n < 700; ++b) {
-            const int c = 300 - a - b;
-            if (c >= 'A' && c <= 'z' && a != '\\' && b != '\\' && c != '\\') {
-                const char word[] = {a, b, static_cast<char>(c), '\n'};
-                bytes.append(word, sizeof word);
-                ++n;
-            }
-        }
-    }
-    bytes += "zz\n{y\ny{\n";
-    for (char c = 'c'; c <= 'l'; ++c) {
-        const char pair[] = {'a', c, '\n', c, 'a', '\n'};
-        bytes.append(pair, sizeof pair);
-    }
-    return bytes;
-}
-
 // The first `count` of the 700 words, as largeGroups() lists them.
 QStringList firstOfTheSeven(int count) {
-    QStringList words = QString::fromLatin1(largeGroups()).split('\n').mid(2, 700);
+    QStringList words = QString::fromLatin1(hashdemo::test::largeGroups()).split('\n').mid(2, 700);
     return words.mid(0, count);
 }
 
@@ -167,7 +143,7 @@ void TestCliQuality::initTestCase() {
     for (const auto& [name, bytes] : {std::pair{"pairs.txt", kPairs},
                                       {"one.txt", QByteArray("only\n")},
                                       {"table.txt", tableWords()},
-                                      {"large.txt", largeGroups()}}) {
+                                      {"large.txt", hashdemo::test::largeGroups()}}) {
         QFile file(fixture(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(bytes), QByteArray(bytes).size());

@@ -9,6 +9,7 @@
 // report lists each pair among the words behind the collisions.
 
 #include "hash/hash_functions.h"
+#include "tests/support/collision_groups.h"
 #include "tests/support/report_reader.h"
 #include "tests/support/tool_process.h"
 
@@ -294,29 +295,6 @@ void TestReportCli::hostileWordsStayText() {
 
 namespace {
 
-// Under Additive: "ab"/"ba"; 700 three-letter words of one byte sum; "zz",
-// "{y", "y{"; then ten more pairs "ac"/"ca" to "al"/"la": thirteen groups.
-QByteArray largeGroups() {
-    QByteArray bytes("ab\nba\n");
-    int n = 0;
-    for (char a = 'A'; a <= 'z' && n < 700; ++a) {
-        for (char b = 'A'; b <= 'z' && n < 700; ++b) {
-            const int c = 300 - a - b;
-            if (c >= 'A' && c <= 'z' && a != '\\' && b != '\\' && c != '\\') {
-                const char word[] = {a, b, static_cast<char>(c), '\n'};
-                bytes.append(word, sizeof word);
-                ++n;
-            }
-        }
-    }
-    bytes += "zz\n{y\ny{\n";
-    for (char c = 'c'; c <= 'l'; ++c) {
-        const char pair[] = {'a', c, '\n', c, 'a', '\n'};
-        bytes.append(pair, sizeof pair);
-    }
-    return bytes;
-}
-
 // The collision words' section: each item's text and number of words, and
 // the note under the list.
 struct GroupsSection {
@@ -367,7 +345,7 @@ void TestReportCli::groupsLargestFirst() {
     const QString words = dir_.filePath(QStringLiteral("large.txt"));
     QFile file(words);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    QVERIFY(file.write(largeGroups()) == largeGroups().size());
+    QVERIFY(file.write(hashdemo::test::largeGroups()) == hashdemo::test::largeGroups().size());
     file.close();
     const QString out = dir_.filePath(QStringLiteral("large.html"));
     const ToolRun run = runTool(
