@@ -23,7 +23,10 @@
 #include <string_view>
 #include <vector>
 
+#include <csignal>
+
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #if defined(__GLIBC__)
@@ -159,11 +162,47 @@ void limitMallocArenas() {
 
 } // namespace
 
+// Under a limit on address space, a library that does not check a failed
+// allocation (Qt's painting among them) may fault where it would have
+// reported it. The run then ends as any failure to hold what it needs: one
+// line and status 1. Without such a limit a fault stays a fault, and under
+// the sanitizers, which report faults themselves, nothing is installed.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define HASHDEMO_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define HASHDEMO_SANITIZED 1
+#endif
+
+extern "C" void endOnFaultUnderLimit(int) {
+    static const char line[] = "hashdemo-cli: out of memory\n";
+    (void)!::write(STDERR_FILENO, line, sizeof line - 1);
+    ::_exit(hashdemo::cli::kExitUnreadable);
+}
+
+void endFaultsUnderAddressLimit() {
+#if !defined(HASHDEMO_SANITIZED)
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return;
+    }
+    struct sigaction action {};
+    action.sa_handler = endOnFaultUnderLimit;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGSEGV, SIGBUS}) {
+        (void)::sigaction(signal, &action, nullptr);
+    }
+#endif
+}
+
 int main(int argc, char** argv) {
     using namespace hashdemo::cli;
     limitMallocArenas();
     openClosedStandardStreams();
     std::set_terminate(endOnUncaughtException);
+    endFaultsUnderAddressLimit();
     try {
         // Before anything large is allocated: the threads fit in what
         // memory is left to the process, and none is made later, where a
