@@ -9,6 +9,7 @@
 // expectation of a merged bar taken at one load instead of summed over its
 // loads, and a row of 2 buckets drawn where a wider one shows a shape.
 
+#include "analysis/splitmix64.h"
 #include "report/bucket_bins.h"
 #include "report/figures.h"
 
@@ -30,13 +31,9 @@ namespace {
 // value per word, as a hash of 100,000 distinct words would spread.
 std::vector<std::int32_t> wellMixed(std::size_t n) {
     std::vector<std::int32_t> hashes(n);
-    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    SplitMix64 stream(0x9E3779B97F4A7C15ull);
     for (std::int32_t& h : hashes) {
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        z ^= z >> 31;
-        h = static_cast<std::int32_t>(static_cast<std::uint32_t>(z >> 32));
+        h = static_cast<std::int32_t>(static_cast<std::uint32_t>(stream.next() >> 32));
     }
     return hashes;
 }

@@ -11,6 +11,7 @@
 // probes drawn on a scale that hides the ideal curve, or a chart without
 // rows that says nothing.
 
+#include "analysis/splitmix64.h"
 #include "report/bucket_bins.h"
 #include "report/charts.h"
 #include "report/figures.h"
@@ -28,13 +29,9 @@ namespace {
 
 std::vector<std::int32_t> wellMixed(std::size_t n) {
     std::vector<std::int32_t> hashes(n);
-    std::uint64_t state = 0x243F6A8885A308D3ull;
+    SplitMix64 stream(0x243F6A8885A308D3ull);
     for (std::int32_t& h : hashes) {
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        z ^= z >> 31;
-        h = static_cast<std::int32_t>(static_cast<std::uint32_t>(z >> 32));
+        h = static_cast<std::int32_t>(static_cast<std::uint32_t>(stream.next() >> 32));
     }
     return hashes;
 }
