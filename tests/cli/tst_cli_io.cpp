@@ -332,21 +332,26 @@ private slots:
     // thread that cannot be made leaves a drawing waiting; oneTBB's workers
     // abort; an allocation that fails where nothing catches it ends the
     // program. (Not under AddressSanitizer, as above.)
+    // A report starts higher: below about 200 MB Qt cannot map its own
+    // platform plugin nor fontconfig parse its files, and both say so on
+    // standard error themselves, before the program has a line to write.
     void anyMemoryLimit_data() {
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("every function") << QStringList{"-f", "all", "FILE"};
-        QTest::newRow("quality tests") << QStringList{"-f", "all", "--quality", "FILE"};
-        QTest::newRow("a report") << QStringList{"--report", "REPORT", "FILE"};
+        QTest::addColumn<int>("lowestKb");
+        QTest::newRow("every function") << QStringList{"-f", "all", "FILE"} << 100000;
+        QTest::newRow("quality tests") << QStringList{"-f", "all", "--quality", "FILE"} << 100000;
+        QTest::newRow("a report") << QStringList{"--report", "REPORT", "FILE"} << 200000;
     }
     void anyMemoryLimit() {
         QFETCH(QStringList, arguments);
+        QFETCH(int, lowestKb);
         if (underAddressSanitizer()) {
             QSKIP("a virtual memory limit cannot be set under AddressSanitizer");
         }
         QTemporaryDir here;
         arguments.replaceInStrings("FILE", path("collisions.txt"));
         arguments.replaceInStrings("REPORT", here.filePath("report.html"));
-        for (int limitKb = 100000; limitKb <= 400000; limitKb += 25000) {
+        for (int limitKb = lowestKb; limitKb <= 400000; limitKb += 25000) {
             Start start;
             start.script = QStringLiteral("ulimit -v %1; exec \"$0\" \"$@\"").arg(limitKb);
             start.arguments = arguments;
