@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace hashdemo::cli {
@@ -27,6 +28,16 @@ void appendTime(std::string& buf, float v, bool json) {
     }
     char num[64];
     buf.append(num, std::to_chars(num, num + sizeof num, v, std::chars_format::fixed).ptr);
+}
+
+// The hash's 32 bits as eight lower-case hex digits, leading zeros kept: the
+// same figure for every function however its library writes its result.
+void appendHex(std::string& buf, std::int32_t v) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    const auto bits = static_cast<std::uint32_t>(v);
+    for (int shift = 28; shift >= 0; shift -= 4) {
+        buf += kDigits[(bits >> shift) & 0xFu];
+    }
 }
 
 // The name as a JSON string, quotes included.
@@ -85,6 +96,11 @@ void HashListing::add(const FunctionChoice& function, const HashLists& lists) {
         appendNumber(buf, i);
         buf += json ? ", \"hash\": " : ",";
         appendNumber(buf, lists.hashes[i]);
+        if (json) {
+            buf += ", \"hash_hex\": \"";
+            appendHex(buf, lists.hashes[i]);
+            buf += '"';
+        }
         buf += json ? ", \"microseconds\": " : ",";
         appendTime(buf, lists.times[i], json);
         buf += json ? "}" : "\n";

@@ -77,7 +77,8 @@ struct Options {
                        "(code N)\" before each function's lines (a function without a code: "
                        "its library and version, or plugin, for code N; code 0 in JSON and CSV). "
                        "json: one array of objects with "
-                       "function, code, index, hash and microseconds. csv: the header "
+                       "function, code, index, hash, hash_hex and microseconds. hash_hex "
+                       "holds the hash's 32 bits as eight lower-case hex digits. csv: the header "
                        "function,code,index,hash,microseconds, then a row per word.")};
     QCommandLineOption quality{QStringLiteral("quality"), qualityOptionHelp()};
     QCommandLineOption report{

@@ -260,7 +260,8 @@ private slots:
         QVERIFY2(json.hasMatch(), qPrintable(help));
         QStringList names = json.captured(1).split(QRegularExpression(", | and "));
         names.sort();
-        QCOMPARE(names, (QStringList{"code", "function", "hash", "index", "microseconds"}));
+        QCOMPARE(names,
+                 (QStringList{"code", "function", "hash", "hash_hex", "index", "microseconds"}));
 
         const QString words = dir_.filePath("words.txt");
         const BatchRun csvRun = runInProcess({"-f", "all", "--hashes", "--format", "csv", words});

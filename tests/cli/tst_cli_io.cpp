@@ -104,6 +104,7 @@ struct HashRow {
     QString function;
     int code, index, hash;
     double micros;
+    QString hex; // JSON only
 };
 
 QList<HashRow> jsonHashRows(const QByteArray& out) {
@@ -116,7 +117,8 @@ QList<HashRow> jsonHashRows(const QByteArray& out) {
     for (const QJsonValue v : doc.array()) {
         const QJsonObject o = v.toObject();
         list.push_back({o["function"].toString(), o["code"].toInt(), o["index"].toInt(-1),
-                        o["hash"].toInt(), o["microseconds"].toDouble(-1)});
+                        o["hash"].toInt(), o["microseconds"].toDouble(-1),
+                        o["hash_hex"].toString()});
     }
     return list;
 }
@@ -710,6 +712,30 @@ private slots:
             QCOMPARE(every[f * 7].hash, firstHashes[f].second);
         }
         QCOMPARE(every.back().code, hashdemo::kBuiltinCode);
+    }
+
+    // JSON gives each hash also as its 32 bits in hex, for the nine and the
+    // library functions alike. Over every function the collision example has
+    // negative hashes (a hex of the value widened to 64 bits would read
+    // ffffffff...) and Additive's small ones (whose leading zeros a plain
+    // number-to-hex drops); both are checked to be there.
+    void hashesJsonHexIsTheHashsBits() {
+        const ToolRun run =
+            runTool({"-f", "every", "--hashes", "--format", "json", path("collisions.txt")});
+        QCOMPARE(run.exitCode, 0);
+        const QList<HashRow> rows = jsonHashRows(run.out);
+        QCOMPARE(rows.size(), static_cast<qsizetype>(hashdemo::everyHashFunction().size()) * 7);
+        bool negative = false;
+        bool leadingZero = false;
+        for (const HashRow& row : rows) {
+            const QString want =
+                QStringLiteral("%1").arg(static_cast<quint32>(row.hash), 8, 16, QLatin1Char('0'));
+            QVERIFY2(row.hex == want, qPrintable(row.function + ": " + row.hex + " for " + want));
+            negative = negative || row.hash < 0;
+            leadingZero = leadingZero || row.hex.startsWith('0');
+        }
+        QVERIFY(negative);
+        QVERIFY(leadingZero);
     }
 
     // A failed write stops the run with the system's reason, exit status 1
