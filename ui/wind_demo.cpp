@@ -43,6 +43,78 @@ QString shownAsLines(QString text) {
     return text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
 }
 
+// The widget of a record of any kind but the timer, in `parent`, before its
+// name, place and state are set.
+QWidget* newWidget(const ControlRecord& r, QWidget* parent) {
+    switch (r.kind) {
+    case Kind::ListBox: {
+        auto* list = new QListWidget(parent);
+        list->setSelectionMode(QAbstractItemView::SingleSelection);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        list->setFocusPolicy(Qt::StrongFocus);
+        return list;
+    }
+    case Kind::PagePanel: {
+        auto* pages = new QStackedWidget(parent);
+        for (int i = 0; i < kPageCount; ++i) {
+            pages->addWidget(new QWidget(pages));
+        }
+        pages->setCurrentIndex(0);
+        return pages;
+    }
+    case Kind::Label:
+    case Kind::Field: {
+        // Plain text always: a file name such as "<img src=x>.txt" must show
+        // as those characters, never as markup.
+        auto* label = new ElidedLabel(parent);
+        label->setTextFormat(Qt::PlainText);
+        label->setText(qs(r.text));
+        const Qt::Alignment horizontal = r.align == Align::Right ? Qt::AlignRight : Qt::AlignLeft;
+        if (r.lines == Lines::Multi) {
+            label->setWordWrap(true);
+            label->setAlignment(horizontal | Qt::AlignTop);
+        } else {
+            label->setAlignment(horizontal | Qt::AlignVCenter);
+        }
+        QFont font = label->font();
+        font.setBold(r.style == Style::Bold);
+        font.setUnderline(r.style == Style::Underlined);
+        label->setFont(font);
+        return label;
+    }
+    case Kind::Popup: {
+        auto* popup = new QComboBox(parent);
+        popup->setFocusPolicy(Qt::StrongFocus);
+        return popup;
+    }
+    case Kind::BevelButton: {
+        auto* button = new QPushButton(qs(r.text), parent);
+        // Drawn as an ordinary button: Qt's flat buttons have no frame at
+        // all and read as a label.
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setAutoDefault(false);
+        return button;
+    }
+    case Kind::PushButton: {
+        auto* button = new QPushButton(qs(r.text), parent);
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        button->setFocusPolicy(Qt::StrongFocus);
+        return button;
+    }
+    case Kind::Progress: {
+        auto* bar = new ProgressBar(parent);
+        bar->setRange(0, kProgressMaximum);
+        bar->setLatest(0);
+        return bar;
+    }
+    case Kind::Timer:
+        break;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 wind_demo::wind_demo(Seams seams) : QMainWindow(nullptr), seams_(withDefaults(std::move(seams))) {
@@ -111,82 +183,7 @@ QObject* wind_demo::build(const ControlRecord& r) {
         return timer;
     }
 
-    QWidget* parent = parentFor(r.page);
-    QWidget* widget = nullptr;
-    switch (r.kind) {
-    case Kind::ListBox: {
-        auto* list = new QListWidget(parent);
-        list->setSelectionMode(QAbstractItemView::SingleSelection);
-        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        list->setFocusPolicy(Qt::StrongFocus);
-        widget = list;
-        break;
-    }
-    case Kind::PagePanel: {
-        auto* pages = new QStackedWidget(parent);
-        for (int i = 0; i < kPageCount; ++i) {
-            pages->addWidget(new QWidget(pages));
-        }
-        pages->setCurrentIndex(0);
-        widget = pages;
-        break;
-    }
-    case Kind::Label:
-    case Kind::Field: {
-        // Plain text always: a file name such as "<img src=x>.txt" must show
-        // as those characters, never as markup.
-        auto* label = new ElidedLabel(parent);
-        label->setTextFormat(Qt::PlainText);
-        label->setText(qs(r.text));
-        const Qt::Alignment horizontal = r.align == Align::Right ? Qt::AlignRight : Qt::AlignLeft;
-        if (r.lines == Lines::Multi) {
-            label->setWordWrap(true);
-            label->setAlignment(horizontal | Qt::AlignTop);
-        } else {
-            label->setAlignment(horizontal | Qt::AlignVCenter);
-        }
-        QFont font = label->font();
-        font.setBold(r.style == Style::Bold);
-        font.setUnderline(r.style == Style::Underlined);
-        label->setFont(font);
-        widget = label;
-        break;
-    }
-    case Kind::Popup: {
-        auto* popup = new QComboBox(parent);
-        popup->setFocusPolicy(Qt::StrongFocus);
-        widget = popup;
-        break;
-    }
-    case Kind::BevelButton: {
-        auto* button = new QPushButton(qs(r.text), parent);
-        // Drawn as an ordinary button: Qt's flat buttons have no frame at
-        // all and read as a label.
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setAutoDefault(false);
-        widget = button;
-        break;
-    }
-    case Kind::PushButton: {
-        auto* button = new QPushButton(qs(r.text), parent);
-        button->setAutoDefault(false);
-        button->setDefault(false);
-        button->setFocusPolicy(Qt::StrongFocus);
-        widget = button;
-        break;
-    }
-    case Kind::Progress: {
-        auto* bar = new ProgressBar(parent);
-        bar->setRange(0, kProgressMaximum);
-        bar->setLatest(0);
-        widget = bar;
-        break;
-    }
-    case Kind::Timer:
-        break;
-    }
-
+    QWidget* widget = newWidget(r, parentFor(r.page));
     widget->setObjectName(qs(r.name));
     if (r.page == kOnWindow) {
         widget->setGeometry(r.left, r.top, r.width, r.height);

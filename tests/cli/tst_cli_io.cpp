@@ -137,8 +137,12 @@ QList<HashRow> csvHashRows(const QByteArray& out) {
         if (c.size() != 5) {
             return {};
         }
-        list.push_back(
-            {QString::fromUtf8(c[0]), c[1].toInt(), c[2].toInt(), c[3].toInt(), c[4].toDouble()});
+        list.push_back({QString::fromUtf8(c[0]),
+                        c[1].toInt(),
+                        c[2].toInt(),
+                        c[3].toInt(),
+                        c[4].toDouble(),
+                        {}});
     }
     return list;
 }
