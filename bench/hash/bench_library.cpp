@@ -81,8 +81,10 @@ std::uint64_t le64(const unsigned char (&b)[8]) {
 // The plain loops: the library called directly for each word, the low 32
 // bits of word i's hash written to out[i].
 template <class Call> void plainLoop(const Words& list, std::uint32_t* out, Call call) {
-    for (std::size_t i = 0; i < list.size(); ++i)
-        out[i] = static_cast<std::uint32_t>(call(list[i]));
+    const std::string_view* words = list.data();
+    const std::size_t n = list.size();
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = static_cast<std::uint32_t>(call(words[i]));
 }
 
 constexpr std::uint64_t kHighwayKey[4] = {0x0706050403020100ull, 0x0F0E0D0C0B0A0908ull,
