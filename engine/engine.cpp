@@ -127,15 +127,23 @@ HashLists hashBeside(FunctionResults& r, const WordList& words, FileWork& work,
     return lists;
 }
 
-// The hashes of the distinct words, in their order.
+// The hashes of the distinct words, in their order, a block of words to each
+// call of the row's words loop.
 std::vector<std::int32_t> distinctHashes(const quality::DistinctList& distinct, HashFn fn) {
     std::vector<std::int32_t> hashes(distinct.size());
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, distinct.size(), 1 << 14),
-                      [&](const auto& range) {
-                          for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                              hashes[i] = fn(distinct[i]);
-                          }
-                      });
+    const WordsHasher hasher(fn);
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, distinct.size(), 1 << 14), [&](const auto& range) {
+            std::uint32_t block[WordsHasher::kBlock];
+            for (std::size_t at = range.begin(); at < range.end();) {
+                const std::size_t end = std::min(range.end(), at + WordsHasher::kBlock);
+                hasher.hashRange(distinct, at, end, block);
+                for (std::size_t i = at; i < end; ++i) {
+                    hashes[i] = static_cast<std::int32_t>(block[i - at]);
+                }
+                at = end;
+            }
+        });
     return hashes;
 }
 

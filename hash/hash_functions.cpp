@@ -145,22 +145,44 @@ constexpr bool codesMatchRows() {
 static_assert(codesMatchRows(), "the own codes must sit in rows 0, 1, ... in order");
 static_assert(kHashFunctionTable[kHashFunctionRows - 1].code == kBuiltinCode);
 
-// Row i's key loops inline the body that algorithms::kBodies gives for its
+// Row i's loops inline the body that algorithms::kBodies gives for its
 // code, so that loops built from that list measure the row's function.
 template <std::size_t... I> constexpr bool loopsMatchBodies(std::index_sequence<I...>) {
     return (
         (kHashFunctionTable[I].keyLoops.independent == kLoops<algorithms::kBodies[I]>.independent &&
-         kHashFunctionTable[I].keyLoops.chained == kLoops<algorithms::kBodies[I]>.chained) &&
+         kHashFunctionTable[I].keyLoops.chained == kLoops<algorithms::kBodies[I]>.chained &&
+         kHashFunctionTable[I].keyLoops.words == kLoops<algorithms::kBodies[I]>.words) &&
         ...);
 }
 static_assert(std::size(algorithms::kBodies) == kHashFunctionRows - 1, "one body per own code");
 static_assert(loopsMatchBodies(std::make_index_sequence<kHashFunctionRows - 1>{}),
-              "row i's key loops must inline algorithms::kBodies[i]");
+              "row i's loops must inline algorithms::kBodies[i]");
 
 } // namespace detail
 
 std::span<const HashFunctionInfo> hashFunctions() {
     return detail::kHashFunctionTable;
+}
+
+namespace {
+
+WordsLoop wordsLoopOf(HashFn fn) {
+    for (const HashFunctionInfo& row : everyHashFunction())
+        if (row.fn == fn)
+            return row.keyLoops.words;
+    return nullptr;
+}
+
+} // namespace
+
+WordsHasher::WordsHasher(HashFn fn) : fn_(fn), loop_(wordsLoopOf(fn)) {}
+
+void WordsHasher::operator()(const std::string_view* words, std::size_t n,
+                             std::uint32_t* out) const {
+    if (loop_ != nullptr)
+        loop_(words, n, out);
+    else
+        hashWordsWith(fn_, words, n, out);
 }
 
 } // namespace hashdemo

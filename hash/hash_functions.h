@@ -68,9 +68,15 @@ inline constexpr std::size_t kKeyLoopOffsets = 1024;
 // hash, so that no call can be left out.
 using KeyLoop = std::uint32_t (*)(const char* base, std::size_t length, std::uint64_t count);
 
-// One function's two key loops (hash/key_loops.h), with the function inlined
-// into them: the loop's own cost is then a cycle or so, where a call through
-// a pointer costs about as much as hashing a short key.
+// A loop that hashes words[0], ..., words[n - 1] into out[0], ...,
+// out[n - 1], each the 32-bit pattern of the function's result: one call for
+// a whole block of words, for the passes that time no single call.
+using WordsLoop = void (*)(const std::string_view* words, std::size_t n, std::uint32_t* out);
+
+// One function's loops (hash/key_loops.h), with the function inlined into
+// them: the loop's own cost is then a cycle or so, where a call through a
+// pointer costs about as much as hashing a short key. The speed test's two
+// key loops, and the loop over many words.
 struct KeyLoops {
     // The i-th key at offset i mod kKeyLoopOffsets; the XOR of the hashes.
     KeyLoop independent = nullptr;
@@ -81,6 +87,9 @@ struct KeyLoops {
     // some functions and lengths), and the figure would be that of those few
     // keys and of how they lie across cache lines.
     KeyLoop chained = nullptr;
+    // The words given, in their order; WordsHasher below calls fn word by
+    // word for a row without it.
+    WordsLoop words = nullptr;
 };
 
 // A published test vector of a library function: its full result (32 or 64
@@ -127,6 +136,46 @@ std::span<const HashFunctionInfo> everyHashFunction();
 // The row of everyHashFunction() whose name is `name` (exact case);
 // nullptr when none is.
 const HashFunctionInfo* hashFunctionNamed(std::string_view name);
+
+// One function's hashes of many words, as 32-bit patterns, for the passes
+// that time no single call: through the words loop of the registry row whose
+// function is `fn` (the function inlined, one call a block), or through `fn`
+// word by word when no row of everyHashFunction() has it (a plugin, a test's
+// own function). The same values either way.
+class WordsHasher {
+public:
+    explicit WordsHasher(HashFn fn);
+
+    // words[0], ..., words[n - 1] into out[0], ..., out[n - 1].
+    void operator()(const std::string_view* words, std::size_t n, std::uint32_t* out) const;
+
+    // list[begin], ..., list[end - 1] into out[0], ..., out[end - begin - 1],
+    // for a list that gives its words by index as views (a word list, the
+    // distinct words): taken kBlock at a time into views on the stack, each
+    // block one call.
+    template <class List>
+    void hashRange(const List& list, std::size_t begin, std::size_t end, std::uint32_t* out) const {
+        std::string_view views[kBlock];
+        for (std::size_t at = begin; at < end;) {
+            const std::size_t n = end - at < kBlock ? end - at : kBlock;
+            for (std::size_t j = 0; j < n; ++j)
+                views[j] = list[at + j];
+            (*this)(views, n, out + (at - begin));
+            at += n;
+        }
+    }
+
+    // Words per call of hashRange: enough that the call is a small share of
+    // a block, few enough that the views stay in the first-level cache.
+    static constexpr std::size_t kBlock = 256;
+
+    // The row's words loop; nullptr for a function of no row.
+    WordsLoop loop() const { return loop_; }
+
+private:
+    HashFn fn_;
+    WordsLoop loop_;
+};
 
 namespace detail {
 // The rows of hashFunctions(); row i holds code kFirstOwnCode + i, the last

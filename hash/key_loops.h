@@ -1,8 +1,8 @@
 #pragma once
-// The speed test's two loops over keys of one length (KeyLoops in
-// hash_functions.h), written once as templates over the hash. A hash given as
-// an object of a class type is inlined into the loop; a function pointer is
-// called through.
+// The speed test's two loops over keys of one length and the loop over many
+// words (KeyLoops in hash_functions.h), written once as templates over the
+// hash. A hash given as an object of a class type is inlined into the loop; a
+// function pointer is called through.
 
 #include "hash/hash_functions.h"
 
@@ -42,7 +42,14 @@ inline std::uint32_t hashKeysChainedWith(const Hash& hash, const char* base, std
     return h;
 }
 
-// The two loops of a hash known when they are built: Hash is an empty class
+template <class Hash>
+inline void hashWordsWith(const Hash& hash, const std::string_view* words, std::size_t n,
+                          std::uint32_t* out) {
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = static_cast<std::uint32_t>(hash(words[i]));
+}
+
+// The loops of a hash known when they are built: Hash is an empty class
 // whose call operator hashes one key.
 template <class Hash>
 HASHDEMO_KEY_LOOP_ALIGN std::uint32_t hashKeysIndependentOf(const char* base, std::size_t length,
@@ -57,6 +64,13 @@ HASHDEMO_KEY_LOOP_ALIGN std::uint32_t hashKeysChainedOf(const char* base, std::s
 }
 
 template <class Hash>
-inline constexpr KeyLoops kKeyLoopsOf{hashKeysIndependentOf<Hash>, hashKeysChainedOf<Hash>};
+HASHDEMO_KEY_LOOP_ALIGN void hashWordsOf(const std::string_view* words, std::size_t n,
+                                         std::uint32_t* out) {
+    hashWordsWith(Hash{}, words, n, out);
+}
+
+template <class Hash>
+inline constexpr KeyLoops kKeyLoopsOf{hashKeysIndependentOf<Hash>, hashKeysChainedOf<Hash>,
+                                      hashWordsOf<Hash>};
 
 } // namespace hashdemo

@@ -37,11 +37,13 @@ inline constexpr unsigned char kSipHashKey[16] = {0, 1, 2,  3,  4,  5,  6,  7,
 
 namespace detail {
 // wyhash's two headers define the same helpers (wyrand, wy2u01, ...), so each
-// is compiled in a source of its own, with the key loops that inline it.
+// is compiled in a source of its own, with the loops that inline it.
 std::uint32_t wyhash32KeysIndependent(const char* base, std::size_t length, std::uint64_t count);
 std::uint32_t wyhash32KeysChained(const char* base, std::size_t length, std::uint64_t count);
+void wyhash32Words(const std::string_view* words, std::size_t n, std::uint32_t* out);
 std::uint32_t wyhashKeysIndependent(const char* base, std::size_t length, std::uint64_t count);
 std::uint32_t wyhashKeysChained(const char* base, std::size_t length, std::uint64_t count);
+void wyhashWords(const std::string_view* words, std::size_t n, std::uint32_t* out);
 } // namespace detail
 
 } // namespace hashdemo

@@ -28,6 +28,9 @@ std::uint32_t wyhashKeysIndependent(const char* base, std::size_t length, std::u
 std::uint32_t wyhashKeysChained(const char* base, std::size_t length, std::uint64_t count) {
     return hashKeysChainedWith(Wyhash{}, base, length, count);
 }
+void wyhashWords(const std::string_view* words, std::size_t n, std::uint32_t* out) {
+    hashWordsWith(Wyhash{}, words, n, out);
+}
 } // namespace detail
 
 } // namespace hashdemo

@@ -27,6 +27,9 @@ std::uint32_t wyhash32KeysIndependent(const char* base, std::size_t length, std:
 std::uint32_t wyhash32KeysChained(const char* base, std::size_t length, std::uint64_t count) {
     return hashKeysChainedWith(Wyhash32{}, base, length, count);
 }
+void wyhash32Words(const std::string_view* words, std::size_t n, std::uint32_t* out) {
+    hashWordsWith(Wyhash32{}, words, n, out);
+}
 } // namespace detail
 
 } // namespace hashdemo

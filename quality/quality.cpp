@@ -64,15 +64,16 @@ QualityResult analyseQuality(const DistinctList& distinct, HashFn fn, const Prog
     std::vector<std::uint32_t> hashes(m);
     std::vector<std::uint32_t> highSorted(m);
     std::vector<std::uint32_t> lowSorted(m);
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, m, detail::kGrain),
-                      [&](const auto& range) {
-                          for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                              const auto h = static_cast<std::uint32_t>(fn(distinct[i]));
-                              hashes[i] = h;
-                              highSorted[i] = h;
-                              lowSorted[i] = reverseBits(h);
-                          }
-                      });
+    const WordsHasher hasher(fn);
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, m, detail::kGrain), [&](const auto& range) {
+            hasher.hashRange(distinct, range.begin(), range.end(), hashes.data() + range.begin());
+            for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                const std::uint32_t h = hashes[i];
+                highSorted[i] = h;
+                lowSorted[i] = reverseBits(h);
+            }
+        });
     report(5);
 
     // The avalanche test, the longest part, runs on this thread (which

@@ -1,14 +1,18 @@
 // bench_library: each library function of the registry
-// (libraryHashFunctions()) through its row's function pointer, against a
-// plain loop that calls the library directly, over the same 1,000,000 words
-// of the benchmarks' word file (bench/run/word_file.h), the two in turns.
+// (libraryHashFunctions()) against a plain loop that calls the library
+// directly, over the same 1,000,000 words of the benchmarks' word file
+// (bench/run/word_file.h), each loop writing word i's hash to out[i]. The
+// registry is timed two ways: its row's loop over many words (KeyLoops::words,
+// what the passes over the distinct words call, the function inlined) and
+// its function pointer called once per word (what the timed per-call run
+// and a plugin's function go through). The three take turns.
 //
 //   taskset -c 5 bench_library --benchmark_repetitions=5
 //
-// The counter "ratio" is the median of the rounds' registry / plain times;
-// the target is at most 1.05. The registry adds one call per word around the
-// library's own; for the header-only wyhash the plain loop inlines the hash,
-// which the registry's out-of-line function cannot.
+// The counter "ratio" is the median of the rounds' words-loop / plain times,
+// the target at most 1.05; "pointer_ratio" is the same for the pointer,
+// which adds one call per word around the library's own. For the
+// header-only wyhash both the plain loop and the words loop inline the hash.
 
 #include "../rounds.h"
 #include "../run/word_file.h"
@@ -26,14 +30,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
-std::uint32_t
-wyhash32Plain(const std::vector<std::string_view>& words); // bench_library_wyhash32.cpp
+// bench_library_wyhash32.cpp
+void wyhash32Plain(const std::vector<std::string_view>& words, std::uint32_t* out);
 
 namespace {
 
@@ -73,13 +78,13 @@ std::uint64_t le64(const unsigned char (&b)[8]) {
     return v;
 }
 
-// The plain loops: the library called directly for each word, its low 32
-// bits summed.
-template <class Call> std::uint32_t plainLoop(const Words& list, Call call) {
-    std::uint32_t sum = 0;
-    for (std::string_view w : list)
-        sum += static_cast<std::uint32_t>(call(w));
-    return sum;
+// The plain loops: the library called directly for each word, the low 32
+// bits of word i's hash written to out[i].
+template <class Call> void plainLoop(const Words& list, std::uint32_t* out, Call call) {
+    const std::string_view* words = list.data();
+    const std::size_t n = list.size();
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = static_cast<std::uint32_t>(call(words[i]));
 }
 
 constexpr std::uint64_t kHighwayKey[4] = {0x0706050403020100ull, 0x0F0E0D0C0B0A0908ull,
@@ -88,21 +93,21 @@ constexpr unsigned char kSipKey[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
 
 struct Plain {
     const char* name;
-    std::uint32_t (*loop)(const Words&);
+    void (*loop)(const Words&, std::uint32_t*);
 };
 
 const Plain kPlain[] = {
     {"XXH32",
-     [](const Words& l) {
-         return plainLoop(l, [](std::string_view w) { return XXH32(w.data(), w.size(), 0); });
+     [](const Words& l, std::uint32_t* o) {
+         plainLoop(l, o, [](std::string_view w) { return XXH32(w.data(), w.size(), 0); });
      }},
     {"XXH3",
-     [](const Words& l) {
-         return plainLoop(l, [](std::string_view w) { return XXH3_64bits(w.data(), w.size()); });
+     [](const Words& l, std::uint32_t* o) {
+         plainLoop(l, o, [](std::string_view w) { return XXH3_64bits(w.data(), w.size()); });
      }},
     {"Murmur3",
-     [](const Words& l) {
-         return plainLoop(l, [](std::string_view w) {
+     [](const Words& l, std::uint32_t* o) {
+         plainLoop(l, o, [](std::string_view w) {
              std::uint32_t out[1];
              lmmh_x86_32(w.data(), static_cast<unsigned int>(w.size()), 0, out);
              return out[0];
@@ -110,76 +115,139 @@ const Plain kPlain[] = {
      }},
     {"wyhash32", wyhash32Plain},
     {"wyhash",
-     [](const Words& l) {
-         return plainLoop(l,
-                          [](std::string_view w) { return wyhash(w.data(), w.size(), 0, _wyp); });
+     [](const Words& l, std::uint32_t* o) {
+         plainLoop(l, o, [](std::string_view w) { return wyhash(w.data(), w.size(), 0, _wyp); });
      }},
     {"FarmHash32",
-     [](const Words& l) {
-         return plainLoop(
-             l, [](std::string_view w) { return util::Fingerprint32(w.data(), w.size()); });
+     [](const Words& l, std::uint32_t* o) {
+         plainLoop(l, o,
+                   [](std::string_view w) { return util::Fingerprint32(w.data(), w.size()); });
      }},
     {"MetroHash64",
-     [](const Words& l) {
-         return plainLoop(l, [](std::string_view w) {
+     [](const Words& l, std::uint32_t* o) {
+         plainLoop(l, o, [](std::string_view w) {
              unsigned char out[8];
              MetroHash64::Hash(bytesOf(w), w.size(), out, 0);
              return le64(out);
          });
      }},
     {"HighwayHash64",
-     [](const Words& l) {
-         return plainLoop(
-             l, [](std::string_view w) { return HighwayHash64(kHighwayKey, w.data(), w.size()); });
+     [](const Words& l, std::uint32_t* o) {
+         plainLoop(l, o, [](std::string_view w) {
+             return HighwayHash64(kHighwayKey, w.data(), w.size());
+         });
      }},
     {"SipHash-2-4",
-     [](const Words& l) {
-         return plainLoop(l, [](std::string_view w) {
+     [](const Words& l, std::uint32_t* o) {
+         plainLoop(l, o, [](std::string_view w) {
              unsigned char out[8];
              crypto_shorthash_siphash24(out, bytesOf(w), w.size(), kSipKey);
              return le64(out);
          });
      }},
     {"CRC-32",
-     [](const Words& l) {
-         return plainLoop(l, [](std::string_view w) {
+     [](const Words& l, std::uint32_t* o) {
+         plainLoop(l, o, [](std::string_view w) {
              return crc32(0, bytesOf(w), static_cast<uInt>(w.size()));
          });
      }},
     {"CRC-32C",
-     [](const Words& l) {
-         return plainLoop(l, [](std::string_view w) {
+     [](const Words& l, std::uint32_t* o) {
+         plainLoop(l, o, [](std::string_view w) {
              return ~crc32_iscsi(const_cast<unsigned char*>(bytesOf(w)), static_cast<int>(w.size()),
                                  0xFFFFFFFFu);
          });
      }},
 };
 
-// The registry's path: the row's function pointer, one call per word.
-std::uint32_t registryLoop(const Words& list, hashdemo::HashFn fn) {
-    std::uint32_t sum = 0;
-    for (std::string_view w : list)
-        sum += static_cast<std::uint32_t>(fn(w));
-    return sum;
+// The registry's per-call path: the row's function pointer, once per word.
+void pointerLoop(const Words& list, hashdemo::HashFn fn, std::uint32_t* out) {
+    for (std::size_t i = 0; i < list.size(); ++i)
+        out[i] = static_cast<std::uint32_t>(fn(list[i]));
 }
 
+// One benchmark iteration runs the three loops, in an order that turns with
+// each iteration, so that none always finds the caches as another left
+// them. Counters as the file's head says, plus each loop's mean per round.
 void BM_Library(benchmark::State& state, const hashdemo::HashFunctionInfo* info,
                 const Plain* plain) {
     const Words& list = words();
     hashdemo::HashFn fn = info->fn;
-    // Both loops hash the same words to the same values; a plain loop that
+    hashdemo::WordsLoop wordsLoop = info->keyLoops.words;
+    std::vector<std::uint32_t> plainOut(list.size());
+    std::vector<std::uint32_t> wordsOut(list.size());
+    std::vector<std::uint32_t> pointerOut(list.size());
+    // The three hash the same words to the same values; a plain loop that
     // calls another variant or seed shows here.
-    if (registryLoop(list, fn) != plain->loop(list)) {
+    plain->loop(list, plainOut.data());
+    wordsLoop(list.data(), list.size(), wordsOut.data());
+    pointerLoop(list, fn, pointerOut.data());
+    if (plainOut != wordsOut || plainOut != pointerOut) {
         state.SkipWithError("the plain loop and the registry disagree");
         return;
     }
-    hashdemo::bench::runInTurns(
-        state, "plain", [&] { benchmark::DoNotOptimize(plain->loop(list)); }, "registry",
-        [&] {
-            benchmark::DoNotOptimize(fn);
-            benchmark::DoNotOptimize(registryLoop(list, fn));
-        });
-    state.SetItemsProcessed(state.iterations() * 2 * static_cast<std::int64_t>(list.size()));
+
+    using Clock = std::chrono::steady_clock;
+    const auto timed = [](auto&& f) {
+        const auto start = Clock::now();
+        f();
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    const auto runPlain = [&] {
+        plain->loop(list, plainOut.data());
+        benchmark::ClobberMemory();
+    };
+    const auto runWords = [&] {
+        benchmark::DoNotOptimize(wordsLoop);
+        wordsLoop(list.data(), list.size(), wordsOut.data());
+        benchmark::ClobberMemory();
+    };
+    const auto runPointer = [&] {
+        benchmark::DoNotOptimize(fn);
+        pointerLoop(list, fn, pointerOut.data());
+        benchmark::ClobberMemory();
+    };
+    std::vector<double> ratios;
+    std::vector<double> pointerRatios;
+    double plainTotal = 0;
+    double wordsTotal = 0;
+    double pointerTotal = 0;
+    int turn = 0;
+    for (auto _ : state) {
+        double plainMs = 0;
+        double wordsMs = 0;
+        double pointerMs = 0;
+        switch (turn) {
+        case 0:
+            plainMs = timed(runPlain);
+            wordsMs = timed(runWords);
+            pointerMs = timed(runPointer);
+            break;
+        case 1:
+            wordsMs = timed(runWords);
+            pointerMs = timed(runPointer);
+            plainMs = timed(runPlain);
+            break;
+        default:
+            pointerMs = timed(runPointer);
+            plainMs = timed(runPlain);
+            wordsMs = timed(runWords);
+            break;
+        }
+        turn = (turn + 1) % 3;
+        plainTotal += plainMs;
+        wordsTotal += wordsMs;
+        pointerTotal += pointerMs;
+        ratios.push_back(wordsMs / plainMs);
+        pointerRatios.push_back(pointerMs / plainMs);
+    }
+    const double rounds = static_cast<double>(ratios.size());
+    state.counters["plain_ms"] = plainTotal / rounds;
+    state.counters["words_ms"] = wordsTotal / rounds;
+    state.counters["pointer_ms"] = pointerTotal / rounds;
+    state.counters["ratio"] = hashdemo::bench::median(ratios);
+    state.counters["pointer_ratio"] = hashdemo::bench::median(pointerRatios);
+    state.SetItemsProcessed(state.iterations() * 3 * static_cast<std::int64_t>(list.size()));
 }
 
 } // namespace

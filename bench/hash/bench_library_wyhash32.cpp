@@ -3,13 +3,12 @@
 
 #include <wyhash/wyhash32.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
-std::uint32_t wyhash32Plain(const std::vector<std::string_view>& words) {
-    std::uint32_t sum = 0;
-    for (std::string_view w : words)
-        sum += wyhash32(w.data(), w.size(), 0);
-    return sum;
+void wyhash32Plain(const std::vector<std::string_view>& words, std::uint32_t* out) {
+    for (std::size_t i = 0; i < words.size(); ++i)
+        out[i] = wyhash32(words[i].data(), words[i].size(), 0);
 }
