@@ -214,6 +214,8 @@ private slots:
     void progress();
     void sameOnOneThreadAndMany_data();
     void sameOnOneThreadAndMany();
+    void tableAnalysesInAnyOrder_data();
+    void tableAnalysesInAnyOrder();
 };
 
 void tst_Quality::tails_data() {
@@ -1130,6 +1132,64 @@ void tst_Quality::sameOnOneThreadAndMany() {
     QVERIFY(one.second.buckets == many.second.buckets);
     QVERIFY(one.second.avalanche == many.second.avalanche);
     QVERIFY(one.second.consecutive == many.second.consecutive);
+    QVERIFY(one.second.table == many.second.table);
+}
+
+// The tests that name their own analysis in kQualityTests run side by side
+// in any order. One that reads a member another fills, or writes a member
+// not its own, gives another result when the order turns round, or leaves
+// analyseQuality()'s result changed when it runs again on top of it.
+void tst_Quality::tableAnalysesInAnyOrder_data() {
+    QTest::addColumn<QList<QByteArray>>("words");
+    QTest::addColumn<Fn>("fn");
+    QTest::newRow("no word") << QList<QByteArray>{} << Fn{hashFnv};
+    QTest::newRow("neighbours, lengths")
+        << QList<QByteArray>{"a", "b", "abc", "abd", "ab"} << Fn{lengthHash};
+    QList<QByteArray> many;
+    for (const std::string& w : decimals(3000, "w%d")) {
+        many.append(QByteArray::fromStdString(w));
+    }
+    QTest::newRow("3,000 words, Murmur") << many << Fn{hashMurmur};
+    QTest::newRow("3,000 words, one value") << many << Fn{constantHash};
+}
+
+void tst_Quality::tableAnalysesInAnyOrder() {
+    QFETCH(QList<QByteArray>, words);
+    QFETCH(Fn, fn);
+    const Words list(toStrings(words));
+    const DistinctList distinct(list.views);
+    std::vector<std::uint32_t> hashes;
+    for (const std::string_view w : list.views) {
+        hashes.push_back(static_cast<std::uint32_t>(fn.fn(w)));
+    }
+    const TestInput in{distinct, hashes, fn.fn};
+
+    QualityResult forward;
+    for (const QualityTest& t : kQualityTests) {
+        if (t.analyse != nullptr) {
+            t.analyse(in, forward);
+        }
+    }
+    QualityResult backward;
+    for (auto t = kQualityTests.rbegin(); t != kQualityTests.rend(); ++t) {
+        if (t->analyse != nullptr) {
+            t->analyse(in, backward);
+        }
+    }
+    QVERIFY(forward == backward);
+
+    const QualityResult whole = list.analyse(fn.fn);
+    QualityResult again = whole;
+    for (auto t = kQualityTests.rbegin(); t != kQualityTests.rend(); ++t) {
+        if (t->analyse != nullptr) {
+            t->analyse(in, again);
+        }
+    }
+    QVERIFY(again == whole);
+    // What analyseQuality() runs through the table is what the table's rows
+    // give: the neighbouring words and the hash tables among them.
+    QVERIFY(forward.consecutive == whole.consecutive);
+    QVERIFY(forward.table == whole.table);
 }
 
 QTEST_APPLESS_MAIN(tst_Quality)
