@@ -140,7 +140,6 @@ const BucketRow* bucketRow(const BucketQuality& q, Side side, int bits) {
 
 } // namespace
 
-Q_DECLARE_METATYPE(Fn)
 Q_DECLARE_METATYPE(hashdemo::quality::Verdict)
 Q_DECLARE_METATYPE(hashdemo::quality::RuleTerms)
 

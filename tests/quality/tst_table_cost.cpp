@@ -157,7 +157,6 @@ QString sideText(Side s) {
 
 } // namespace
 
-Q_DECLARE_METATYPE(Fn)
 Q_DECLARE_METATYPE(hashdemo::quality::Side)
 Q_DECLARE_METATYPE(hashdemo::quality::Verdict)
 

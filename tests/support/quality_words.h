@@ -5,6 +5,8 @@
 
 #include "quality/quality.h"
 
+#include <QMetaType>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -54,3 +56,5 @@ inline std::vector<std::string> numbered(const char* format, int count) {
 }
 
 } // namespace hashdemo::test
+
+Q_DECLARE_METATYPE(hashdemo::test::Fn)
