@@ -83,26 +83,14 @@ const std::array kValueColumns = {
     Column{"mean_ns_per_word", [](const FunctionResults& r) { return real(r.meanNsPerWord); }},
 };
 
-template <typename T> std::string shortest(T v) {
-    if (!std::isfinite(v)) {
-        return nonFiniteText(v, NonFinite::Raw);
-    }
-    if (v == 0) {
-        v = 0; // -0 reads 0
-    }
-    char buf[64];
-    const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
-    return std::string(buf, end);
-}
-
 std::string rawText(const Raw& v) {
     switch (v.kind) {
     case Raw::Kind::Integer:
         return std::to_string(v.integer);
     case Raw::Kind::Real:
-        return shortest(v.real);
+        return shortestText(v.real);
     case Raw::Kind::Single:
-        return shortest(v.single);
+        return text::shortestFloatText(v.single);
     }
     return {};
 }
@@ -119,28 +107,22 @@ QJsonValue rawJson(const Raw& v) {
         if (!std::isfinite(v.single)) {
             return QJsonValue(QJsonValue::Null);
         }
-        const std::string text = shortest(v.single);
+        const std::string written = text::shortestFloatText(v.single);
         double d = 0;
-        std::from_chars(text.data(), text.data() + text.size(), d);
+        std::from_chars(written.data(), written.data() + written.size(), d);
         return QJsonValue(d);
     }
     }
     return {};
 }
 
-// Text figures go through QString::number, which ignores the user's locale.
+// The text tables' figures.
 std::string fixed(double v, int decimals) {
-    if (!std::isfinite(v)) {
-        return nonFiniteText(v, NonFinite::Named);
-    }
-    return withoutNegativeZero(QString::number(v, 'f', decimals).toStdString());
+    return text::fixedText(v, decimals, NonFinite::Named);
 }
 
 std::string significant(double v, int digits) {
-    if (!std::isfinite(v)) {
-        return nonFiniteText(v, NonFinite::Named);
-    }
-    return withoutNegativeZero(QString::number(v, 'g', digits).toStdString());
+    return text::significantText(v, digits, NonFinite::Named);
 }
 
 template <std::size_t N>
@@ -210,16 +192,6 @@ std::string csvLine(const std::vector<std::string>& cells) {
 
 } // namespace
 
-std::string nonFiniteText(double v, NonFinite policy) {
-    if (std::isnan(v)) {
-        return policy == NonFinite::Raw ? "nan" : "n/a";
-    }
-    if (policy == NonFinite::Unavailable) {
-        return "n/a";
-    }
-    return v < 0 ? "-inf" : "inf";
-}
-
 std::string field(const char* label, const std::string& text) {
     return concat({label, ":  ", text, "\n"});
 }
@@ -227,15 +199,6 @@ std::string field(const char* label, const std::string& text) {
 QJsonValue jsonNumber(double v) {
     // + 0.0 turns -0 into 0, which a reader takes for the same value.
     return std::isfinite(v) ? QJsonValue(v + 0.0) : QJsonValue(QJsonValue::Null);
-}
-
-std::string withoutNegativeZero(std::string text) {
-    // "-0", "-0.0", "-0.00": a figure rounded to zero has no sign.
-    if (text.size() > 1 && text.front() == '-' &&
-        text.find_first_not_of("0.", 1) == std::string::npos) {
-        text.erase(0, 1);
-    }
-    return text;
 }
 
 std::string fileText(const FileSummary& file) {
@@ -365,10 +328,6 @@ std::string alignedRows(const std::vector<std::vector<std::string>>& rows) {
     return s;
 }
 
-std::string shortestText(double v) {
-    return shortest(v);
-}
-
 QByteArray jsonDocument(const FileSummary& file, std::span<const FunctionResults> results) {
     QJsonObject root;
     root.insert("file", file.name);
@@ -436,11 +395,11 @@ std::string csvRow(const FileSummary& file, const FunctionResults& r, std::size_
         cells.push_back(rawText(c.get(r)));
     }
     cells.push_back(std::to_string(r.sharedByDistinct));
-    cells.push_back(shortest(r.expectedShared));
-    cells.push_back(shortest(r.sharedRatio));
-    cells.push_back(shortest(r.throughputMBs));
-    cells.push_back(shortest(r.throughputMedianMBs));
-    cells.push_back(shortest(r.throughputSpread));
+    cells.push_back(shortestText(r.expectedShared));
+    cells.push_back(shortestText(r.sharedRatio));
+    cells.push_back(shortestText(r.throughputMBs));
+    cells.push_back(shortestText(r.throughputMedianMBs));
+    cells.push_back(shortestText(r.throughputSpread));
     if (r.quality) {
         const std::vector<std::string> quality = qualityCsvCells(*r.quality);
         cells.insert(cells.end(), quality.begin(), quality.end());

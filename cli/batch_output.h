@@ -4,6 +4,7 @@
 // in their shortest exact decimal form.
 
 #include "cli/batch_run.h"
+#include "engine/number_text.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -110,21 +111,12 @@ QJsonValue jsonNumber(double v);
 // right-aligned two spaces apart.
 std::string alignedRows(const std::vector<std::vector<std::string>>& rows);
 
-// How a number that is not finite reads. Every text form of a number goes
-// through nonFiniteText() with the policy of its output, so that each output
-// keeps one spelling.
-enum class NonFinite {
-    Named,       // "inf", "-inf", and NaN as "n/a": the figures of the text tables
-    Unavailable, // "n/a" for every one: the quality sections' figures
-    Raw,         // "inf", "-inf", "nan": the shortest form, as CSV writes it
-};
-std::string nonFiniteText(double v, NonFinite policy);
-
-// A figure's text without the sign of a negative zero: "-0.0" reads "0.0".
-std::string withoutNegativeZero(std::string text);
-
-// A raw number in its shortest exact decimal form (NonFinite::Raw).
-std::string shortestText(double v);
+// Every text form of a number comes from engine/number_text.h, each output
+// with the NonFinite policy of its kind, so that each keeps one spelling.
+using text::NonFinite;
+using text::nonFiniteText;
+using text::shortestText;
+using text::withoutNegativeZero;
 
 // A header line, and one line of raw values per function; the quality
 // columns follow when asked for (and each result then has its quality).

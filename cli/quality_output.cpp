@@ -25,19 +25,13 @@ namespace {
 
 using namespace hashdemo::quality;
 
-// Locale-independent, as every figure of the tool.
+// The quality sections' figures.
 std::string significant(double v, int digits = 6) {
-    if (!std::isfinite(v)) {
-        return "n/a";
-    }
-    return withoutNegativeZero(QString::number(v, 'g', digits).toStdString());
+    return text::significantText(v, digits, NonFinite::Unavailable);
 }
 
 std::string fixed(double v, int decimals) {
-    if (!std::isfinite(v)) {
-        return "n/a";
-    }
-    return withoutNegativeZero(QString::number(v, 'f', decimals).toStdString());
+    return text::fixedText(v, decimals, NonFinite::Unavailable);
 }
 
 // p itself reads 0 where it underflows; its logarithm still tells how far.

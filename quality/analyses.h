@@ -1,7 +1,9 @@
 #pragma once
-// The parts analyseQuality() assembles, one file each: the sorted hashes
-// that collisions, widths and buckets read (sorted_hashes.cpp), and one file
-// per test. Internal to the library; callers use quality.h.
+// The parts analyseQuality() assembles itself, one file each: the sorted
+// hashes that collisions, widths and buckets read (sorted_hashes.cpp), those
+// three tests, and the avalanche test, which reports the progress. A test
+// that reads only TestInput needs none of this: its row of kQualityTests
+// names its analysis. Internal to the library; callers use quality.h.
 
 #include "quality/quality.h"
 #include "quality/tails.h"
@@ -130,11 +132,5 @@ BucketQuality bucketQuality(std::vector<BucketRow> low, const std::vector<Bucket
 // the fraction flipped, on the calling thread, now and then.
 AvalancheQuality avalancheQuality(const DistinctList& distinct, HashFn fn,
                                   const std::function<void(double)>& done);
-
-// consecutive.cpp
-
-// Each distinct word against the next in list order.
-ConsecutiveQuality consecutiveQuality(const DistinctList& distinct,
-                                      std::span<const std::uint32_t> hashes);
 
 } // namespace hashdemo::quality::detail

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace hashdemo::quality::detail {
+namespace hashdemo::quality {
 
 namespace {
 
@@ -84,15 +84,16 @@ private:
 
 } // namespace
 
-ConsecutiveQuality consecutiveQuality(const DistinctList& distinct,
-                                      std::span<const std::uint32_t> hashes) {
+ConsecutiveQuality consecutiveQuality(const TestInput& in) {
+    const DistinctList& distinct = in.distinct;
+    const std::span<const std::uint32_t> hashes = in.hashes;
     ConsecutiveQuality q;
     const std::size_t m = distinct.size();
     if (m < 2) {
         return q;
     }
     const PairScan scan = tbb::parallel_reduce(
-        tbb::blocked_range<std::size_t>(0, m - 1, kGrain), PairScan{},
+        tbb::blocked_range<std::size_t>(0, m - 1, detail::kGrain), PairScan{},
         [&](const auto& range, PairScan s) {
             for (std::size_t i = range.begin(); i != range.end(); ++i) {
                 s.take(i, {bitDistance(distinct[i], distinct[i + 1]),
@@ -112,4 +113,4 @@ ConsecutiveQuality consecutiveQuality(const DistinctList& distinct,
     return q;
 }
 
-} // namespace hashdemo::quality::detail
+} // namespace hashdemo::quality

@@ -7,7 +7,7 @@
 #include "quality/quality.h"
 
 #include "quality/analyses.h"
-#include "quality/table_cost.h"
+#include "quality/test_table.h"
 #include "run/distinct_words.h"
 
 #include <cstdint>
@@ -25,6 +25,22 @@ std::uint32_t reverseBits(std::uint32_t v) {
     v = ((v >> 4) & 0x0F0F0F0Fu) | ((v & 0x0F0F0F0Fu) << 4);
     v = ((v >> 8) & 0x00FF00FFu) | ((v & 0x00FF00FFu) << 8);
     return (v >> 16) | (v << 16);
+}
+
+// The rows of kQualityTests that name their own analysis, side by side, a
+// row a task. Each fills only its own member of `r` from what `in` holds, so
+// neither the order they run in nor the thread count shows in a figure.
+void runTableAnalyses(const TestInput& in, QualityResult& r) {
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, kQualityTests.size(), 1),
+        [&](const auto& range) {
+            for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                if (kQualityTests[i].analyse != nullptr) {
+                    kQualityTests[i].analyse(in, r);
+                }
+            }
+        },
+        tbb::simple_partitioner());
 }
 
 } // namespace
@@ -77,9 +93,10 @@ QualityResult analyseQuality(const DistinctList& distinct, HashFn fn, const Prog
     report(5);
 
     // The avalanche test, the longest part, runs on this thread (which
-    // reports its progress) while the tests of the sorted hashes, of
-    // neighbouring words and of the hash tables take the threads it leaves
-    // idle.
+    // reports its progress) while the tests of the sorted hashes and those
+    // that name their own analysis in kQualityTests take the threads it
+    // leaves idle.
+    const TestInput input{distinct, hashes, fn};
     const int bits = detail::bucketBits(m);
     detail::SharedGroups groups;
     detail::SideFigures low;
@@ -92,10 +109,8 @@ QualityResult analyseQuality(const DistinctList& distinct, HashFn fn, const Prog
                 groups = detail::sharedGroups(distinct, hashes, highSorted);
             },
             [&] { low = detail::sideFigures(lowSorted, Side::Low, bits); },
-            // 5.
-            [&] { r.consecutive = detail::consecutiveQuality(distinct, hashes); },
-            // 6.
-            [&] { r.table = tableCostOfHashes(hashes); });
+            // 5., 6. and every other test that needs no part of the others.
+            [&] { runTableAnalyses(input, r); });
     });
     // 4.
     r.avalanche =

@@ -32,6 +32,16 @@ const char* sideName(Side s);
 // list order. The same for every function, so taken once per file.
 std::vector<std::string_view> distinctWords(const WordList& words);
 
+// What a test that needs no other test's parts reads: the distinct words,
+// their hashes (as unsigned) in list order, and the function. Such a test
+// is a function of this alone, named by its row of kQualityTests
+// (quality/test_table.h), which analyseQuality() runs beside the others.
+struct TestInput {
+    const DistinctList& distinct;
+    std::span<const std::uint32_t> hashes;
+    HashFn fn = nullptr;
+};
+
 // 1. Collisions among the distinct words over the full 32 bits.
 
 // The groups a result keeps, and the words it keeps of each: enough to show
@@ -170,6 +180,9 @@ struct ConsecutiveQuality {
     friend bool operator==(const ConsecutiveQuality&, const ConsecutiveQuality&) = default;
 };
 
+// Each distinct word against the next in list order.
+ConsecutiveQuality consecutiveQuality(const TestInput& in);
+
 // 6. Hash tables: what a lookup costs in tables indexed by the hash
 // (quality/table_cost.h), against what an ideal hash costs at the same load.
 
@@ -247,8 +260,9 @@ struct QualityResult {
     friend bool operator==(const QualityResult&, const QualityResult&) = default;
 };
 
-// The six analyses of one function over the distinct words of a list (as
-// distinctWords() gives them). Progress values 0 to 100 over the whole run.
+// Every test of kQualityTests for one function over the distinct words of a
+// list (as distinctWords() gives them). Progress values 0 to 100 over the
+// whole run.
 QualityResult analyseQuality(const DistinctList& distinct, HashFn fn,
                              const Progress& progress = {});
 

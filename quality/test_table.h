@@ -5,6 +5,7 @@
 // walk this table, so that a test is named and judged in one place.
 
 #include "quality/quality.h"
+#include "quality/table_cost.h"
 
 #include <array>
 #include <string>
@@ -41,6 +42,12 @@ struct QualityTest {
     double (*cost)(const QualityResult& q) = nullptr;
     const char* costKey = nullptr;
     const char* costColumn = nullptr;
+    // A test that reads only TestInput: its analysis, which fills the test's
+    // own member of the result and no other. analyseQuality() runs every row
+    // that has one side by side, so a test added this way needs no line
+    // there. Null for the tests that share the sorted hashes and for the
+    // avalanche test, which analyseQuality() runs itself.
+    void (*analyse)(const TestInput& in, QualityResult& q) = nullptr;
 
     bool hasVerdict() const { return verdict != nullptr; }
     // What the verdict is read from: a p (log2p, worst) or a cost (cost).
@@ -120,6 +127,8 @@ inline constexpr std::array kQualityTests = {
         .verdict = nullptr,
         .log2p = nullptr,
         .worst = nullptr,
+        .analyse = [](const TestInput& in,
+                      QualityResult& q) { q.consecutive = consecutiveQuality(in); },
     },
     QualityTest{
         .key = "table",
@@ -133,6 +142,8 @@ inline constexpr std::array kQualityTests = {
         .cost = [](const QualityResult& q) { return detail::lowRatio(q.table); },
         .costKey = "ratio_low_0_75",
         .costColumn = "Probes/ideal",
+        .analyse = [](const TestInput& in,
+                      QualityResult& q) { q.table = tableCostOfHashes(in.hashes); },
     },
 };
 

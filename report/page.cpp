@@ -3,6 +3,7 @@
 
 #include "report/page.h"
 
+#include "engine/number_text.h"
 #include "engine/ranking.h"
 #include "engine/utf8_text.h"
 #include "quality/test_table.h"
@@ -13,7 +14,6 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <deque>
@@ -93,28 +93,12 @@ constexpr const char* kScript = R"(
 )";
 
 QString shortest(double v) {
-    if (!std::isfinite(v)) {
-        return std::isnan(v) ? QStringLiteral("nan")
-               : v < 0       ? QStringLiteral("-inf")
-                             : QStringLiteral("inf");
-    }
-    v += 0.0; // -0 reads 0
-    char buf[64];
-    const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
-    return QString::fromLatin1(buf, static_cast<int>(end - buf));
+    return QString::fromStdString(text::shortestText(v));
 }
 
+// The text tables' policy: NaN reads "n/a", an infinity its name.
 QString fixed(double v, int decimals) {
-    if (!std::isfinite(v)) {
-        return std::isnan(v) ? QStringLiteral("n/a") : shortest(v);
-    }
-    QString text = QString::number(v, 'f', decimals);
-    // A figure rounded to zero has no sign: "-0.0" reads "0.0".
-    if (text.startsWith(QLatin1Char('-')) &&
-        text.mid(1).remove(QLatin1Char('0')).remove(QLatin1Char('.')).isEmpty()) {
-        text.remove(0, 1);
-    }
-    return text;
+    return QString::fromStdString(text::fixedText(v, decimals, text::NonFinite::Named));
 }
 
 // The file's display name is in the escaped form of text::escapedBytes();
@@ -472,7 +456,7 @@ void writeTable(QXmlStreamWriter& xml, const QString& cssClass, const QStringLis
 
 // The p of a row: 0 where it underflows a double, its log2 p still telling.
 QString pText(double p) {
-    return std::isfinite(p) ? QString::number(p, 'g', 4) : QStringLiteral("n/a");
+    return QString::fromStdString(text::significantText(p, 4, text::NonFinite::Unavailable));
 }
 
 // One test's rows, collapsed: a reader who wants the figure behind a

@@ -67,6 +67,13 @@ std::size_t readAndCountLineFeeds(const std::string& path) {
     return count;
 }
 
+// The word counts both loading benchmarks run at, each in milliseconds of
+// real time, so that the two compare file by file.
+void atFileSizes(benchmark::internal::Benchmark* b) {
+    b->Arg(1'000'000)->Arg(10'000'000)->Arg(100'000'000);
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 // Argument: the word count.
 void BM_ReadAndCountLineFeeds(benchmark::State& state) {
     const WordFile& file = wordFile(state.range(0));
@@ -75,12 +82,7 @@ void BM_ReadAndCountLineFeeds(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.bytes));
 }
-BENCHMARK(BM_ReadAndCountLineFeeds)
-    ->Arg(1'000'000)
-    ->Arg(10'000'000)
-    ->Arg(100'000'000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_ReadAndCountLineFeeds)->Apply(atFileSizes);
 
 void BM_LoadWordFile(benchmark::State& state) {
     const WordFile& file = wordFile(state.range(0));
@@ -96,12 +98,7 @@ void BM_LoadWordFile(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.bytes));
 }
-BENCHMARK(BM_LoadWordFile)
-    ->Arg(1'000'000)
-    ->Arg(10'000'000)
-    ->Arg(100'000'000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_LoadWordFile)->Apply(atFileSizes);
 
 const hashdemo::WordList& loadedWords() {
     static const hashdemo::WordList words = [] {

@@ -166,6 +166,14 @@ class TestCliIo : public QObject {
 private:
     QTemporaryDir dir_;
     QString path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
+    // many.txt: 200,000 numbered words, whose hashes outlast a pipe's buffer.
+    void writeManyWords() const {
+        QByteArray many;
+        for (int i = 0; i < 200000; ++i) {
+            many += QByteArray::number(i) + '\n';
+        }
+        write(path("many.txt"), many);
+    }
     void write(const QString& file, const QByteArray& bytes) const {
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -392,11 +400,7 @@ private slots:
         QFETCH(QString, trap);
         QFETCH(int, status);
         QFETCH(QByteArray, error);
-        QByteArray many;
-        for (int i = 0; i < 200000; ++i) {
-            many += QByteArray::number(i) + '\n';
-        }
-        write(path("many.txt"), many);
+        writeManyWords();
         Start start;
         start.arguments = {"--hashes", path("many.txt")};
         start.script =
@@ -753,11 +757,7 @@ private slots:
     void writeFailures() {
         QFETCH(QString, how);
         QFETCH(QString, errorHas);
-        QByteArray many;
-        for (int i = 0; i < 200000; ++i) {
-            many += QByteArray::number(i) + '\n';
-        }
-        write(path("many.txt"), many);
+        writeManyWords();
         Start start;
         start.arguments = {"--hashes", "-f", "all", path("many.txt")};
         if (how == "full") {

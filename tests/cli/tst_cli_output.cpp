@@ -179,12 +179,6 @@ void TestCliOutput::noNegativeZero() {
 void TestCliOutput::negativeZeroFigures_data() {
     QTest::addColumn<QString>("written");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("-0 in one decimal") << QString::fromStdString(fixedDecimal(-0.0, 1)) << "0.0";
-    QTest::newRow("-0.004 in two decimals")
-        << QString::fromStdString(fixedDecimal(-0.004, 2)) << "0.00";
-    QTest::newRow("-0.006 keeps its sign")
-        << QString::fromStdString(fixedDecimal(-0.006, 2)) << "-0.01";
-    QTest::newRow("-0 shortest") << QString::fromStdString(shortestText(-0.0)) << "0";
     QTest::newRow("-0 in JSON") << QString::fromUtf8(QJsonDocument(QJsonArray{jsonNumber(-0.0)})
                                                          .toJson(QJsonDocument::Compact))
                                 << "[0]";

@@ -1,8 +1,8 @@
 // The tool's command line as a request, apart from running it: the one mode
 // each combination of options selects, the defaults that depend on the mode
 // (-f every for --report, all for --speed), the order in which refusals are checked
-// (the first that applies is the one reported), the writers' table behind
-// --format, and the one spelling of non-finite numbers per kind of output.
+// (the first that applies is the one reported) and the writers' table behind
+// --format.
 
 #include "cli/batch_command.h"
 #include "cli/request.h"
@@ -10,14 +10,10 @@
 
 #include <QtTest>
 
-#include <cmath>
-#include <limits>
-
 using namespace hashdemo;
 using namespace hashdemo::cli;
 
 Q_DECLARE_METATYPE(hashdemo::cli::Request::Mode)
-Q_DECLARE_METATYPE(hashdemo::cli::NonFinite)
 
 namespace {
 
@@ -38,8 +34,6 @@ private slots:
     void refusals();
     void helpAndVersion();
     void writers();
-    void nonFinite_data();
-    void nonFinite();
 };
 
 void TestCliRequest::modes_data() {
@@ -172,38 +166,6 @@ void TestCliRequest::writers() {
     QVERIFY(writerNamed(QStringLiteral("yaml")) == nullptr);
     QVERIFY(writerNamed(QString()) == nullptr);
     QVERIFY(writerNamed(QStringLiteral("text ")) == nullptr);
-}
-
-void TestCliRequest::nonFinite_data() {
-    QTest::addColumn<double>("value");
-    QTest::addColumn<NonFinite>("policy");
-    QTest::addColumn<QString>("text");
-
-    constexpr double inf = std::numeric_limits<double>::infinity();
-    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-    QTest::newRow("table, inf") << inf << NonFinite::Named << "inf";
-    QTest::newRow("table, -inf") << -inf << NonFinite::Named << "-inf";
-    QTest::newRow("table, NaN") << nan << NonFinite::Named << "n/a";
-    QTest::newRow("quality, inf") << inf << NonFinite::Unavailable << "n/a";
-    QTest::newRow("quality, -inf") << -inf << NonFinite::Unavailable << "n/a";
-    QTest::newRow("quality, NaN") << nan << NonFinite::Unavailable << "n/a";
-    QTest::newRow("raw, inf") << inf << NonFinite::Raw << "inf";
-    QTest::newRow("raw, -inf") << -inf << NonFinite::Raw << "-inf";
-    QTest::newRow("raw, NaN") << nan << NonFinite::Raw << "nan";
-}
-
-void TestCliRequest::nonFinite() {
-    QFETCH(double, value);
-    QFETCH(NonFinite, policy);
-    QFETCH(QString, text);
-    QCOMPARE(QString::fromStdString(nonFiniteText(value, policy)), text);
-    // The text tables and the raw form each keep their one policy.
-    if (policy == NonFinite::Named) {
-        QCOMPARE(QString::fromStdString(fixedDecimal(value, 1)), text);
-    }
-    if (policy == NonFinite::Raw) {
-        QCOMPARE(QString::fromStdString(shortestText(value)), text);
-    }
 }
 
 QTEST_GUILESS_MAIN(TestCliRequest)

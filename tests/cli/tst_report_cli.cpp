@@ -8,6 +8,7 @@
 // anagrams collide: the hostile words below come in anagram pairs, and the
 // report lists each pair among the words behind the collisions.
 
+#include "engine/number_text.h"
 #include "hash/hash_functions.h"
 #include "tests/support/collision_groups.h"
 #include "tests/support/report_reader.h"
@@ -27,7 +28,6 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
-#include <charconv>
 #include <iterator>
 #include <map>
 #include <sys/stat.h>
@@ -85,9 +85,29 @@ using Page = hashdemo::test::ReportPage;
 constexpr auto& readPage = hashdemo::test::readReportPage;
 
 QString shortest(double v) {
-    char buf[64];
-    const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
-    return QString::fromLatin1(buf, static_cast<int>(end - buf));
+    return QString::fromStdString(hashdemo::text::shortestText(v));
+}
+
+// Writes `bytes` to `path`; false where it cannot.
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The tool's --report of `words` for one function, to `out`, and the page it
+// wrote (empty where there is none).
+struct ReportRun {
+    ToolRun run;
+    QByteArray page;
+};
+ReportRun reportOf(const QString& words, const QString& out, const QString& function) {
+    ReportRun r{runTool({QStringLiteral("--report"), out, QStringLiteral("-f"), function, words}),
+                {}};
+    QFile file(out);
+    if (file.open(QIODevice::ReadOnly)) {
+        r.page = file.readAll();
+    }
+    return r;
 }
 
 QStringList entries(const QString& dir) {
@@ -119,10 +139,7 @@ private:
 void TestReportCli::initTestCase() {
     QVERIFY(dir_.isValid());
     words_ = dir_.filePath(QStringLiteral("words.txt"));
-    QFile file(words_);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QVERIFY(file.write(fixtureBytes()) == fixtureBytes().size());
-    file.close();
+    QVERIFY(writeFile(words_, fixtureBytes()));
     allReport_ = dir_.filePath(QStringLiteral("all.html"));
     // Without -f the report covers every function of the registry, both groups.
     const ToolRun run = runTool({QStringLiteral("--report"), allReport_, words_});
@@ -267,17 +284,11 @@ void TestReportCli::summaryEqualsJson() {
 void TestReportCli::hostileWordsStayText() {
     // Alone in their file, so that their collisions are the first listed.
     const QString words = dir_.filePath(QStringLiteral("hostile.txt"));
-    QFile hostile(words);
-    QVERIFY(hostile.open(QIODevice::WriteOnly));
-    QVERIFY(hostile.write(hostileBytes()) == hostileBytes().size());
-    hostile.close();
-    const QString out = dir_.filePath(QStringLiteral("additive.html"));
-    const ToolRun run = runTool(
-        {QStringLiteral("--report"), out, QStringLiteral("-f"), QStringLiteral("1"), words});
-    QCOMPARE(run.exitCode, 0);
-    QFile file(out);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
+    QVERIFY(writeFile(words, hostileBytes()));
+    const ReportRun report =
+        reportOf(words, dir_.filePath(QStringLiteral("additive.html")), QStringLiteral("1"));
+    QCOMPARE(report.run.exitCode, 0);
+    const QByteArray& bytes = report.page;
     const Page page = readPage(bytes);
     QVERIFY2(page.error.isEmpty(), qPrintable(page.error));
     QCOMPARE(page.sections, 1);
@@ -343,17 +354,11 @@ GroupsSection groupsSection(const QByteArray& page) {
 
 void TestReportCli::groupsLargestFirst() {
     const QString words = dir_.filePath(QStringLiteral("large.txt"));
-    QFile file(words);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QVERIFY(file.write(hashdemo::test::largeGroups()) == hashdemo::test::largeGroups().size());
-    file.close();
-    const QString out = dir_.filePath(QStringLiteral("large.html"));
-    const ToolRun run = runTool(
-        {QStringLiteral("--report"), out, QStringLiteral("-f"), QStringLiteral("additive"), words});
-    QCOMPARE(run.exitCode, 0);
-    QFile page(out);
-    QVERIFY(page.open(QIODevice::ReadOnly));
-    const GroupsSection section = groupsSection(page.readAll());
+    QVERIFY(writeFile(words, hashdemo::test::largeGroups()));
+    const ReportRun report =
+        reportOf(words, dir_.filePath(QStringLiteral("large.html")), QStringLiteral("additive"));
+    QCOMPARE(report.run.exitCode, 0);
+    const GroupsSection section = groupsSection(report.page);
     // Largest first, twenty words of the 700 with its count, ten groups.
     QCOMPARE(section.codes, (QList<int>{20, 3, 2, 2, 2, 2, 2, 2, 2, 2}));
     QVERIFY2(section.items[0].endsWith(QString::fromUtf8(", \xe2\x80\xa6 (700 words)")),

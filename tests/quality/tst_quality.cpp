@@ -15,6 +15,7 @@
 #include "quality/table_cost.h"
 #include "quality/tails.h"
 #include "quality/test_table.h"
+#include "tests/support/quality_words.h"
 
 #include <QTest>
 
@@ -33,12 +34,11 @@
 
 using namespace hashdemo;
 using namespace hashdemo::quality;
+using hashdemo::test::Fn;
+using hashdemo::test::numbered;
+using hashdemo::test::Words;
 
 namespace {
-
-struct Fn {
-    HashFn fn = nullptr;
-};
 
 std::int32_t decimalHash(std::string_view s) {
     std::uint32_t v = 0;
@@ -91,33 +91,10 @@ bool close(double actual, double expected, double relative) {
     return std::fabs(actual - expected) <= relative * std::max(std::fabs(expected), 1e-300);
 }
 
-// Keeps the words alive behind the views that analyseQuality takes.
-struct Words {
-    std::vector<std::string> storage;
-    std::vector<std::string_view> views;
-
-    explicit Words(std::vector<std::string> words) : storage(std::move(words)) {
-        for (const std::string& w : storage) {
-            views.emplace_back(w);
-        }
-    }
-    QualityResult analyse(HashFn fn) const { return analyseQuality(views, fn); }
-};
-
 std::vector<std::string> toStrings(const QList<QByteArray>& list) {
     std::vector<std::string> words;
     for (const QByteArray& b : list) {
         words.emplace_back(b.constData(), static_cast<std::size_t>(b.size()));
-    }
-    return words;
-}
-
-std::vector<std::string> decimals(int count, const char* format) {
-    std::vector<std::string> words;
-    char buf[32];
-    for (int i = 0; i < count; ++i) {
-        std::snprintf(buf, sizeof buf, format, i);
-        words.emplace_back(buf);
     }
     return words;
 }
@@ -163,7 +140,6 @@ const BucketRow* bucketRow(const BucketQuality& q, Side side, int bits) {
 
 } // namespace
 
-Q_DECLARE_METATYPE(Fn)
 Q_DECLARE_METATYPE(hashdemo::quality::Verdict)
 Q_DECLARE_METATYPE(hashdemo::quality::RuleTerms)
 
@@ -214,6 +190,8 @@ private slots:
     void progress();
     void sameOnOneThreadAndMany_data();
     void sameOnOneThreadAndMany();
+    void tableAnalysesInAnyOrder_data();
+    void tableAnalysesInAnyOrder();
 };
 
 void tst_Quality::tails_data() {
@@ -755,7 +733,7 @@ void tst_Quality::widthRows() {
     QFETCH(double, expected);
     QFETCH(double, log2p);
 
-    const Words list(decimals(20, "%d"));
+    const Words list(numbered("%d", 20));
     const WidthQuality w = list.analyse(decimalHash).widths;
     // 2^k >= 4m = 80 from k = 8: 25 widths a side, low side first.
     QCOMPARE(w.rows.size(), std::size_t{50});
@@ -775,7 +753,7 @@ void tst_Quality::widthRows() {
 }
 
 void tst_Quality::widthSummary() {
-    const Words list(decimals(20, "%d"));
+    const Words list(numbered("%d", 20));
     const WidthQuality w = list.analyse(decimalHash).widths;
     // Every low row has p = 1: the first one stands for the side. The high
     // side's smallest p is at 27 bits; T = 50 rows.
@@ -811,7 +789,7 @@ void tst_Quality::bucketRows() {
     QFETCH(qint64, largest);
     QFETCH(double, log2p);
 
-    const Words list(decimals(20, "%d"));
+    const Words list(numbered("%d", 20));
     const BucketQuality b = list.analyse(decimalHash).buckets;
     QCOMPARE(b.rows.size(), std::size_t{4});
     const BucketRow& r = b.rows[static_cast<std::size_t>(row)];
@@ -853,7 +831,7 @@ void tst_Quality::sequentialKeys() {
     QFETCH(double, log2pLowAt13);
     QFETCH(double, log2pHighAt13);
 
-    static const Words list(decimals(70000, "%05d"));
+    static const Words list(numbered("%05d", 70000));
     const QualityResult r = list.analyse(fn.fn);
     QCOMPARE(r.distinctWords, std::size_t{70000});
     // Widths with 2^k >= 280,000: 19 to 32, each side.
@@ -1078,7 +1056,7 @@ void tst_Quality::tinyLists() {
 }
 
 void tst_Quality::progress() {
-    const Words list(decimals(5000, "%d"));
+    const Words list(numbered("%d", 5000));
     std::vector<std::int32_t> values;
     analyseQuality(list.views, hashMurmur, [&](std::int32_t v) { values.push_back(v); });
     QVERIFY(!values.empty());
@@ -1130,6 +1108,61 @@ void tst_Quality::sameOnOneThreadAndMany() {
     QVERIFY(one.second.buckets == many.second.buckets);
     QVERIFY(one.second.avalanche == many.second.avalanche);
     QVERIFY(one.second.consecutive == many.second.consecutive);
+    QVERIFY(one.second.table == many.second.table);
+}
+
+// The tests that name their own analysis in kQualityTests run side by side
+// in any order. One that reads a member another fills, or writes a member
+// not its own, gives another result when the order turns round, or leaves
+// analyseQuality()'s result changed when it runs again on top of it.
+void tst_Quality::tableAnalysesInAnyOrder_data() {
+    QTest::addColumn<QList<QByteArray>>("words");
+    QTest::addColumn<Fn>("fn");
+    QTest::newRow("no word") << QList<QByteArray>{} << Fn{hashFnv};
+    QTest::newRow("neighbours, lengths")
+        << QList<QByteArray>{"a", "b", "abc", "abd", "ab"} << Fn{lengthHash};
+    QList<QByteArray> many;
+    for (const std::string& w : numbered("w%d", 3000)) {
+        many.append(QByteArray::fromStdString(w));
+    }
+    QTest::newRow("3,000 words, Murmur") << many << Fn{hashMurmur};
+    QTest::newRow("3,000 words, one value") << many << Fn{constantHash};
+}
+
+void tst_Quality::tableAnalysesInAnyOrder() {
+    QFETCH(QList<QByteArray>, words);
+    QFETCH(Fn, fn);
+    const Words list(toStrings(words));
+    const DistinctList distinct(list.views);
+    const std::vector<std::uint32_t> hashes = list.hashes(fn.fn);
+    const TestInput in{distinct, hashes, fn.fn};
+
+    QualityResult forward;
+    for (const QualityTest& t : kQualityTests) {
+        if (t.analyse != nullptr) {
+            t.analyse(in, forward);
+        }
+    }
+    QualityResult backward;
+    for (auto t = kQualityTests.rbegin(); t != kQualityTests.rend(); ++t) {
+        if (t->analyse != nullptr) {
+            t->analyse(in, backward);
+        }
+    }
+    QVERIFY(forward == backward);
+
+    const QualityResult whole = list.analyse(fn.fn);
+    QualityResult again = whole;
+    for (auto t = kQualityTests.rbegin(); t != kQualityTests.rend(); ++t) {
+        if (t->analyse != nullptr) {
+            t->analyse(in, again);
+        }
+    }
+    QVERIFY(again == whole);
+    // What analyseQuality() runs through the table is what the table's rows
+    // give: the neighbouring words and the hash tables among them.
+    QVERIFY(forward.consecutive == whole.consecutive);
+    QVERIFY(forward.table == whole.table);
 }
 
 QTEST_APPLESS_MAIN(tst_Quality)

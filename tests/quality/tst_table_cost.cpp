@@ -8,6 +8,7 @@
 // static table (clusterHash & co.), so that a row reads as "word -> slot".
 
 #include "quality/table_cost.h"
+#include "tests/support/quality_words.h"
 
 #include <QTest>
 
@@ -25,12 +26,11 @@
 
 using namespace hashdemo;
 using namespace hashdemo::quality;
+using hashdemo::test::Fn;
+using hashdemo::test::numbered;
+using hashdemo::test::Words;
 
 namespace {
-
-struct Fn {
-    HashFn fn = nullptr;
-};
 
 using HashTable = std::vector<std::pair<std::string_view, std::uint32_t>>;
 
@@ -129,34 +129,6 @@ std::int32_t constantHash(std::string_view) {
 }
 
 // Keeps the words alive behind the views that the analyses take.
-struct Words {
-    std::vector<std::string> storage;
-    std::vector<std::string_view> views;
-
-    explicit Words(std::vector<std::string> words) : storage(std::move(words)) {
-        for (const std::string& w : storage) {
-            views.emplace_back(w);
-        }
-    }
-    std::vector<std::uint32_t> hashes(HashFn fn) const {
-        std::vector<std::uint32_t> h;
-        for (const std::string_view w : views) {
-            h.push_back(static_cast<std::uint32_t>(fn(w)));
-        }
-        return h;
-    }
-};
-
-std::vector<std::string> numbered(const char* format, int count) {
-    std::vector<std::string> words;
-    char buf[32];
-    for (int i = 0; i < count; ++i) {
-        std::snprintf(buf, sizeof buf, format, i);
-        words.emplace_back(buf);
-    }
-    return words;
-}
-
 const ProbingRow* probingRow(const TableCost& c, Side side, double target) {
     for (const ProbingRow& row : c.probing) {
         if (row.side == side && row.target == target) {
@@ -185,7 +157,6 @@ QString sideText(Side s) {
 
 } // namespace
 
-Q_DECLARE_METATYPE(Fn)
 Q_DECLARE_METATYPE(hashdemo::quality::Side)
 Q_DECLARE_METATYPE(hashdemo::quality::Verdict)
 
