@@ -114,37 +114,10 @@ struct Crc32c {
 
 template <class Fn> constexpr KeyLoops kLoops = kKeyLoopsOf<Fn>;
 
-} // namespace
-
-std::int32_t hashXxh32(std::string_view s) {
-    return Xxh32{}(s);
+// A row's function: its struct's call, out of line, for the function pointer.
+template <class Fn> std::int32_t hashWith(std::string_view s) {
+    return Fn{}(s);
 }
-std::int32_t hashXxh3(std::string_view s) {
-    return Xxh3{}(s);
-}
-std::int32_t hashMurmur3(std::string_view s) {
-    return Murmur3{}(s);
-}
-std::int32_t hashFarmHash32(std::string_view s) {
-    return FarmHash32{}(s);
-}
-std::int32_t hashMetroHash64(std::string_view s) {
-    return MetroHash64Fn{}(s);
-}
-std::int32_t hashHighwayHash64(std::string_view s) {
-    return HighwayHash64Fn{}(s);
-}
-std::int32_t hashSipHash24(std::string_view s) {
-    return SipHash24{}(s);
-}
-std::int32_t hashCrc32(std::string_view s) {
-    return Crc32{}(s);
-}
-std::int32_t hashCrc32c(std::string_view s) {
-    return Crc32c{}(s);
-}
-
-namespace {
 
 // The published vectors, one list per function, each cited where it is
 // published. Their inputs and seeds or keys are those of the row's function.
@@ -223,7 +196,7 @@ constexpr const char kIsalVersion[] = HASHDEMO_STR(ISAL_MAJOR_VERSION) "." HASHD
 constexpr HashFunctionInfo kLibraryTable[] = {
     {kNoCode,
      "XXH32",
-     hashXxh32,
+     hashWith<Xxh32>,
      kLoops<Xxh32>,
      {0x02cc5d05, 0x550d7456, 0xfb0077f9, 0x3fdd39c1, 0xe85ea4de},
      "xxHash",
@@ -233,7 +206,7 @@ constexpr HashFunctionInfo kLibraryTable[] = {
      kXxh32Vectors},
     {kNoCode,
      "XXH3",
-     hashXxh3,
+     hashWith<Xxh3>,
      kLoops<Xxh3>,
      {0x38d394c2, 0x1e964e1f, 0x5c62dcfd, 0xf29d367f, 0x418fb365},
      "xxHash",
@@ -243,7 +216,7 @@ constexpr HashFunctionInfo kLibraryTable[] = {
      kXxh3Vectors},
     {kNoCode,
      "Murmur3",
-     hashMurmur3,
+     hashWith<Murmur3>,
      kLoops<Murmur3>,
      {0x00000000, 0x3c2569b2, 0x248bfa47, 0x241c0f08, 0x2e4ff723},
      "libmurmurhash",
@@ -273,7 +246,7 @@ constexpr HashFunctionInfo kLibraryTable[] = {
      {}},
     {kNoCode,
      "FarmHash32",
-     hashFarmHash32,
+     hashWith<FarmHash32>,
      kLoops<FarmHash32>,
      {0xdc56d17a, 0x3c973d4d, 0x79969366, 0xdc7524d9, 0xec998320},
      "FarmHash",
@@ -283,7 +256,7 @@ constexpr HashFunctionInfo kLibraryTable[] = {
      kFarmHash32Vectors},
     {kNoCode,
      "MetroHash64",
-     hashMetroHash64,
+     hashWith<MetroHash64Fn>,
      kLoops<MetroHash64Fn>,
      {0x071e967d, 0x7ed32bcb, 0x6d1f90fc, 0x16462423, 0x1571b837},
      "MetroHash",
@@ -293,7 +266,7 @@ constexpr HashFunctionInfo kLibraryTable[] = {
      kMetroHash64Vectors},
     {kNoCode,
      "HighwayHash64",
-     hashHighwayHash64,
+     hashWith<HighwayHash64Fn>,
      kLoops<HighwayHash64Fn>,
      {0x22c26e53, 0x7e45b0b0, 0x4c700985, 0x6a094163, 0xccc174af},
      "HighwayHash",
@@ -303,7 +276,7 @@ constexpr HashFunctionInfo kLibraryTable[] = {
      kHighwayHash64Vectors},
     {kNoCode,
      "SipHash-2-4",
-     hashSipHash24,
+     hashWith<SipHash24>,
      kLoops<SipHash24>,
      {0xdd0e0e31, 0xa71148ca, 0x5767df81, 0xda310075, 0xdc1f6fe4},
      "libsodium",
@@ -313,7 +286,7 @@ constexpr HashFunctionInfo kLibraryTable[] = {
      kSipHash24Vectors},
     {kNoCode,
      "CRC-32",
-     hashCrc32,
+     hashWith<Crc32>,
      kLoops<Crc32>,
      {0x00000000, 0xe8b7be43, 0x3610a686, 0x98ad42b5, 0x414fa339},
      "zlib",
@@ -323,7 +296,7 @@ constexpr HashFunctionInfo kLibraryTable[] = {
      kCrc32Vectors},
     {kNoCode,
      "CRC-32C",
-     hashCrc32c,
+     hashWith<Crc32c>,
      kLoops<Crc32c>,
      {0x00000000, 0xc1d04330, 0x9a71bb4c, 0x9d248f38, 0x22620404},
      "ISA-L",

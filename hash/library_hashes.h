@@ -14,17 +14,9 @@
 
 namespace hashdemo {
 
-std::int32_t hashXxh32(std::string_view s);         // XXH32, seed 0
-std::int32_t hashXxh3(std::string_view s);          // XXH3_64bits, low half
-std::int32_t hashMurmur3(std::string_view s);       // MurmurHash3_x86_32, seed 0
-std::int32_t hashWyhash32(std::string_view s);      // wyhash32, seed 0
-std::int32_t hashWyhash(std::string_view s);        // wyhash, seed 0, _wyp; low half
-std::int32_t hashFarmHash32(std::string_view s);    // util::Fingerprint32
-std::int32_t hashMetroHash64(std::string_view s);   // MetroHash64, seed 0; low half
-std::int32_t hashHighwayHash64(std::string_view s); // kHighwayHashKey; low half
-std::int32_t hashSipHash24(std::string_view s);     // kSipHashKey; low half
-std::int32_t hashCrc32(std::string_view s);         // zlib's crc32 from 0
-std::int32_t hashCrc32c(std::string_view s);        // crc32_iscsi, inverted in and out
+// The header-only wyhash rows, each in a source of its own (see detail below).
+std::int32_t hashWyhash32(std::string_view s); // wyhash32, seed 0
+std::int32_t hashWyhash(std::string_view s);   // wyhash, seed 0, _wyp; low half
 
 // HighwayHash's key: the one of its published vectors (bytes 00 to 1f), so
 // that they pin this row's function as it runs.
