@@ -11,7 +11,7 @@ What is masked: the Timing page's three figures, the mean time per word, the
 throughput (best, median and spread), the microseconds of --hashes, every figure of --speed, the
 real hash tables' nanoseconds of --quality (JSON keys ending in _ns, the
 text section's rows of absl::flat_hash_set and std::unordered_set and its
-heading row), the report's date, its timing cells (the real tables' ns
+heading row) and their words, which a weak hash's insert budget of time cuts, the report's date, its timing cells (the real tables' ns
 columns among them) and the numbers inside its timing charts;
 and the ranking's order, which follows the speeds within a tier: its ranks
 and the recommended function's name are masked, its rows (the text's, the
@@ -73,7 +73,8 @@ def corpora(folder):
     return list(files)
 
 
-# The real tables' rows of the quality text: name and words kept, times
+# The real tables' rows of the quality text: the name kept; the words (how
+# many a weak hash's inserts reach within their budget of time) and times
 # masked; their heading row's spacing follows the times' widths.
 REAL_TABLE_ROW = re.compile(r"^(absl::flat_hash_set|std::unordered_set) +(\d+) .*$", re.M)
 REAL_TABLE_HEADING = re.compile(r"^Table +Words +Insert ns .*$", re.M)
@@ -83,7 +84,8 @@ def mask_json(value, key=None):
     if key == "ranking" and isinstance(value, list):
         return sorted((mask_json(v) for v in value), key=lambda v: json.dumps(v, sort_keys=True))
     if isinstance(value, dict):
-        return {k: mask_json(v, k) for k, v in value.items()}
+        real_table = "table" in value and "insert_ns" in value
+        return {k: "W" if real_table and k == "words" else mask_json(v, k) for k, v in value.items()}
     if isinstance(value, list):
         return [mask_json(v, key) for v in value]
     if key in TIMING_KEYS or (key is not None and key.endswith("_ns")):
@@ -124,7 +126,7 @@ def mask_ranking(lines):
 
 def mask_text(text):
     text = TIMING_LINES.sub(lambda m: m.group(0).split(":  ")[0] + ":  T", text)
-    text = REAL_TABLE_ROW.sub(r"\1 \2 T", text)
+    text = REAL_TABLE_ROW.sub(r"\1 W T", text)
     text = REAL_TABLE_HEADING.sub(lambda m: " ".join(m.group(0).split()), text)
     text = RECOMMENDED.sub("Recommended for this file: T,", text)
     # The comparison table's speed columns, found by their headings.
