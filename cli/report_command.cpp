@@ -187,10 +187,12 @@ private:
 
 // The engine's run on a thread of its own, while this thread (the GUI
 // thread, the only one that may paint the charts) draws each function's
-// charts as soon as its results are in. The drawing takes one core beside
-// the engine's timed loop, as the engine's own work beside it does. The
-// progress callbacks run on the engine's thread only.
-engine::RunResult runDrawing(const ReportJob& job, std::vector<std::vector<QByteArray>>& drawn) {
+// charts as soon as its results are in, and other cores put them into the
+// page's form. The drawing takes one core beside the engine's timed loop, as
+// the engine's own work beside it does, and the page's form the cores left
+// (report::ChartsAhead). The progress callbacks run on the engine's thread
+// only.
+engine::RunResult runDrawing(const ReportJob& job, report::ChartsAhead& drawn) {
     engine::RunOptions options;
     options.quality = true;
     options.reportFigures = true;
@@ -206,14 +208,13 @@ engine::RunResult runDrawing(const ReportJob& job, std::vector<std::vector<QByte
                                     job.progress, events);
     });
     while (std::optional<FunctionResults> r = finished.pop()) {
-        drawn.push_back(report::functionCharts(functionReport(std::move(*r))));
+        drawn.add(functionReport(std::move(*r)));
     }
     return run.get();
 }
 
 // The report's figures of every function, then the speed section.
-void computeFigures(const ReportJob& job, report::ReportData& data,
-                    std::vector<std::vector<QByteArray>>& drawn) {
+void computeFigures(const ReportJob& job, report::ReportData& data, report::ChartsAhead& drawn) {
     for (const WindowFigure& w : kWindowFigures) {
         data.figureHeadings.emplace_back(w.heading);
     }
@@ -259,12 +260,12 @@ int runReport(const ReportJob& job, const BatchIo& io) {
         return cannotWrite(io, job.output, destination.error());
     }
     report::ReportData data;
-    std::vector<std::vector<QByteArray>> drawn;
+    report::ChartsAhead drawn;
     computeFigures(job, data, drawn);
     if (job.progress.steps) {
         job.progress.steps("drawing the charts");
     }
-    const QByteArray page = report::reportPage(data, drawn);
+    const QByteArray page = report::reportPage(data, &drawn);
     if (job.clearStatus) {
         job.clearStatus();
     }
