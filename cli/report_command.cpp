@@ -24,6 +24,8 @@
 #include <optional>
 #include <string>
 
+#include <sys/resource.h>
+
 namespace hashdemo::cli {
 
 namespace {
@@ -119,6 +121,14 @@ private:
     std::unique_ptr<QFile> direct_;
     QString error_;
 };
+
+// Under a limit on address space, the charts' compaction waits for the
+// page: beside the run, its memory would be taken where oneTBB may still
+// make a thread, and a thread it cannot make ends the program.
+bool underAddressLimit() {
+    rlimit limit{};
+    return ::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+}
 
 // `r` with its quality figures and the charts' own, as the engine kept them.
 report::FunctionReport functionReport(FunctionResults r) {
@@ -260,7 +270,8 @@ int runReport(const ReportJob& job, const BatchIo& io) {
         return cannotWrite(io, job.output, destination.error());
     }
     report::ReportData data;
-    report::ChartsAhead drawn;
+    report::ChartsAhead drawn(underAddressLimit() ? report::ChartsAhead::Compaction::WithThePage
+                                                  : report::ChartsAhead::Compaction::AsDrawn);
     computeFigures(job, data, drawn);
     if (job.progress.steps) {
         job.progress.steps("drawing the charts");

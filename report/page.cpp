@@ -629,10 +629,10 @@ void writeGroups(QXmlStreamWriter& xml, const FunctionReport& f) {
     }
 }
 
-// f's charts drawn on this thread, each compacted by `compactions` with ids
-// of its own in the page.
-std::vector<const QByteArray*> compactedCharts(const FunctionReport& f, Compactions& compactions) {
-    std::vector<QByteArray> charts = functionCharts(f);
+// f's charts (functionCharts()), each compacted by `compactions` with ids of
+// its own in the page.
+std::vector<const QByteArray*>
+compactedCharts(const FunctionReport& f, std::vector<QByteArray> charts, Compactions& compactions) {
     std::vector<const QByteArray*> compacted;
     for (std::size_t i = 0; i < charts.size(); ++i) {
         compacted.push_back(&compactions.compact(
@@ -771,9 +771,11 @@ std::vector<std::string> wordSegments(std::string_view bytes) {
 }
 
 struct ChartsAhead::Documents {
-    explicit Documents(std::size_t workers) : compactions(workers) {}
+    Documents(std::size_t workers, Compaction when) : compactions(workers), when(when) {}
     Compactions compactions;
-    std::vector<std::vector<const QByteArray*>> charts; // by function
+    Compaction when;
+    std::vector<std::vector<const QByteArray*>> charts; // by function, compacted as drawn
+    std::vector<std::vector<QByteArray>> drawn;         // by function, for the page to compact
 };
 
 namespace {
@@ -787,16 +789,23 @@ std::size_t coresLeftBesideTheRun() {
 
 } // namespace
 
-ChartsAhead::ChartsAhead() : documents_(std::make_unique<Documents>(coresLeftBesideTheRun())) {}
+ChartsAhead::ChartsAhead(Compaction when)
+    : documents_(std::make_unique<Documents>(
+          when == Compaction::AsDrawn ? coresLeftBesideTheRun() : 0, when)) {}
 
 ChartsAhead::~ChartsAhead() = default;
 
 void ChartsAhead::add(const FunctionReport& f) {
-    documents_->charts.push_back(compactedCharts(f, documents_->compactions));
+    if (documents_->when == Compaction::WithThePage) {
+        documents_->drawn.push_back(functionCharts(f));
+        return;
+    }
+    documents_->charts.push_back(compactedCharts(f, functionCharts(f), documents_->compactions));
 }
 
 std::size_t ChartsAhead::functions() const {
-    return documents_->charts.size();
+    return documents_->when == Compaction::WithThePage ? documents_->drawn.size()
+                                                       : documents_->charts.size();
 }
 
 QByteArray reportPage(const ReportData& data, ChartsAhead* ahead) {
@@ -833,9 +842,13 @@ QByteArray reportPage(const ReportData& data, ChartsAhead* ahead) {
         writeReading(xml);
         for (std::size_t i = 0; i < data.functions.size(); ++i) {
             const FunctionReport& f = data.functions[i];
+            const ChartsAhead::Documents* drawn =
+                ahead != nullptr ? ahead->documents_.get() : nullptr;
             writeFunction(xml, f,
-                          ahead != nullptr ? ahead->documents_->charts[i]
-                                           : compactedCharts(f, compactions),
+                          drawn == nullptr ? compactedCharts(f, functionCharts(f), compactions)
+                          : drawn->when == ChartsAhead::Compaction::WithThePage
+                              ? compactedCharts(f, drawn->drawn[i], compactions)
+                              : drawn->charts[i],
                           places);
         }
     }

@@ -91,7 +91,12 @@ QByteArray reportPage(const ReportData& data, ChartsAhead* ahead = nullptr);
 // function of the page's data once, in order.
 class ChartsAhead {
 public:
-    ChartsAhead();
+    // When the drawn charts are put into the page's form: as they are drawn,
+    // or with the page, as when nothing is drawn ahead (the run's memory and
+    // the charts' then are not held at once).
+    enum class Compaction { AsDrawn, WithThePage };
+
+    explicit ChartsAhead(Compaction when = Compaction::AsDrawn);
     ~ChartsAhead();
     ChartsAhead(const ChartsAhead&) = delete;
     ChartsAhead& operator=(const ChartsAhead&) = delete;

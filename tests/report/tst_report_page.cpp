@@ -398,25 +398,28 @@ void TestReportPage::chartsDrawnAheadMakeTheSamePage_data() {
 void TestReportPage::chartsDrawnAheadMakeTheSamePage() {
     QFETCH(ReportData, data);
     const QByteArray atOnce = reportPage(data);
-    ChartsAhead ahead;
-    for (const FunctionReport& f : data.functions) {
-        ahead.add(f);
+    for (const ChartsAhead::Compaction when :
+         {ChartsAhead::Compaction::AsDrawn, ChartsAhead::Compaction::WithThePage}) {
+        ChartsAhead ahead(when);
+        for (const FunctionReport& f : data.functions) {
+            ahead.add(f);
+        }
+        QCOMPARE(ahead.functions(), data.functions.size());
+        const QByteArray drawnAhead = reportPage(data, &ahead);
+        QVERIFY(!drawnAhead.contains("<!--"));
+        QCOMPARE(drawnAhead.size(), atOnce.size());
+        QVERIFY(drawnAhead == atOnce);
+        const PageShape shape = readPage(drawnAhead);
+        QVERIFY2(shape.error.isEmpty(), qPrintable(shape.error));
+        QCOMPARE(shape.charts, std::vector<int>(data.functions.size(), 6));
     }
-    QCOMPARE(ahead.functions(), data.functions.size());
-    const QByteArray drawnAhead = reportPage(data, &ahead);
-    QVERIFY(!drawnAhead.contains("<!--"));
-    QCOMPARE(drawnAhead.size(), atOnce.size());
-    QVERIFY(drawnAhead == atOnce);
-    const PageShape shape = readPage(drawnAhead);
-    QVERIFY2(shape.error.isEmpty(), qPrintable(shape.error));
-    QCOMPARE(shape.charts, std::vector<int>(data.functions.size(), 6));
 }
 
 // One function drawn short or one too many: the page would put charts in
 // the wrong sections, so it refuses.
 void TestReportPage::chartsAheadOfAnotherListRefused() {
     const ReportData data = distinctFunctions(2);
-    ChartsAhead short_;
+    ChartsAhead short_(ChartsAhead::Compaction::WithThePage);
     short_.add(data.functions[0]);
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, reportPage(data, &short_));
     ChartsAhead over;
