@@ -24,6 +24,8 @@
 #include <optional>
 #include <string>
 
+#include <sys/resource.h>
+
 namespace hashdemo::cli {
 
 namespace {
@@ -120,6 +122,14 @@ private:
     QString error_;
 };
 
+// Under a limit on address space, the charts' compaction waits for the
+// page: beside the run, its memory would be taken where oneTBB may still
+// make a thread, and a thread it cannot make ends the program.
+bool underAddressLimit() {
+    rlimit limit{};
+    return ::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+}
+
 // `r` with its quality figures and the charts' own, as the engine kept them.
 report::FunctionReport functionReport(FunctionResults r) {
     report::FunctionReport f;
@@ -187,10 +197,12 @@ private:
 
 // The engine's run on a thread of its own, while this thread (the GUI
 // thread, the only one that may paint the charts) draws each function's
-// charts as soon as its results are in. The drawing takes one core beside
-// the engine's timed loop, as the engine's own work beside it does. The
-// progress callbacks run on the engine's thread only.
-engine::RunResult runDrawing(const ReportJob& job, std::vector<std::vector<QByteArray>>& drawn) {
+// charts as soon as its results are in, and other cores put them into the
+// page's form. The drawing takes one core beside the engine's timed loop, as
+// the engine's own work beside it does, and the page's form the cores left
+// (report::ChartsAhead). The progress callbacks run on the engine's thread
+// only.
+engine::RunResult runDrawing(const ReportJob& job, report::ChartsAhead& drawn) {
     engine::RunOptions options;
     options.quality = true;
     options.reportFigures = true;
@@ -206,14 +218,13 @@ engine::RunResult runDrawing(const ReportJob& job, std::vector<std::vector<QByte
                                     job.progress, events);
     });
     while (std::optional<FunctionResults> r = finished.pop()) {
-        drawn.push_back(report::functionCharts(functionReport(std::move(*r))));
+        drawn.add(functionReport(std::move(*r)));
     }
     return run.get();
 }
 
 // The report's figures of every function, then the speed section.
-void computeFigures(const ReportJob& job, report::ReportData& data,
-                    std::vector<std::vector<QByteArray>>& drawn) {
+void computeFigures(const ReportJob& job, report::ReportData& data, report::ChartsAhead& drawn) {
     for (const WindowFigure& w : kWindowFigures) {
         data.figureHeadings.emplace_back(w.heading);
     }
@@ -259,12 +270,13 @@ int runReport(const ReportJob& job, const BatchIo& io) {
         return cannotWrite(io, job.output, destination.error());
     }
     report::ReportData data;
-    std::vector<std::vector<QByteArray>> drawn;
+    report::ChartsAhead drawn(underAddressLimit() ? report::ChartsAhead::Compaction::WithThePage
+                                                  : report::ChartsAhead::Compaction::AsDrawn);
     computeFigures(job, data, drawn);
     if (job.progress.steps) {
         job.progress.steps("drawing the charts");
     }
-    const QByteArray page = report::reportPage(data, drawn);
+    const QByteArray page = report::reportPage(data, &drawn);
     if (job.clearStatus) {
         job.clearStatus();
     }

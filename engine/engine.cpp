@@ -7,6 +7,7 @@
 
 #include "engine/engine.h"
 
+#include "analysis/every_core.h"
 #include "engine/figures.h"
 #include "engine/throughput.h"
 #include "quality/table_cost.h"
@@ -14,6 +15,7 @@
 #include "run/distinct_words.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -53,14 +55,15 @@ struct Phases {
     }
 };
 
-// Up to two worker threads for the work beside the timed loop; with none to
-// be had, this thread does that work when it waits for it.
+// Up to two worker threads for the work beside the timed loop, and a place
+// for this thread, which joins that work when the loop is done and it waits
+// for it (and does it all when there is no worker to be had).
 tbb::task_arena asideArena() {
     const std::size_t threads =
         tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
     const int workers = static_cast<int>(std::min<std::size_t>(
         2, std::min<std::size_t>(threads, tbb::this_task_arena::max_concurrency()) - 1));
-    return workers > 0 ? tbb::task_arena(workers, 0) : tbb::task_arena(1, 1);
+    return tbb::task_arena(workers + 1, 1);
 }
 
 void findDistinct(FileWork& work, const WordList& words) {
@@ -90,27 +93,39 @@ void takeDistinctList(FileWork& work, const WordList& words) {
 }
 
 // The timed loop runs alone on this thread; beside it, on two other cores,
-// what reads no clock per call: the throughput rounds and, for the first
-// function, the distinct words. More busy cores slow the loop's calls on a
-// shared machine and show in their times.
+// what reads no clock per call: the throughput rounds (which read it per
+// round) and, for the first function, the distinct words. More busy cores
+// slow the loop's calls on a shared machine and show in their times. The
+// distinct words of a short list take longer than its timed loop: once the
+// loop and the throughput rounds are done, this thread joins that work, and
+// the hashing of the distinct words, if not begun, takes every core.
 HashLists hashBeside(FunctionResults& r, const WordList& words, FileWork& work,
                      std::int64_t& shared, const Phases& phases) {
     const HashFn fn = r.function.fn;
     HashLists lists;
     tbb::task_arena twoCores = asideArena();
     tbb::task_group aside;
+    std::atomic<int> timing{2}; // the timed loop and the throughput rounds
     twoCores.execute([&] {
         aside.run([&] {
             const Throughput t = measureThroughputRounds(words, fn);
             r.throughputMBs = t.bestMBs;
             r.throughputMedianMBs = t.medianMBs;
             r.throughputSpread = t.spreadPercent;
+            --timing;
         });
         aside.run([&] {
             if (!work.distinctFound) {
                 findDistinct(work, words);
             }
-            shared = sharedByDistinctWords(words, work.distinct, fn);
+            const auto hashDistinct = [&] {
+                shared = sharedByDistinctWords(words, work.distinct, fn);
+            };
+            if (timing.load() == 0) {
+                onEveryCore(hashDistinct);
+            } else {
+                hashDistinct();
+            }
         });
     });
     try {
@@ -122,6 +137,7 @@ HashLists hashBeside(FunctionResults& r, const WordList& words, FileWork& work,
         });
         throw;
     }
+    --timing;
     phases.begin("distinct words and throughput");
     twoCores.execute([&] { aside.wait(); });
     return lists;

@@ -7,7 +7,9 @@
 //
 // The timed loop runs alone on the calling thread; what reads no clock per
 // call (the throughput rounds, the distinct words) runs beside it on up to
-// two other cores. Progress goes through callbacks, one phase name at a time.
+// two other cores, and what is left of the distinct words once the loop and
+// the rounds are done on more. Progress goes through callbacks, one phase
+// name at a time.
 
 #include "engine/base_run.h"
 #include "engine/functions.h"

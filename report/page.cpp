@@ -1,8 +1,10 @@
 // oneTBB before any Qt header: Qt's `emit` macro breaks its headers.
+#include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
 #include "report/page.h"
 
+#include "analysis/every_core.h"
 #include "engine/number_text.h"
 #include "engine/ranking.h"
 #include "engine/utf8_text.h"
@@ -165,48 +167,74 @@ constexpr bool everyChartHasItsTest() {
 }
 static_assert(everyChartHasItsTest(), "a quality chart's key names no quality test");
 
-// The charts' documents, compacted on other cores while the GUI thread
-// draws the next ones (Qt paints graphics items on that thread only). Each
-// chart's place in the page is a comment that spliceCharts() replaces: the
-// page's writer escapes "<" in every text and attribute, so no other
-// "<!--" can occur in it.
-class DeferredCharts {
+// Chart documents put into the page's form (writeCompactSvg()) on other
+// cores while the GUI thread draws the next ones (Qt paints graphics items
+// on that thread only), each into a slot whose address stays put.
+class Compactions {
 public:
-    DeferredCharts() = default;
-    DeferredCharts(const DeferredCharts&) = delete;
-    DeferredCharts& operator=(const DeferredCharts&) = delete;
+    // Up to `workers` threads of oneTBB for the compactions, and the
+    // calling thread while it waits for them.
+    explicit Compactions(std::size_t workers) : arena_(static_cast<int>(workers) + 1, 1) {}
+    Compactions(const Compactions&) = delete;
+    Compactions& operator=(const Compactions&) = delete;
     // Left early (the page failed elsewhere): what the tasks threw is moot.
-    ~DeferredCharts() {
-        tasks_.cancel();
-        try {
-            tasks_.wait();
-        } catch (...) {
-        }
-    }
-
-    // `idPrefix` makes the chart's ids its own within the page.
-    void put(QXmlStreamWriter& xml, QByteArray svg, QString idPrefix) {
-        xml.writeComment(QString::number(compacted_.size()));
-        QByteArray& slot = compacted_.emplace_back();
-        tasks_.run([&slot, svg = std::move(svg), idPrefix = std::move(idPrefix)] {
-            QXmlStreamWriter out(&slot);
-            out.setAutoFormatting(false);
-            writeCompactSvg(out, svg, idPrefix);
+    ~Compactions() {
+        arena_.execute([this] {
+            tasks_.cancel();
+            try {
+                tasks_.wait();
+            } catch (...) {
+            }
         });
     }
 
-    // `page` with each chart's document in its comment's place; rethrows
-    // what a compaction threw.
-    QByteArray spliceCharts(const QByteArray& page) {
-        tasks_.wait();
+    // `idPrefix` makes the chart's ids its own within the page. The slot is
+    // filled once wait() returns.
+    const QByteArray& compact(QByteArray svg, QString idPrefix) {
+        QByteArray& slot = compacted_.emplace_back();
+        arena_.execute([&] {
+            tasks_.run([&slot, svg = std::move(svg), idPrefix = std::move(idPrefix)] {
+                QXmlStreamWriter out(&slot);
+                out.setAutoFormatting(false);
+                writeCompactSvg(out, svg, idPrefix);
+            });
+        });
+        return slot;
+    }
+
+    // Rethrows what a compaction threw.
+    void wait() {
+        arena_.execute([this] { tasks_.wait(); });
+    }
+
+private:
+    std::deque<QByteArray> compacted_; // stable addresses for the tasks
+    tbb::task_arena arena_;
+    tbb::task_group tasks_;
+};
+
+// The charts' places in the page as it is written, and the documents that
+// fill them. Each place is a comment that splice() replaces: the page's
+// writer escapes "<" in every text and attribute, so no other "<!--" can
+// occur in it.
+class ChartPlaces {
+public:
+    void put(QXmlStreamWriter& xml, const QByteArray& compacted) {
+        xml.writeComment(QString::number(placed_.size()));
+        placed_.push_back(&compacted);
+    }
+
+    // `page` with each chart's document in its comment's place; every
+    // compaction the documents come from is done.
+    QByteArray splice(const QByteArray& page) const {
         qsizetype size = page.size();
-        for (const QByteArray& svg : compacted_) {
-            size += svg.size();
+        for (const QByteArray* svg : placed_) {
+            size += svg->size();
         }
         QByteArray out;
         out.reserve(size);
         qsizetype from = 0;
-        for (std::size_t i = 0; i < compacted_.size(); ++i) {
+        for (std::size_t i = 0; i < placed_.size(); ++i) {
             const QByteArray marker =
                 "<!--" + QByteArray::number(static_cast<qulonglong>(i)) + "-->";
             const qsizetype at = page.indexOf(marker, from);
@@ -214,7 +242,7 @@ public:
                 throw std::logic_error("a chart's place is missing from the page");
             }
             out.append(page.constData() + from, at - from);
-            out.append(compacted_[i]);
+            out.append(*placed_[i]);
             from = at + marker.size();
         }
         out.append(page.constData() + from, page.size() - from);
@@ -222,8 +250,7 @@ public:
     }
 
 private:
-    std::deque<QByteArray> compacted_; // stable addresses for the tasks
-    tbb::task_group tasks_;
+    std::vector<const QByteArray*> placed_;
 };
 
 QString anchorOf(const FunctionReport& f) {
@@ -586,8 +613,20 @@ void writeGroups(QXmlStreamWriter& xml, const FunctionReport& f) {
     }
 }
 
-void writeFunction(QXmlStreamWriter& xml, const FunctionReport& f, DeferredCharts& deferred,
-                   const std::vector<QByteArray>* drawn) {
+// f's charts (functionCharts()), each compacted by `compactions` with ids of
+// its own in the page.
+std::vector<const QByteArray*>
+compactedCharts(const FunctionReport& f, std::vector<QByteArray> charts, Compactions& compactions) {
+    std::vector<const QByteArray*> compacted;
+    for (std::size_t i = 0; i < charts.size(); ++i) {
+        compacted.push_back(&compactions.compact(
+            std::move(charts[i]), QStringLiteral("%1-chart-%2-").arg(anchorOf(f)).arg(i)));
+    }
+    return compacted;
+}
+
+void writeFunction(QXmlStreamWriter& xml, const FunctionReport& f,
+                   const std::vector<const QByteArray*>& charts, ChartPlaces& places) {
     const quality::QualityResult& q = f.quality;
     xml.writeStartElement(QStringLiteral("section"));
     xml.writeAttribute(QStringLiteral("class"), QStringLiteral("function"));
@@ -613,13 +652,12 @@ void writeFunction(QXmlStreamWriter& xml, const FunctionReport& f, DeferredChart
             .arg(fixed(q.avalanche.outputBitsPerFlip, 2)));
     xml.writeEndElement();
 
-    const std::vector<QByteArray> charts = drawn != nullptr ? *drawn : functionCharts(f);
     xml.writeStartElement(QStringLiteral("div"));
     xml.writeAttribute(QStringLiteral("class"), QStringLiteral("charts"));
-    for (std::size_t i = 0; i < charts.size(); ++i) {
+    for (const QByteArray* chart : charts) {
         xml.writeStartElement(QStringLiteral("div"));
         xml.writeAttribute(QStringLiteral("class"), QStringLiteral("chart"));
-        deferred.put(xml, charts[i], QStringLiteral("%1-chart-%2-").arg(anchorOf(f)).arg(i));
+        places.put(xml, *chart);
         xml.writeEndElement();
     }
     xml.writeEndElement(); // charts
@@ -630,7 +668,8 @@ void writeFunction(QXmlStreamWriter& xml, const FunctionReport& f, DeferredChart
 }
 
 // The speed by key length: one chart per kind, all functions in each.
-void writeSpeed(QXmlStreamWriter& xml, const KeySpeedResult& speed, DeferredCharts& deferred) {
+void writeSpeed(QXmlStreamWriter& xml, const KeySpeedResult& speed, Compactions& compactions,
+                ChartPlaces& places) {
     xml.writeStartElement(QStringLiteral("section"));
     xml.writeAttribute(QStringLiteral("class"), QStringLiteral("speed"));
     xml.writeAttribute(QStringLiteral("id"), QStringLiteral("speed"));
@@ -652,9 +691,9 @@ void writeSpeed(QXmlStreamWriter& xml, const KeySpeedResult& speed, DeferredChar
     for (const bool latency : {false, true}) {
         xml.writeStartElement(QStringLiteral("div"));
         xml.writeAttribute(QStringLiteral("class"), QStringLiteral("chart"));
-        deferred.put(xml, keySpeedChart(speed, latency),
-                     latency ? QStringLiteral("speed-latency-")
-                             : QStringLiteral("speed-throughput-"));
+        places.put(xml, compactions.compact(keySpeedChart(speed, latency),
+                                            latency ? QStringLiteral("speed-latency-")
+                                                    : QStringLiteral("speed-throughput-")));
         xml.writeEndElement();
     }
     xml.writeEndElement(); // charts
@@ -715,12 +754,52 @@ std::vector<std::string> wordSegments(std::string_view bytes) {
     return segments;
 }
 
-QByteArray reportPage(const ReportData& data, const std::vector<std::vector<QByteArray>>& drawn) {
-    if (!drawn.empty() && drawn.size() != data.functions.size()) {
+struct ChartsAhead::Documents {
+    Documents(std::size_t workers, Compaction when) : compactions(workers), when(when) {}
+    Compactions compactions;
+    Compaction when;
+    std::vector<std::vector<const QByteArray*>> charts; // by function, compacted as drawn
+    std::vector<std::vector<QByteArray>> drawn;         // by function, for the page to compact
+};
+
+namespace {
+
+// The cores left beside the engine's timed loop, its two side cores and the
+// drawing thread; one at least, where there is a worker at all.
+std::size_t coresLeftBesideTheRun() {
+    const std::size_t threads = everyCoreThreads();
+    return threads > 4 ? threads - 4 : std::min<std::size_t>(1, threads - 1);
+}
+
+} // namespace
+
+ChartsAhead::ChartsAhead(Compaction when)
+    : documents_(std::make_unique<Documents>(
+          when == Compaction::AsDrawn ? coresLeftBesideTheRun() : 0, when)) {}
+
+ChartsAhead::~ChartsAhead() = default;
+
+void ChartsAhead::add(const FunctionReport& f) {
+    if (documents_->when == Compaction::WithThePage) {
+        documents_->drawn.push_back(functionCharts(f));
+        return;
+    }
+    documents_->charts.push_back(compactedCharts(f, functionCharts(f), documents_->compactions));
+}
+
+std::size_t ChartsAhead::functions() const {
+    return documents_->when == Compaction::WithThePage ? documents_->drawn.size()
+                                                       : documents_->charts.size();
+}
+
+QByteArray reportPage(const ReportData& data, ChartsAhead* ahead) {
+    if (ahead != nullptr && ahead->functions() != data.functions.size()) {
         throw std::invalid_argument("charts drawn ahead for another list of functions");
     }
     QByteArray page;
-    DeferredCharts deferred;
+    // The charts not drawn ahead: every core is free for them.
+    Compactions compactions(everyCoreThreads() - 1);
+    ChartPlaces places;
     QXmlStreamWriter xml(&page);
     xml.setAutoFormatting(false);
     // An HTML parser and an XML parser both accept this start.
@@ -746,16 +825,28 @@ QByteArray reportPage(const ReportData& data, const std::vector<std::vector<QByt
         writeSummary(xml, data);
         writeReading(xml);
         for (std::size_t i = 0; i < data.functions.size(); ++i) {
-            writeFunction(xml, data.functions[i], deferred, drawn.empty() ? nullptr : &drawn[i]);
+            const FunctionReport& f = data.functions[i];
+            const ChartsAhead::Documents* drawn =
+                ahead != nullptr ? ahead->documents_.get() : nullptr;
+            writeFunction(xml, f,
+                          drawn == nullptr ? compactedCharts(f, functionCharts(f), compactions)
+                          : drawn->when == ChartsAhead::Compaction::WithThePage
+                              ? compactedCharts(f, drawn->drawn[i], compactions)
+                              : drawn->charts[i],
+                          places);
         }
     }
     if (data.speed) {
-        writeSpeed(xml, *data.speed, deferred);
+        writeSpeed(xml, *data.speed, compactions, places);
     }
     writeText(xml, "script", QLatin1String(kScript));
     xml.writeEndElement(); // body
     xml.writeEndElement(); // html
-    return deferred.spliceCharts(page);
+    compactions.wait();
+    if (ahead != nullptr) {
+        ahead->documents_->compactions.wait();
+    }
+    return places.splice(page);
 }
 
 } // namespace hashdemo::report

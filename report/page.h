@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,11 +75,40 @@ struct ReportData {
 // QApplication and its thread: the charts are graphics widgets.
 std::vector<QByteArray> functionCharts(const FunctionReport& f);
 
-// The page. Needs a QApplication, for the charts. `drawn`, when not empty,
-// holds functionCharts() of each of data.functions, drawn ahead (while the
-// figures of later functions were computed).
-QByteArray reportPage(const ReportData& data,
-                      const std::vector<std::vector<QByteArray>>& drawn = {});
+class ChartsAhead;
+
+// The page. Needs a QApplication, for the charts. `ahead`, when given, holds
+// the charts of each of data.functions, drawn while the figures of later
+// functions were computed; the page is the same with them or without.
+QByteArray reportPage(const ReportData& data, ChartsAhead* ahead = nullptr);
+
+// Each function's charts drawn ahead of the page, as its results come in:
+// drawn on the calling thread (the GUI thread, the only one that may paint
+// them), their documents put into the page's form on other cores while the
+// next functions run, so that little of the charts' work is left once the
+// last function is done. That work takes the cores the engine leaves beside
+// its timed loop, its two side cores and the drawing thread. Give it each
+// function of the page's data once, in order.
+class ChartsAhead {
+public:
+    // When the drawn charts are put into the page's form: as they are drawn,
+    // or with the page, as when nothing is drawn ahead (the run's memory and
+    // the charts' then are not held at once).
+    enum class Compaction { AsDrawn, WithThePage };
+
+    explicit ChartsAhead(Compaction when = Compaction::AsDrawn);
+    ~ChartsAhead();
+    ChartsAhead(const ChartsAhead&) = delete;
+    ChartsAhead& operator=(const ChartsAhead&) = delete;
+
+    void add(const FunctionReport& f);
+    std::size_t functions() const;
+
+private:
+    struct Documents; // the compactions and their documents, by function
+    friend QByteArray reportPage(const ReportData& data, ChartsAhead* ahead);
+    std::unique_ptr<Documents> documents_;
+};
 
 // A word's bytes as XML-safe text, in the escaped form of every output
 // (text::escapedBytes()): valid UTF-8 stays as it is (with & < > " ' left for

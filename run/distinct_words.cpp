@@ -588,21 +588,17 @@ std::int64_t sharedByDistinctWords(const WordList& words, const DistinctWords& d
         }
     });
 
-    // The quarters side by side, each with scratch of its own size, each
-    // sort on every core where its quarter is long.
-    const std::size_t shared = tbb::parallel_reduce(
-        tbb::blocked_range<std::size_t>(0, kQuarters, 1), std::size_t{0},
-        [&](const tbb::blocked_range<std::size_t>& range, std::size_t sum) {
-            for (std::size_t q = range.begin(); q != range.end(); ++q) {
-                const std::size_t m = bounds[q + 1] - bounds[q];
-                auto scratch = makeLargeArray<std::uint32_t>(m);
-                const std::uint32_t* sorted = parallelSortBy(
-                    values.get() + bounds[q], scratch.get(), m, [](std::uint32_t v) { return v; });
-                sum += runsOfTwoOrMore(sorted, m);
-            }
-            return sum;
-        },
-        std::plus<>());
+    // The quarters one after the other, each sorted on every core with
+    // scratch of its own size: the scratch of one quarter at a time, however
+    // many cores there are.
+    std::size_t shared = 0;
+    for (std::size_t q = 0; q < kQuarters; ++q) {
+        const std::size_t m = bounds[q + 1] - bounds[q];
+        auto scratch = makeLargeArray<std::uint32_t>(m);
+        const std::uint32_t* sorted = parallelSortBy(values.get() + bounds[q], scratch.get(), m,
+                                                     [](std::uint32_t v) { return v; });
+        shared += runsOfTwoOrMore(sorted, m);
+    }
     return static_cast<std::int64_t>(shared);
 }
 

@@ -2,13 +2,15 @@
 # scale.sh BUILD DIR [SIZES]: the batch tool as whole processes, one after the
 # other, under /usr/bin/time (wall seconds, peak resident KB), on generated
 # word files kept in DIR for another run:
-#   1. the report against `-f all --quality --format json`, on 30,000 and
-#      1 M words, three runs each in turns;
+#   1. the report (of every function, its default) against
+#      `-f every --quality --format json`, on 30,000 and 1 M words, five
+#      runs each in turns;
 #   2. the peak memory of every mode on 40 M words (-f Murmur: plain,
 #      --hashes, --quality, --report) against F + 20 n and F + 28 n;
 #   3. -f Murmur and -f Murmur --quality on 10 M and 100 M words, ns a word;
 #   4. the plain run of -f Murmur on 1 M, 10 M and 100 M words, ns a word,
-#      with the allocator kept from handing memory back (GLIBC_TUNABLES).
+#      three runs as they are and three with the allocator kept from handing
+#      memory back (GLIBC_TUNABLES).
 # SIZES limits the largest file (default 100000000). Set TASKSET, such as
 # "taskset -c 4-11", to pin the processes on a shared machine.
 set -eu
@@ -43,9 +45,9 @@ echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "== 1. report against the quality tests as JSON"
 for n in 30000 1000000; do
     f=$(file $n)
-    for round in 1 2 3; do
-        run "-f all --quality --format json, $n" $n "$tool" -f all --quality --format json "$f"
-        run "-f all --report, $n" $n "$tool" -f all --report "$dir/report-$n.html" "$f"
+    for round in 1 2 3 4 5; do
+        run "-f every --quality --format json, $n" $n "$tool" -f every --quality --format json "$f"
+        run "--report, $n" $n "$tool" --report "$dir/report-$n.html" "$f"
     done
     echo "report size: $(wc -c < "$dir/report-$n.html") bytes"
 done
@@ -69,11 +71,12 @@ for n in 10000000 100000000; do
     run "-f Murmur --quality, $n" $n "$tool" -f Murmur --quality "$f"
 done
 
-echo "== 4. plain run per word, allocator kept (GLIBC_TUNABLES)"
+echo "== 4. plain run per word, as it is and with the allocator kept (GLIBC_TUNABLES)"
 for n in 1000000 10000000 100000000; do
     [ "$n" -le "$largest" ] || continue
     f=$(file $n)
     for round in 1 2 3; do
+        run "-f Murmur, $n" $n "$tool" -f Murmur "$f"
         run "-f Murmur (tunables), $n" $n env "$tunables" "$tool" -f Murmur "$f"
     done
 done

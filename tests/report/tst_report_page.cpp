@@ -1,8 +1,9 @@
 // The report page from hand-made figures: it parses as XML, holds a section
 // with six charts per function (each in its own function's section, in
 // order, however many functions), shows hostile words and file names as
-// text, the SVG compaction leaves every chart's drawing as it was, and the
-// heat map's cells lie where their bits are.
+// text, the SVG compaction leaves every chart's drawing as it was, the
+// heat map's cells lie where their bits are, and charts drawn ahead of the
+// page make the very page drawn at once.
 
 #include "report/charts.h"
 #include "report/page.h"
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -156,6 +158,9 @@ private slots:
     void heatMapCellsWhereTheirBits_data();
     void heatMapCellsWhereTheirBits();
     void chartsInTheirFunctionsSections();
+    void chartsDrawnAheadMakeTheSamePage_data();
+    void chartsDrawnAheadMakeTheSamePage();
+    void chartsAheadOfAnotherListRefused();
 };
 
 void TestReportPage::wellFormedWithSixChartsPerFunction() {
@@ -343,6 +348,85 @@ void TestReportPage::chartsInTheirFunctionsSections() {
     QVERIFY(speed > page.lastIndexOf("Time per word against word length"));
     QVERIFY(page.indexOf("Latency: ns per hash", page.indexOf("Throughput: ns per hash", speed)) >
             0);
+}
+
+// Functions that differ in every chart: the k-th one's distribution,
+// widths, buckets and times are its own.
+ReportData distinctFunctions(int count) {
+    ReportData data = sampleData();
+    data.functions.clear();
+    for (int k = 0; k < count; ++k) {
+        FunctionReport f = sampleFunction(QStringLiteral("F%1").arg(k), k + 1);
+        f.hashed = std::size_t{128} << k;
+        f.quality.widths.rows[0].observed = k;
+        f.drawnBucketLoads.push_back(k);
+        f.lengths.push_back({std::size_t(10 + k), 1, 50.0 + k});
+        data.functions.push_back(f);
+    }
+    return data;
+}
+
+Q_DECLARE_METATYPE(ReportData)
+
+// The charts drawn ahead are compacted on other cores and placed by the
+// page afterwards. The likely mistakes: a function's charts in another's
+// section (drawn in one order, placed in another), ids without the
+// function's prefix, a chart still compacting when the page is spliced, a
+// section without charts when none was drawn ahead.
+void TestReportPage::chartsDrawnAheadMakeTheSamePage_data() {
+    QTest::addColumn<ReportData>("data");
+    QTest::newRow("no function") << distinctFunctions(0);
+    QTest::newRow("one function") << distinctFunctions(1);
+    ReportData oneWord = distinctFunctions(1);
+    FunctionReport& only = oneWord.functions[0];
+    only.hashed = 1;
+    only.quality.distinctWords = 1;
+    only.quality.avalanche = oneHotCell(8, 0, 0);
+    only.lengths = {{1, 1, 30.0}};
+    QTest::newRow("one word") << oneWord;
+    ReportData empty = distinctFunctions(2);
+    empty.functions[1].quality.buckets = {};
+    empty.functions[1].drawnBucketLoads.clear();
+    empty.functions[1].quality.avalanche = {};
+    empty.functions[1].lengths.clear();
+    QTest::newRow("empty charts in the second function") << empty;
+    ReportData twenty = distinctFunctions(20);
+    twenty.speed = speedOf(20);
+    QTest::newRow("20 functions and the speed") << twenty;
+}
+
+void TestReportPage::chartsDrawnAheadMakeTheSamePage() {
+    QFETCH(ReportData, data);
+    const QByteArray atOnce = reportPage(data);
+    for (const ChartsAhead::Compaction when :
+         {ChartsAhead::Compaction::AsDrawn, ChartsAhead::Compaction::WithThePage}) {
+        ChartsAhead ahead(when);
+        for (const FunctionReport& f : data.functions) {
+            ahead.add(f);
+        }
+        QCOMPARE(ahead.functions(), data.functions.size());
+        const QByteArray drawnAhead = reportPage(data, &ahead);
+        QVERIFY(!drawnAhead.contains("<!--"));
+        QCOMPARE(drawnAhead.size(), atOnce.size());
+        QVERIFY(drawnAhead == atOnce);
+        const PageShape shape = readPage(drawnAhead);
+        QVERIFY2(shape.error.isEmpty(), qPrintable(shape.error));
+        QCOMPARE(shape.charts, std::vector<int>(data.functions.size(), 6));
+    }
+}
+
+// One function drawn short or one too many: the page would put charts in
+// the wrong sections, so it refuses.
+void TestReportPage::chartsAheadOfAnotherListRefused() {
+    const ReportData data = distinctFunctions(2);
+    ChartsAhead short_(ChartsAhead::Compaction::WithThePage);
+    short_.add(data.functions[0]);
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, reportPage(data, &short_));
+    ChartsAhead over;
+    for (int k = 0; k < 3; ++k) {
+        over.add(data.functions[k % 2]);
+    }
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, reportPage(data, &over));
 }
 
 void TestReportPage::compactionKeepsTheDrawing() {
