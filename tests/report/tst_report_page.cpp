@@ -93,49 +93,43 @@ ReportData sampleData() {
     return data;
 }
 
-// An avalanche matrix of `rows` input bits without bias but for one fully
-// biased cell.
-quality::AvalancheQuality oneHotCell(int rows, int hotIn, int hotOut) {
+// An avalanche matrix of `rows` input bits, each flipped in `words` words,
+// whose cell (in, out) saw its output bit change flips(in, out) times.
+quality::AvalancheQuality matrixOf(int rows, int words,
+                                   const std::function<int(int in, int out)>& flips) {
     quality::AvalancheQuality a;
-    a.words = 10;
+    a.words = static_cast<std::size_t>(words);
     a.inputRows = rows;
     a.cells.resize(std::size_t{quality::kAvalancheInputBits} * quality::kAvalancheOutputBits);
     for (int in = 0; in < rows; ++in) {
         for (int out = 0; out < quality::kAvalancheOutputBits; ++out) {
             auto& cell = a.cells[(static_cast<std::size_t>(in) * 32) + out];
-            cell.trials = 10;
-            cell.flips = in == hotIn && out == hotOut ? 10 : 5;
+            cell.trials = words;
+            cell.flips = flips(in, out);
         }
     }
     return a;
+}
+
+// An avalanche matrix of `rows` input bits without bias but for one fully
+// biased cell.
+quality::AvalancheQuality oneHotCell(int rows, int hotIn, int hotOut) {
+    return matrixOf(rows, 10, [hotIn, hotOut](int in, int out) {
+        return in == hotIn && out == hotOut ? 10 : 5;
+    });
 }
 
 // A matrix of `rows` input bits whose cells' biases run through the whole
 // colour scale, cell by cell: many colours, most cells' neighbours of
 // another one.
 quality::AvalancheQuality rampOfBiases(int rows) {
-    quality::AvalancheQuality a;
-    a.words = 100;
-    a.inputRows = rows;
-    a.cells.resize(std::size_t{quality::kAvalancheInputBits} * quality::kAvalancheOutputBits);
-    for (int in = 0; in < rows; ++in) {
-        for (int out = 0; out < quality::kAvalancheOutputBits; ++out) {
-            auto& cell = a.cells[(static_cast<std::size_t>(in) * 32) + out];
-            cell.trials = 100;
-            cell.flips = (in * 32 + out) * 7 % 101;
-        }
-    }
-    return a;
+    return matrixOf(rows, 100, [](int in, int out) { return (in * 32 + out) * 7 % 101; });
 }
 
 // A matrix of `rows` input bits whose every output bit always changes:
 // every cell at the scale's dark end.
 quality::AvalancheQuality fullyBiased(int rows) {
-    quality::AvalancheQuality a = rampOfBiases(rows);
-    for (quality::AvalancheCell& cell : a.cells) {
-        cell.flips = cell.trials;
-    }
-    return a;
+    return matrixOf(rows, 100, [](int, int) { return 100; });
 }
 
 // The squares of a heat map's cell path: "M x y h s v s h -s" each, from
