@@ -506,7 +506,7 @@ QByteArray avalancheChart(const quality::AvalancheQuality& avalanche) {
         }
     }
     const HeatAxes axes = avalancheFrame(*chart, rows);
-    // The cells are the rectangles a scatter series of square markers would
+    // The cells are the squares a scatter series of square markers would
     // draw, one series per colour in the order of their colours, but written
     // as SVG directly: thousands of marker items cost Qt Charts far more to
     // lay out and paint than the page's other charts together. The empty
@@ -519,18 +519,25 @@ QByteArray avalancheChart(const quality::AvalancheQuality& avalanche) {
     const Overlay cells = [&byColour, places, side, count](QChart& laidOut) {
         // Six significant digits, as the generator writes its coordinates.
         const auto text = [](double v) { return QByteArray::number(v, 'g', 6); };
-        const QByteArray sideText = text(side);
+        // Each colour's cells are one path of squares, each square a subpath
+        // from its own absolute corner: less than half the bytes of a
+        // rectangle element per cell. The squares are left open, as a fill
+        // closes every subpath itself. They all run clockwise, and their group
+        // fills by the nonzero rule, not the generator's even-odd one, so that
+        // where two neighbours overlap the path is filled, not cut out.
+        const QByteArray square = "h" + text(side) + "v" + text(side) + "h" + text(-side);
         QByteArray out;
-        out.reserve(count * 100);
+        out.reserve(count * 40);
+        out += "<g stroke=\"none\" fill-rule=\"nonzero\">";
         for (const auto& [colour, points] : byColour) {
-            const QByteArray fill = QColor(colour).name().toLatin1();
+            out += "<path fill=\"" + QColor(colour).name().toLatin1() + "\" d=\"";
             for (const QPointF& p : points) {
                 const QPointF at = laidOut.mapToPosition(p, places) - QPointF(side / 2, side / 2);
-                out += "<rect x=\"" + text(at.x()) + "\" y=\"" + text(at.y()) + "\" width=\"" +
-                       sideText + "\" height=\"" + sideText + "\" fill=\"" + fill +
-                       "\" stroke=\"none\"/>";
+                out += "M" + text(at.x()) + " " + text(at.y()) + square;
             }
+            out += "\"/>";
         }
+        out += "</g>";
         return out;
     };
     return renderSvg(std::move(chart), size, cells);

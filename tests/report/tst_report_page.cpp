@@ -2,8 +2,8 @@
 // with six charts per function (each in its own function's section, in
 // order, however many functions), shows hostile words and file names as
 // text, the SVG compaction leaves every chart's drawing as it was, the
-// heat map's cells lie where their bits are, and charts drawn ahead of the
-// page make the very page drawn at once.
+// heat map's cells lie where their bits are and draw as rectangles would,
+// and charts drawn ahead of the page make the very page drawn at once.
 
 #include "report/charts.h"
 #include "report/page.h"
@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSvgRenderer>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -93,21 +95,161 @@ ReportData sampleData() {
     return data;
 }
 
-// An avalanche matrix of `rows` input bits without bias but for one fully
-// biased cell.
-quality::AvalancheQuality oneHotCell(int rows, int hotIn, int hotOut) {
+// An avalanche matrix of `rows` input bits, each flipped in `words` words,
+// whose cell (in, out) saw its output bit change flips(in, out) times.
+quality::AvalancheQuality matrixOf(int rows, int words,
+                                   const std::function<int(int in, int out)>& flips) {
     quality::AvalancheQuality a;
-    a.words = 10;
+    a.words = static_cast<std::size_t>(words);
     a.inputRows = rows;
     a.cells.resize(std::size_t{quality::kAvalancheInputBits} * quality::kAvalancheOutputBits);
     for (int in = 0; in < rows; ++in) {
         for (int out = 0; out < quality::kAvalancheOutputBits; ++out) {
             auto& cell = a.cells[(static_cast<std::size_t>(in) * 32) + out];
-            cell.trials = 10;
-            cell.flips = in == hotIn && out == hotOut ? 10 : 5;
+            cell.trials = words;
+            cell.flips = flips(in, out);
         }
     }
     return a;
+}
+
+// An avalanche matrix of `rows` input bits without bias but for one fully
+// biased cell.
+quality::AvalancheQuality oneHotCell(int rows, int hotIn, int hotOut) {
+    return matrixOf(rows, 10, [hotIn, hotOut](int in, int out) {
+        return in == hotIn && out == hotOut ? 10 : 5;
+    });
+}
+
+// A matrix of `rows` input bits whose cells' biases run through the whole
+// colour scale, cell by cell: many colours, most cells' neighbours of
+// another one.
+quality::AvalancheQuality rampOfBiases(int rows) {
+    return matrixOf(rows, 100, [](int in, int out) { return (in * 32 + out) * 7 % 101; });
+}
+
+// A matrix of `rows` input bits whose every output bit always changes:
+// every cell at the scale's dark end.
+quality::AvalancheQuality fullyBiased(int rows) {
+    return matrixOf(rows, 100, [](int, int) { return 100; });
+}
+
+// The squares of a heat map's cell path: "M x y h s v s h -s" each, from
+// its own absolute corner, a closing z allowed. Nothing when the path draws
+// anything else: a line, a relative move, a side of another length, a side
+// that runs back another way.
+std::optional<std::vector<QRectF>> squaresOf(const QString& d) {
+    static const QRegularExpression token(
+        QStringLiteral("[A-Za-z]|[-+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][-+]?\\d+)?|[^\\s]"));
+    struct Token {
+        QChar command; // null for a number
+        double number = 0;
+    };
+    std::vector<Token> tokens;
+    for (auto it = token.globalMatch(d); it.hasNext();) {
+        const QString t = it.next().captured();
+        bool ok = false;
+        const double v = t.toDouble(&ok);
+        if (ok) {
+            tokens.push_back({QChar(), v});
+        } else if (t.size() == 1 && t[0].isLetter()) {
+            tokens.push_back({t[0], 0});
+        } else {
+            return std::nullopt;
+        }
+    }
+    std::vector<QRectF> squares;
+    std::size_t i = 0;
+    const auto command = [&](char16_t c) {
+        return i < tokens.size() && tokens[i].command == c ? (++i, true) : false;
+    };
+    const auto number = [&](double& v) {
+        return i < tokens.size() && tokens[i].command.isNull() ? (v = tokens[i++].number, true)
+                                                               : false;
+    };
+    while (i < tokens.size()) {
+        double x = 0;
+        double y = 0;
+        double right = 0;
+        double down = 0;
+        double back = 0;
+        if (!command(u'M') || !number(x) || !number(y) || !command(u'h') || !number(right) ||
+            !command(u'v') || !number(down) || !command(u'h') || !number(back) || right <= 0 ||
+            down != right || back != -right) {
+            return std::nullopt;
+        }
+        command(u'z');
+        squares.emplace_back(x, y, right, right);
+    }
+    if (squares.empty()) {
+        return std::nullopt;
+    }
+    return squares;
+}
+
+// The heat map's cells as its paths draw them, by fill colour, and how many
+// paths draw each colour. A path of anything but squares is no cell path.
+struct CellPaths {
+    std::map<QString, std::vector<QRectF>> cells;
+    std::map<QString, int> paths;
+    int cellRects = 0; // <rect>s of a cell's fill colour, which no cell should be
+    QString error;     // the reader's, empty when the chart parses
+};
+
+CellPaths cellPaths(const QByteArray& svg) {
+    CellPaths found;
+    QXmlStreamReader reader(svg);
+    std::vector<QString> rectFills;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        const QXmlStreamAttributes a = reader.attributes();
+        const QString fill = a.value(QStringLiteral("fill")).toString();
+        if (reader.name() == u"rect") {
+            rectFills.push_back(fill);
+        } else if (reader.name() == u"path") {
+            if (const auto squares = squaresOf(a.value(QStringLiteral("d")).toString())) {
+                std::vector<QRectF>& cells = found.cells[fill];
+                cells.insert(cells.end(), squares->begin(), squares->end());
+                ++found.paths[fill];
+            }
+        }
+    }
+    for (const QString& fill : rectFills) {
+        found.cellRects += found.cells.count(fill) > 0 ? 1 : 0;
+    }
+    if (reader.hasError()) {
+        found.error = reader.errorString();
+    }
+    return found;
+}
+
+// The chart with each cell path written as the rectangles of its squares,
+// in the path's order: the same heat map drawn one element a cell.
+QByteArray withCellsAsRectangles(const QByteArray& svg) {
+    static const QRegularExpression path(
+        QStringLiteral("<path fill=\"(#[0-9a-f]{6})\" d=\"([^\"]*)\"/>"));
+    const QString text = QString::fromUtf8(svg);
+    QString out;
+    qsizetype from = 0;
+    for (auto it = path.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const auto squares = squaresOf(m.captured(2));
+        if (!squares) {
+            continue;
+        }
+        out += QStringView(text).mid(from, m.capturedStart() - from);
+        const auto n = [](double v) { return QString::number(v, 'g', 6); };
+        for (const QRectF& r : *squares) {
+            out += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" fill=\"%5\" "
+                                  "stroke=\"none\"/>")
+                       .arg(n(r.x()), n(r.y()), n(r.width()), n(r.height()), m.captured(1));
+        }
+        from = m.capturedEnd();
+    }
+    out += QStringView(text).mid(from);
+    return out.toUtf8();
 }
 
 // A speed section of `count` functions at three lengths.
@@ -142,9 +284,67 @@ QImage rendered(const QByteArray& svg, QSize size) {
     return image;
 }
 
+// The pixels of two drawings that differ by more than `tolerance` in a
+// channel; antialiased edges may round apart by a step or two.
+int differingPixels(const QImage& before, const QImage& after, int tolerance = 2,
+                    const std::vector<bool>& skipped = {}) {
+    int differing = 0;
+    for (int y = 0; y < before.height(); ++y) {
+        for (int x = 0; x < before.width(); ++x) {
+            if (!skipped.empty() && skipped[static_cast<std::size_t>(y * before.width() + x)]) {
+                continue;
+            }
+            const QRgb a = before.pixel(x, y);
+            const QRgb b = after.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(b)) > tolerance ||
+                std::abs(qGreen(a) - qGreen(b)) > tolerance ||
+                std::abs(qBlue(a) - qBlue(b)) > tolerance) {
+                ++differing;
+            }
+        }
+    }
+    return differing;
+}
+
+// The pixels of an image of `size`, drawn from the view box `box`, that an
+// edge of one of the squares passes through, row by row.
+std::vector<bool> edgePixels(const std::vector<QRectF>& squares, QRectF box, QSize size) {
+    std::vector<bool> edge(static_cast<std::size_t>(size.width() * size.height()), false);
+    const double sx = size.width() / box.width();
+    const double sy = size.height() / box.height();
+    const auto mark = [&](double x, double y) {
+        const int px = static_cast<int>(std::floor(x));
+        const int py = static_cast<int>(std::floor(y));
+        if (px >= 0 && py >= 0 && px < size.width() && py < size.height()) {
+            edge[static_cast<std::size_t>(py * size.width() + px)] = true;
+        }
+    };
+    constexpr double kHair = 1e-6; // an edge on a pixel's border touches both sides
+    for (const QRectF& r : squares) {
+        const double left = (r.left() - box.left()) * sx;
+        const double right = (r.right() - box.left()) * sx;
+        const double top = (r.top() - box.top()) * sy;
+        const double bottom = (r.bottom() - box.top()) * sy;
+        for (double y = std::floor(top); y <= bottom; ++y) {
+            for (const double x : {left, right}) {
+                mark(x - kHair, y);
+                mark(x + kHair, y);
+            }
+        }
+        for (double x = std::floor(left); x <= right; ++x) {
+            for (const double y : {top, bottom}) {
+                mark(x, y - kHair);
+                mark(x, y + kHair);
+            }
+        }
+    }
+    return edge;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(std::function<QByteArray()>)
+Q_DECLARE_METATYPE(quality::AvalancheQuality)
 
 class TestReportPage : public QObject {
     Q_OBJECT
@@ -157,6 +357,8 @@ private slots:
     void compactionKeepsTheDrawing();
     void heatMapCellsWhereTheirBits_data();
     void heatMapCellsWhereTheirBits();
+    void heatMapPathsDrawAsRectangles_data();
+    void heatMapPathsDrawAsRectangles();
     void chartsInTheirFunctionsSections();
     void chartsDrawnAheadMakeTheSamePage_data();
     void chartsDrawnAheadMakeTheSamePage();
@@ -229,20 +431,27 @@ void TestReportPage::compactionKeepsTheDrawing_data() {
         << std::function<QByteArray()>([] { return avalancheChart(oneHotCell(8, 0, 0)); });
     QTest::newRow("avalanche of 128 rows")
         << std::function<QByteArray()>([] { return avalancheChart(oneHotCell(128, 127, 31)); });
+    // The cells' paths as the compaction writes them: their d whole, the
+    // group that sets their rule kept.
+    QTest::newRow("avalanche of one input bit")
+        << std::function<QByteArray()>([] { return avalancheChart(oneHotCell(1, 0, 0)); });
+    QTest::newRow("avalanche of many colours")
+        << std::function<QByteArray()>([] { return avalancheChart(rampOfBiases(128)); });
     QTest::newRow("speed of 20 functions")
         << std::function<QByteArray()>([] { return keySpeedChart(speedOf(20), false); });
     QTest::newRow("speed without a figure")
         << std::function<QByteArray()>([] { return keySpeedChart(KeySpeedResult{}, true); });
 }
 
-// The heat map's cells are written as rectangles apart from the chart's
-// frame. The likely mistakes: the input bits upwards where the axis runs
-// down, a cell off by half its side, the colour of another cell, a cell
-// missing or doubled.
+// The heat map's cells are written as paths of squares apart from the
+// chart's frame. The likely mistakes: the input bits upwards where the axis
+// runs down, a cell off by half its side, the colour of another cell, a cell
+// missing or doubled, a colour's cells split over several paths.
 void TestReportPage::heatMapCellsWhereTheirBits_data() {
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("hotIn");
     QTest::addColumn<int>("hotOut");
+    QTest::newRow("one input bit, inner cell") << 1 << 0 << 9;
     QTest::newRow("one word, first cell") << 8 << 0 << 0;
     QTest::newRow("one word, last cell") << 8 << 7 << 31;
     QTest::newRow("40 rows, inner cell") << 40 << 13 << 5;
@@ -255,25 +464,16 @@ void TestReportPage::heatMapCellsWhereTheirBits() {
     QFETCH(int, hotOut);
     const QByteArray svg = avalancheChart(oneHotCell(rows, hotIn, hotOut));
     // Every cell once: the unbiased ones at the scale's light ideal end, the
-    // hot one at its dark red end (colours to 5 bits a channel, as drawn).
-    QXmlStreamReader reader(svg);
-    std::vector<QRectF> ideal;
-    std::vector<QRectF> red;
-    while (!reader.atEnd()) {
-        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == u"rect") {
-            const QXmlStreamAttributes a = reader.attributes();
-            const QRectF r(a.value(QStringLiteral("x")).toDouble(),
-                           a.value(QStringLiteral("y")).toDouble(),
-                           a.value(QStringLiteral("width")).toDouble(),
-                           a.value(QStringLiteral("height")).toDouble());
-            if (a.value(QStringLiteral("fill")) == u"#f0f0f0") {
-                ideal.push_back(r);
-            } else if (a.value(QStringLiteral("fill")) == u"#600008") {
-                red.push_back(r);
-            }
-        }
-    }
-    QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+    // hot one at its dark red end (colours to 5 bits a channel, as drawn),
+    // each colour one path and no rectangle.
+    const CellPaths found = cellPaths(svg);
+    QVERIFY2(found.error.isEmpty(), qPrintable(found.error));
+    QCOMPARE(found.cells.size(), std::size_t{2});
+    const std::vector<QRectF>& ideal = found.cells.at(QStringLiteral("#f0f0f0"));
+    const std::vector<QRectF>& red = found.cells.at(QStringLiteral("#600008"));
+    QCOMPARE(found.paths.at(QStringLiteral("#f0f0f0")), 1);
+    QCOMPARE(found.paths.at(QStringLiteral("#600008")), 1);
+    QCOMPARE(found.cellRects, 0);
     QCOMPARE(ideal.size(), std::size_t(rows * 32 - 1));
     QCOMPARE(red.size(), std::size_t{1});
     // The grid: columns by output bit left to right, rows by input bit top
@@ -283,7 +483,11 @@ void TestReportPage::heatMapCellsWhereTheirBits() {
         grid = grid.united(r);
     }
     const double step = (grid.width() - red[0].width()) / 31;
-    const double stepDown = (grid.height() - red[0].height()) / (rows - 1);
+    // One row has no step down: its cells all lie in it.
+    const double stepDown = rows > 1 ? (grid.height() - red[0].height()) / (rows - 1) : step;
+    if (rows == 1) {
+        QVERIFY(std::abs(grid.height() - red[0].height()) < 0.01);
+    }
     // (The chart's whole pixels make the plot a little larger than the
     // cells' set side.)
     QVERIFY(step >= 6 && step <= 14.1);
@@ -447,19 +651,55 @@ void TestReportPage::compactionKeepsTheDrawing() {
     const QImage before = rendered(original, size);
     const QImage after = rendered(compact, size);
     QCOMPARE(after.size(), before.size());
-    // The same pixels; antialiased edges may round apart by a step or two.
-    int differing = 0;
-    for (int y = 0; y < size.height(); ++y) {
-        for (int x = 0; x < size.width(); ++x) {
-            const QRgb a = before.pixel(x, y);
-            const QRgb b = after.pixel(x, y);
-            if (std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2 ||
-                std::abs(qBlue(a) - qBlue(b)) > 2) {
-                ++differing;
-            }
-        }
+    QCOMPARE(differingPixels(before, after), 0);
+}
+
+// Each colour's cells are one path of squares, which must draw as the
+// cells' rectangles do. The likely mistakes: the even-odd rule, or squares
+// turning both ways, which cut out the strip where two neighbours overlap;
+// the generator's black stroke around every square. Off the squares' edges
+// the two drawings are the same pixels. On an edge they may differ a little:
+// where rectangles of one colour each cover part of a pixel, what lies
+// beneath shows through them all, while the path covers the pixel once, in
+// its own colour. A fifth of the range bounds that; a cut-out strip or a
+// stroke on the dark cells is half of it and more.
+void TestReportPage::heatMapPathsDrawAsRectangles_data() {
+    QTest::addColumn<quality::AvalancheQuality>("matrix");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("leastColours");
+    QTest::newRow("one input bit") << oneHotCell(1, 0, 17) << 1 << 2;
+    QTest::newRow("one word, one colour but a cell") << oneHotCell(8, 3, 3) << 8 << 2;
+    QTest::newRow("every cell fully biased, one dark colour") << fullyBiased(40) << 40 << 1;
+    QTest::newRow("many colours") << rampOfBiases(40) << 40 << 30;
+    QTest::newRow("128 rows of many colours") << rampOfBiases(128) << 128 << 30;
+}
+
+void TestReportPage::heatMapPathsDrawAsRectangles() {
+    QFETCH(quality::AvalancheQuality, matrix);
+    QFETCH(int, rows);
+    QFETCH(int, leastColours);
+    const QByteArray paths = avalancheChart(matrix);
+    const CellPaths found = cellPaths(paths);
+    QVERIFY2(found.error.isEmpty(), qPrintable(found.error));
+    std::vector<QRectF> squares;
+    for (const auto& [fill, cells] : found.cells) {
+        squares.insert(squares.end(), cells.begin(), cells.end());
+        QCOMPARE(found.paths.at(fill), 1);
     }
-    QCOMPARE(differing, 0);
+    QCOMPARE(squares.size(), static_cast<std::size_t>(rows) * 32);
+    QVERIFY2(static_cast<int>(found.cells.size()) >= leastColours,
+             qPrintable(QString::number(found.cells.size())));
+    const QByteArray rectangles = withCellsAsRectangles(paths);
+    QCOMPARE(cellPaths(rectangles).cells.size(), std::size_t{0});
+
+    QSvgRenderer probe(paths);
+    QVERIFY(probe.isValid());
+    const QSize size = probe.defaultSize();
+    const QImage before = rendered(rectangles, size);
+    const QImage after = rendered(paths, size);
+    const std::vector<bool> edges = edgePixels(squares, probe.viewBoxF(), size);
+    QCOMPARE(differingPixels(before, after, 2, edges), 0);
+    QCOMPARE(differingPixels(before, after, 48), 0);
 }
 
 QTEST_MAIN(TestReportPage)
