@@ -45,6 +45,7 @@ Words makeWords(std::size_t count) {
 
 std::vector<std::uint32_t> oneByOne(HashFn fn, const std::vector<std::string_view>& words) {
     std::vector<std::uint32_t> out;
+    out.reserve(words.size());
     for (std::string_view word : words)
         out.push_back(static_cast<std::uint32_t>(fn(word)));
     return out;

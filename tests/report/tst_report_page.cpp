@@ -291,7 +291,9 @@ int differingPixels(const QImage& before, const QImage& after, int tolerance = 2
     int differing = 0;
     for (int y = 0; y < before.height(); ++y) {
         for (int x = 0; x < before.width(); ++x) {
-            if (!skipped.empty() && skipped[static_cast<std::size_t>(y * before.width() + x)]) {
+            if (!skipped.empty() &&
+                skipped[static_cast<std::size_t>(y) * static_cast<std::size_t>(before.width()) +
+                        static_cast<std::size_t>(x)]) {
                 continue;
             }
             const QRgb a = before.pixel(x, y);
@@ -316,7 +318,8 @@ std::vector<bool> edgePixels(const std::vector<QRectF>& squares, QRectF box, QSi
         const int px = static_cast<int>(std::floor(x));
         const int py = static_cast<int>(std::floor(y));
         if (px >= 0 && py >= 0 && px < size.width() && py < size.height()) {
-            edge[static_cast<std::size_t>(py * size.width() + px)] = true;
+            edge[static_cast<std::size_t>(py) * static_cast<std::size_t>(size.width()) +
+                 static_cast<std::size_t>(px)] = true;
         }
     };
     constexpr double kHair = 1e-6; // an edge on a pixel's border touches both sides
