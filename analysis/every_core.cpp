@@ -55,8 +55,7 @@ void* waitAtGate(void* argument) {
 
 void shareOneHeapUnderAddressLimit() {
 #if defined(__unix__) && defined(__GLIBC__) && defined(M_ARENA_MAX)
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    if (underAddressSpaceLimit()) {
         (void)::mallopt(M_ARENA_MAX, 1);
     }
 #endif
@@ -87,6 +86,15 @@ void fillThePool(std::size_t workers) {
 }
 
 } // namespace
+
+bool underAddressSpaceLimit() {
+#if defined(__unix__)
+    rlimit limit{};
+    return ::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+#else
+    return false;
+#endif
+}
 
 std::size_t everyCoreThreads() {
     return std::min(tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism),

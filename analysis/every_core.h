@@ -16,6 +16,10 @@ std::size_t everyCoreThreads();
 // it starts reach all of them; returns when it is done.
 void onEveryCore(const std::function<void()>& work);
 
+// Whether the process runs under a limit on its address space (ulimit -v),
+// which changes how memory and threads are best taken.
+bool underAddressSpaceLimit();
+
 // The stack size of oneTBB's workers, in bytes.
 std::size_t workerStackSize();
 

@@ -26,7 +26,6 @@
 #include <csignal>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #if defined(__GLIBC__)
@@ -184,8 +183,7 @@ extern "C" void endOnFaultUnderLimit(int) {
 
 void endFaultsUnderAddressLimit() {
 #if !defined(HASHDEMO_SANITIZED)
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    if (!hashdemo::underAddressSpaceLimit()) {
         return;
     }
     struct sigaction action {};

@@ -3,6 +3,7 @@
 #include "cli/speed_output.h"
 #include "cli/terminal_text.h"
 
+#include "analysis/every_core.h"
 #include "quality/quality.h"
 #include "report/figures.h"
 #include "report/page.h"
@@ -23,8 +24,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-
-#include <sys/resource.h>
 
 namespace hashdemo::cli {
 
@@ -121,14 +120,6 @@ private:
     std::unique_ptr<QFile> direct_;
     QString error_;
 };
-
-// Under a limit on address space, the charts' compaction waits for the
-// page: beside the run, its memory would be taken where oneTBB may still
-// make a thread, and a thread it cannot make ends the program.
-bool underAddressLimit() {
-    rlimit limit{};
-    return ::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
-}
 
 // `r` with its quality figures and the charts' own, as the engine kept them.
 report::FunctionReport functionReport(FunctionResults r) {
@@ -270,8 +261,12 @@ int runReport(const ReportJob& job, const BatchIo& io) {
         return cannotWrite(io, job.output, destination.error());
     }
     report::ReportData data;
-    report::ChartsAhead drawn(underAddressLimit() ? report::ChartsAhead::Compaction::WithThePage
-                                                  : report::ChartsAhead::Compaction::AsDrawn);
+    // Under a limit on address space, the charts' compaction waits for the
+    // page: beside the run, its memory would be taken where oneTBB may still
+    // make a thread, and a thread it cannot make ends the program.
+    report::ChartsAhead drawn(underAddressSpaceLimit()
+                                  ? report::ChartsAhead::Compaction::WithThePage
+                                  : report::ChartsAhead::Compaction::AsDrawn);
     computeFigures(job, data, drawn);
     if (job.progress.steps) {
         job.progress.steps("drawing the charts");

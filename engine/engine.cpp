@@ -144,21 +144,15 @@ HashLists hashBeside(FunctionResults& r, const WordList& words, FileWork& work,
 }
 
 // The hashes of the distinct words, in their order, a block of words to each
-// call of the row's words loop.
+// call of the row's words loop. The loop writes unsigned patterns; a signed
+// and an unsigned int may name the same object, so it writes them in place.
 std::vector<std::int32_t> distinctHashes(const quality::DistinctList& distinct, HashFn fn) {
     std::vector<std::int32_t> hashes(distinct.size());
+    auto* const patterns = reinterpret_cast<std::uint32_t*>(hashes.data());
     const WordsHasher hasher(fn);
     tbb::parallel_for(
         tbb::blocked_range<std::size_t>(0, distinct.size(), 1 << 14), [&](const auto& range) {
-            std::uint32_t block[WordsHasher::kBlock];
-            for (std::size_t at = range.begin(); at < range.end();) {
-                const std::size_t end = std::min(range.end(), at + WordsHasher::kBlock);
-                hasher.hashRange(distinct, at, end, block);
-                for (std::size_t i = at; i < end; ++i) {
-                    hashes[i] = static_cast<std::int32_t>(block[i - at]);
-                }
-                at = end;
-            }
+            hasher.hashRange(distinct, range.begin(), range.end(), patterns + range.begin());
         });
     return hashes;
 }

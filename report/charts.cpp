@@ -253,6 +253,14 @@ void styleLowHighIdeal(QLineSeries& low, QLineSeries& high, QLineSeries& ideal) 
     ideal.setPen(dashed);
 }
 
+// An empty series of one side's observed figures, named for the legend.
+QLineSeries* observedSeries(quality::Side side) {
+    auto* s = new QLineSeries;
+    s->setName(side == quality::Side::Low ? QStringLiteral("Observed, low bits")
+                                          : QStringLiteral("Observed, high bits"));
+    return s;
+}
+
 } // namespace
 
 QByteArray widthChart(const quality::WidthQuality& widths) {
@@ -261,10 +269,8 @@ QByteArray widthChart(const quality::WidthQuality& widths) {
         markEmpty(*chart, QStringLiteral("too many words for a 32-bit table of 4 slots per word"));
         return renderSvg(std::move(chart), kChartSize);
     }
-    auto* low = new QLineSeries;
-    low->setName(QStringLiteral("Observed, low bits"));
-    auto* high = new QLineSeries;
-    high->setName(QStringLiteral("Observed, high bits"));
+    auto* low = observedSeries(quality::Side::Low);
+    auto* high = observedSeries(quality::Side::High);
     auto* expected = new QLineSeries;
     expected->setName(QStringLiteral("Expected of an ideal hash"));
     int minBits = 32;
@@ -550,10 +556,8 @@ QByteArray tableCostChart(const quality::TableCost& table) {
                               .arg(static_cast<qulonglong>(quality::kMinProbingWords)));
         return renderSvg(std::move(chart), kChartSize);
     }
-    auto* low = new QLineSeries;
-    low->setName(QStringLiteral("Observed, low bits"));
-    auto* high = new QLineSeries;
-    high->setName(QStringLiteral("Observed, high bits"));
+    auto* low = observedSeries(quality::Side::Low);
+    auto* high = observedSeries(quality::Side::High);
     double most = 1;
     double fullest = 0;
     // Targets that give a table the same width give one point: the rows
