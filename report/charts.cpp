@@ -10,6 +10,7 @@
 #include <QChart>
 #include <QColorAxis>
 #include <QGraphicsLayout>
+#include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QLineSeries>
 #include <QLinearGradient>
@@ -28,6 +29,8 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <stdexcept>
+#include <vector>
 
 namespace hashdemo::report {
 
@@ -85,12 +88,68 @@ void markEmpty(QChart& chart, const QString& why) {
 // after everything the chart draws.
 using Overlay = std::function<QByteArray(QChart& chart)>;
 
+// Qt Charts paints a colour axis's scale into a pixmap, which the generator
+// can only write as an inline PNG; and libpng, short of memory there, writes
+// to standard error itself and leaves the image empty with no failure
+// returned. The scale is no more than its gradient with the axis's line
+// around it, so it is written as that: the pixmap is hidden, and the scale
+// drawn in its place over the same pixels, the gradient from the top (the
+// axis's maximum) down and a one-pixel frame on the pixmap's outer pixels.
+// Nothing when the chart has no colour axis.
+QByteArray colourScaleInPlaceOfPixmap(QChart& chart, QGraphicsScene& scene) {
+    const QColorAxis* axis = nullptr;
+    for (QAbstractAxis* a : chart.axes()) {
+        if (auto* colours = qobject_cast<QColorAxis*>(a)) {
+            axis = colours;
+        }
+    }
+    std::vector<QGraphicsPixmapItem*> pixmaps;
+    for (QGraphicsItem* item : scene.items()) {
+        if (auto* pixmap = qgraphicsitem_cast<QGraphicsPixmapItem*>(item);
+            pixmap != nullptr && pixmap->isVisible() && !pixmap->pixmap().isNull()) {
+            pixmaps.push_back(pixmap);
+        }
+    }
+    if (axis == nullptr && pixmaps.empty()) {
+        return {};
+    }
+    if (axis == nullptr || pixmaps.size() != 1) {
+        throw std::logic_error("a chart's raster part is not a colour scale");
+    }
+    QGraphicsPixmapItem& pixmap = *pixmaps.front();
+    const QRectF place =
+        pixmap.mapRectToScene(QRectF(pixmap.offset(), pixmap.pixmap().deviceIndependentSize()));
+    pixmap.setVisible(false);
+
+    const auto text = [](double v) { return QByteArray::number(v, 'g', 6); };
+    QByteArray out = "<defs><linearGradient id=\"colour-scale\" gradientUnits=\"userSpaceOnUse\" "
+                     "x1=\"0\" y1=\"" +
+                     text(place.top()) + "\" x2=\"0\" y2=\"" + text(place.bottom()) + "\">";
+    const QGradientStops stops = axis->gradient().stops();
+    for (auto stop = stops.crbegin(); stop != stops.crend(); ++stop) {
+        out += "<stop offset=\"" + text(1 - stop->first) + "\" stop-color=\"" +
+               stop->second.name().toLatin1() + "\"/>";
+    }
+    // The frame as the pixmap's outer pixels filled, the gradient inside
+    // them: fills on whole pixels, with no join at a corner to round.
+    const auto rect = [&text](QRectF r, const QByteArray& fill) {
+        return "<rect x=\"" + text(r.left()) + "\" y=\"" + text(r.top()) + "\" width=\"" +
+               text(r.width()) + "\" height=\"" + text(r.height()) + "\" fill=\"" + fill +
+               "\" stroke=\"none\"/>";
+    };
+    out += "</linearGradient></defs>";
+    out += rect(place, axis->linePen().color().name().toLatin1());
+    out += rect(place.adjusted(1, 1, -1, -1), "url(#colour-scale)");
+    return out;
+}
+
 QByteArray renderSvg(std::unique_ptr<QChart> chart, QSize size, const Overlay& overlay = {}) {
     QGraphicsScene scene;
     QChart* owned = chart.release();
     scene.addItem(owned); // the scene deletes it
     owned->resize(size);
     owned->layout()->activate();
+    const QByteArray scale = colourScaleInPlaceOfPixmap(*owned, scene);
     // The document's title as text: a chart's title may hold a line break.
     const QString title = QTextDocumentFragment::fromHtml(owned->title()).toPlainText();
 
@@ -107,12 +166,12 @@ QByteArray renderSvg(std::unique_ptr<QChart> chart, QSize size, const Overlay& o
         scene.render(&painter, area, area);
     }
     QByteArray svg = buffer.data();
-    if (overlay) {
+    if (overlay || !scale.isEmpty()) {
         // Inside the group of the painter's state that ends the document,
         // where the chart's last items are.
         const qsizetype end = svg.lastIndexOf("</g>");
         if (end >= 0) {
-            svg.insert(end, overlay(*owned));
+            svg.insert(end, scale + (overlay ? overlay(*owned) : QByteArray()));
         }
     }
     return svg;

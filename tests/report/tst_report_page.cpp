@@ -3,7 +3,8 @@
 // order, however many functions), shows hostile words and file names as
 // text, the SVG compaction leaves every chart's drawing as it was, the
 // heat map's cells lie where their bits are and draw as rectangles would,
-// and charts drawn ahead of the page make the very page drawn at once.
+// its colour scale draws as Qt Charts' own pixmap of it does, and charts
+// drawn ahead of the page make the very page drawn at once.
 
 #include "report/charts.h"
 #include "report/page.h"
@@ -284,6 +285,47 @@ QImage rendered(const QByteArray& svg, QSize size) {
     return image;
 }
 
+// A heat map's colour scale as the chart writes it: its gradient's stops,
+// top first, and the rectangle the gradient fills.
+struct ColourScale {
+    QGradientStops stops;
+    QRectF inside;
+    int gradients = 0;
+    int fills = 0;
+};
+
+ColourScale colourScaleOf(const QByteArray& svg) {
+    ColourScale scale;
+    QXmlStreamReader xml(svg);
+    bool inScale = false;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement && xml.name() == u"linearGradient") {
+            inScale = false;
+        }
+        if (token != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        const QXmlStreamAttributes a = xml.attributes();
+        if (xml.name() == u"linearGradient" && a.value(QLatin1String("id")) == u"colour-scale") {
+            inScale = true;
+            ++scale.gradients;
+        } else if (inScale && xml.name() == u"stop") {
+            scale.stops.append(
+                QGradientStop(a.value(QLatin1String("offset")).toDouble(),
+                              QColor::fromString(a.value(QLatin1String("stop-color")))));
+        } else if (xml.name() == u"rect" &&
+                   a.value(QLatin1String("fill")) == u"url(#colour-scale)") {
+            ++scale.fills;
+            scale.inside = QRectF(a.value(QLatin1String("x")).toDouble(),
+                                  a.value(QLatin1String("y")).toDouble(),
+                                  a.value(QLatin1String("width")).toDouble(),
+                                  a.value(QLatin1String("height")).toDouble());
+        }
+    }
+    return scale;
+}
+
 // The pixels of two drawings that differ by more than `tolerance` in a
 // channel; antialiased edges may round apart by a step or two.
 int differingPixels(const QImage& before, const QImage& after, int tolerance = 2,
@@ -362,6 +404,8 @@ private slots:
     void heatMapCellsWhereTheirBits();
     void heatMapPathsDrawAsRectangles_data();
     void heatMapPathsDrawAsRectangles();
+    void colourScaleDrawsAsItsPixmap_data();
+    void colourScaleDrawsAsItsPixmap();
     void chartsInTheirFunctionsSections();
     void chartsDrawnAheadMakeTheSamePage_data();
     void chartsDrawnAheadMakeTheSamePage();
@@ -703,6 +747,51 @@ void TestReportPage::heatMapPathsDrawAsRectangles() {
     const std::vector<bool> edges = edgePixels(squares, probe.viewBoxF(), size);
     QCOMPARE(differingPixels(before, after, 2, edges), 0);
     QCOMPARE(differingPixels(before, after, 48), 0);
+}
+
+// The heat map's colour scale is written as a gradient, not as the pixmap
+// Qt Charts paints (an inline PNG that libpng may leave empty): it must
+// cover that pixmap's pixels as the pixmap would, which is the gradient from
+// the top down over the whole pixmap and a one-pixel frame on its outer
+// pixels. The likely mistakes: the frame a pixel off or left out, the
+// gradient's ends on the inner rectangle in place of the pixmap's (every
+// row a step off), or its stops the wrong way round, light at the top.
+void TestReportPage::colourScaleDrawsAsItsPixmap_data() {
+    QTest::addColumn<quality::AvalancheQuality>("matrix");
+    QTest::newRow("one input bit") << oneHotCell(1, 0, 17);
+    QTest::newRow("16 input bits") << rampOfBiases(16);
+    QTest::newRow("128 input bits") << rampOfBiases(128);
+}
+
+void TestReportPage::colourScaleDrawsAsItsPixmap() {
+    QFETCH(quality::AvalancheQuality, matrix);
+    const QByteArray svg = avalancheChart(matrix);
+    QVERIFY(!svg.contains("<image"));
+    const ColourScale scale = colourScaleOf(svg);
+    QCOMPARE(scale.gradients, 1);
+    QCOMPARE(scale.fills, 1);
+    QVERIFY(scale.stops.size() >= 2);
+
+    // The pixmap's pixels: the gradient inside, a frame of one pixel around.
+    const QRect pixmap = scale.inside.adjusted(-1, -1, 1, 1).toRect();
+    QImage expected(pixmap.size(), QImage::Format_ARGB32);
+    {
+        QPainter painter(&expected);
+        QLinearGradient gradient(QPointF(0, 0), QPointF(0, pixmap.height()));
+        gradient.setStops(scale.stops);
+        painter.fillRect(expected.rect(), gradient);
+        painter.setPen(QPen(Qt::black, 1));
+        painter.drawRect(expected.rect().adjusted(0, 0, -1, -1));
+    }
+    QSvgRenderer probe(svg);
+    QVERIFY(probe.isValid());
+    const QImage drawn = rendered(svg, probe.viewBox().size()).copy(pixmap);
+    QCOMPARE(differingPixels(expected, drawn), 0);
+
+    // Dark, full bias, at the top; the ideal's light grey at the bottom.
+    const int middle = pixmap.width() / 2;
+    QVERIFY(QColor(drawn.pixel(middle, 1)).lightness() <
+            QColor(drawn.pixel(middle, pixmap.height() - 2)).lightness());
 }
 
 QTEST_MAIN(TestReportPage)
