@@ -195,6 +195,22 @@ void endFaultsUnderAddressLimit() {
 #endif
 }
 
+// Once the run is over, everything it says has been said: standard output
+// is written unbuffered, standard error is flushed here, and a report's file
+// is committed before its status is known. What a return from main would
+// still do is free the words and hashes piece by piece and wake and join
+// every worker thread, work the system does at once for a process that
+// ends. Under the sanitizers the program ends as usual, so that their checks
+// at exit run.
+void endNow(int status) {
+#if !defined(HASHDEMO_SANITIZED)
+    std::fflush(stderr);
+    ::_exit(status);
+#else
+    (void)status;
+#endif
+}
+
 int main(int argc, char** argv) {
     using namespace hashdemo::cli;
     limitMallocArenas();
@@ -232,7 +248,9 @@ int main(int argc, char** argv) {
                 std::fflush(stderr);
             };
         }
-        return runBatch(QCoreApplication::arguments(), io, rawArguments);
+        const int status = runBatch(QCoreApplication::arguments(), io, rawArguments);
+        endNow(status);
+        return status;
     } catch (const std::bad_alloc&) {
         return fail("out of memory");
     } catch (const std::exception& e) {
