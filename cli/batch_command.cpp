@@ -2,7 +2,7 @@
 
 #include "cli/hash_listing.h"
 #include "cli/progress_line.h"
-#include "cli/report_command.h"
+#include "cli/report_job.h"
 #include "cli/request.h"
 #include "cli/speed_output.h"
 #include "cli/terminal_text.h"
@@ -111,7 +111,12 @@ int runOnFile(const Request& request, const BatchIo& io, ProgressLine& progress,
     }
     switch (request.mode) {
     case Request::Mode::Report:
-        return runReport({request.reportPath, displayName(path), loaded.fields, &words,
+        if (!io.report) {
+            progress.clear();
+            io.err(concat({kProgramName, ": this program draws no report\n"}));
+            return kExitUnreadable;
+        }
+        return io.report({request.reportPath, displayName(path), loaded.fields, &words,
                           request.functions, runProgress(progress), [&] { progress.clear(); },
                           request.speed},
                          io);

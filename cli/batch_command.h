@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -21,6 +22,8 @@ enum ExitStatus : int {
     kExitUsage = 2,      // unknown function or option, no file
 };
 
+struct ReportJob;
+
 struct BatchIo {
     Sink out; // standard output
     Sink err; // standard error: one line per failure
@@ -31,6 +34,9 @@ struct BatchIo {
     // most once per statusInterval.
     std::chrono::milliseconds statusDelay{1000};
     std::chrono::milliseconds statusInterval{100};
+    // Draws the page of --report (runReport()), in the programs that link
+    // the report's charts; without it, a report is refused.
+    std::function<int(const ReportJob& job, const BatchIo& io)> report;
 };
 
 // What an output sink throws when it cannot write: the run stops at the

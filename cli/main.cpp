@@ -1,14 +1,23 @@
 // hashdemo-cli: the window's figures for a word file, from the command line.
+// Built twice: hashdemo-cli, with Qt Core only, which hands a report over to
+// hashdemo-cli-report, the same program with the report's charts
+// (HASHDEMO_DRAWS_REPORTS), so that a run without a report loads none of
+// Qt's painting.
 
 #include "analysis/every_core.h"
 #include "cli/batch_command.h"
+#include "cli/report_job.h"
+
+#if defined(HASHDEMO_DRAWS_REPORTS)
 #include "cli/report_command.h"
+
+#include <QSemaphore>
+#include <QThreadPool>
+#endif
 
 #include <QCoreApplication>
 #include <QLatin1String>
-#include <QSemaphore>
 #include <QString>
-#include <QThreadPool>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -24,6 +33,8 @@
 #include <vector>
 
 #include <csignal>
+
+#include <climits>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -81,6 +92,7 @@ void dropRuntimeDirNote(QtMsgType type, const QMessageLogContext& context, const
     previousHandler(type, context, message);
 }
 
+#if defined(HASHDEMO_DRAWS_REPORTS)
 // Qt draws a report's charts with its global thread pool, and a pool thread
 // that cannot be made leaves its share of a drawing undone and the drawing
 // waiting for good. The pool's threads are made here, after oneTBB's, as many
@@ -113,6 +125,45 @@ void startDrawingThreads() {
     (void)start->started.tryAcquire(static_cast<int>(threads), 1000);
     start->go.release(static_cast<int>(threads));
 }
+#else
+// The program that draws reports: hashdemo-cli-report beside this one (the
+// build tree), else where it is installed relative to this one's directory.
+// Its path comes from this program's own, never from the command line.
+std::string reportProgram() {
+    std::string self(PATH_MAX, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= self.size()) {
+        return {};
+    }
+    self.resize(static_cast<std::size_t>(n));
+    const std::string dir = self.substr(0, self.rfind('/') + 1);
+    std::string found;
+    for (const std::string& candidate :
+         {dir + "hashdemo-cli-report",
+          dir + HASHDEMO_REPORT_PROGRAM_FROM_BINDIR + "/hashdemo-cli-report"}) {
+        if (found.empty() && ::access(candidate.c_str(), X_OK) == 0) {
+            found = candidate;
+        }
+    }
+    return found;
+}
+
+// Asked for a report, the program becomes the one that draws it, with the
+// same arguments, before it has read anything; returns only when that
+// program cannot be run, after the one line that says why.
+int runReportProgram(char** argv) {
+    const std::string program = reportProgram();
+    if (!program.empty()) {
+        ::execv(program.c_str(), argv);
+    }
+    const std::string reason = program.empty() ? std::string("it is not installed")
+                                               : program + ": " + std::strerror(errno);
+    const std::string line = std::string(hashdemo::cli::kProgramName) +
+                             ": cannot run the program that draws the report: " + reason + "\n";
+    (void)!::write(STDERR_FILENO, line.data(), line.size());
+    return hashdemo::cli::kExitUnreadable;
+}
+#endif
 
 // The one line a failure that no part of the run reported writes.
 int fail(std::string_view reason) {
@@ -213,8 +264,13 @@ void endNow(int status) {
 
 int main(int argc, char** argv) {
     using namespace hashdemo::cli;
-    limitMallocArenas();
     openClosedStandardStreams();
+#if !defined(HASHDEMO_DRAWS_REPORTS)
+    if (wantsReport(argc, argv)) {
+        return runReportProgram(argv);
+    }
+#endif
+    limitMallocArenas();
     std::set_terminate(endOnUncaughtException);
     endFaultsUnderAddressLimit();
     try {
@@ -225,15 +281,22 @@ int main(int argc, char** argv) {
         // The arguments' bytes, before QCoreApplication reads or changes them.
         const std::vector<std::string> rawArguments(argv, argv + argc);
         previousHandler = qInstallMessageHandler(dropRuntimeDirNote);
+#if defined(HASHDEMO_DRAWS_REPORTS)
         // A report's charts need a QApplication; everything else a core one.
         const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
         if (wantsReport(argc, argv)) {
             startDrawingThreads();
         }
+#else
+        const auto app = std::make_unique<QCoreApplication>(argc, argv);
+#endif
         QCoreApplication::setApplicationName(QString::fromLatin1(kProgramName));
         QCoreApplication::setApplicationVersion(QStringLiteral(HASHDEMO_VERSION));
 
         BatchIo io;
+#if defined(HASHDEMO_DRAWS_REPORTS)
+        io.report = runReport;
+#endif
         io.out = writeOut;
         io.err = [](std::string_view text) {
             write(stderr, text);

@@ -285,18 +285,6 @@ int runReport(const ReportJob& job, const BatchIo& io) {
     return kExitOk;
 }
 
-bool wantsReport(int argc, const char* const* argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--") == 0) {
-            return false;
-        }
-        if (std::strcmp(argv[i], "--report") == 0 || std::strncmp(argv[i], "--report=", 9) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv) {
     if (!wantsReport(argc, argv)) {
         return std::make_unique<QCoreApplication>(argc, argv);

@@ -12,6 +12,7 @@
 #include "bench/run/word_file.h"
 
 #include "cli/batch_command.h"
+#include "cli/report_command.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -44,6 +45,7 @@ int run(const QStringList& arguments) {
     BatchIo io;
     io.out = [](std::string_view text) { benchmark::DoNotOptimize(text.data()); };
     io.err = [](std::string_view) {};
+    io.report = runReport;
     return runBatch(QStringList{QStringLiteral("hashdemo-cli")} + arguments, io);
 }
 

@@ -410,6 +410,27 @@ private slots:
         QCOMPARE(run.err, error);
     }
 
+    // The tool hands a report to the program installed beside it; a tool
+    // copied away from that program says so in one line and writes no page.
+    // The likely mistakes: a failed hand-over that goes on as the tool
+    // itself (a crash without the charts, or a page never written but
+    // status 0), or a message that names nothing.
+    void reportProgramMissing() {
+        QTemporaryDir alone;
+        const QString page = alone.filePath(QStringLiteral("page.html"));
+        Start start;
+        start.script =
+            QStringLiteral("cp \"$0\" \"%1/hashdemo-cli\" && exec \"%1/hashdemo-cli\" \"$@\"")
+                .arg(alone.path());
+        start.arguments = {"--report", page, path("collisions.txt")};
+        const ToolRun run = runTool(start);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err,
+                 QByteArray("hashdemo-cli: cannot run the program that draws the report: it is "
+                            "not installed\n"));
+        QVERIFY(!QFile::exists(page));
+    }
+
     // Without XDG_RUNTIME_DIR (root, cron, containers) Qt's start-up for the
     // report's charts notes the directory it takes instead; nothing but the
     // tool's own line may reach standard error, and a run that succeeds

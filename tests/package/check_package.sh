@@ -51,6 +51,7 @@ else
     # Every file the package holds is one of those checked below.
     unexpected=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | sort |
         grep -vxF -e usr/bin/hashdemo -e usr/bin/hashdemo-cli \
+            -e usr/libexec/hashdemo/hashdemo-cli-report \
             -e "usr/share/applications/$id.desktop" \
             -e "usr/share/icons/hicolor/scalable/apps/$id.svg" \
             -e "usr/share/metainfo/$id.metainfo.xml" \
@@ -65,7 +66,7 @@ icon=$usr/share/icons/hicolor/scalable/apps/$id.svg
 metainfo=$usr/share/metainfo/$id.metainfo.xml
 man=$usr/share/man/man1/hashdemo-cli.1.gz
 
-for f in "$usr/bin/hashdemo" "$usr/bin/hashdemo-cli"; do
+for f in "$usr/bin/hashdemo" "$usr/bin/hashdemo-cli" "$usr/libexec/hashdemo/hashdemo-cli-report"; do
     [ -x "$f" ] && [ -f "$f" ] || fail "$f is not an executable file"
 done
 for f in "$desktop" "$icon" "$metainfo" "$man"; do
@@ -117,6 +118,12 @@ out=$("$usr/bin/hashdemo-cli" --version) || fail "installed hashdemo-cli --versi
 printf 'ab\n' >"$scratch/words.txt"
 out=$("$usr/bin/hashdemo-cli" -f additive --hashes "$scratch/words.txt") || fail "installed hashdemo-cli fails on a word file"
 [[ "$out" == $'0\t197\t'* && "$out" != *$'\n'* ]] || fail "installed hashdemo-cli hashes 'ab' as: $out"
+# A report is drawn by the program installed beside it, found from the
+# tool's own place.
+"$usr/bin/hashdemo-cli" -f additive --report "$scratch/page.html" "$scratch/words.txt" ||
+    fail "installed hashdemo-cli cannot draw a report"
+grep -q '<h1>Hash functions on words.txt</h1>' "$scratch/page.html" 2>/dev/null ||
+    fail "installed hashdemo-cli's report lacks its heading"
 
 if [ $failures -ne 0 ]; then
     echo "$failures check(s) failed in $root" >&2
