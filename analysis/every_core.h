@@ -3,6 +3,7 @@
 // window runs its tests on the one thread of an arena of one, where tasks
 // started in place would all run on that thread.
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 
@@ -15,6 +16,32 @@ std::size_t everyCoreThreads();
 // Runs `work` in an arena of its own that holds every core, so that the tasks
 // it starts reach all of them; returns when it is done.
 void onEveryCore(const std::function<void()>& work);
+
+// Parallel work started beside a timed loop, on the few cores the loop
+// leaves it, that may take every core once the loop is over: each of its
+// phases asks, as it starts, where it runs. The phases do the same work
+// either way; only the threads differ.
+class Widening {
+public:
+    // From now on, phases that start run on every core.
+    void widen() { wide_.store(true, std::memory_order_release); }
+    bool wide() const { return wide_.load(std::memory_order_acquire); }
+    // Runs `phase` in the arena the caller is in, or on every core once
+    // widened; returns when it is done.
+    void run(const std::function<void()>& phase) const;
+
+private:
+    std::atomic<bool> wide_{false};
+};
+
+// A phase run where `widening` says, in place when there is none.
+inline void runPhase(const Widening* widening, const std::function<void()>& phase) {
+    if (widening != nullptr) {
+        widening->run(phase);
+    } else {
+        phase();
+    }
+}
 
 // Whether the process runs under a limit on its address space (ulimit -v),
 // which changes how memory and threads are best taken.

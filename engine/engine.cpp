@@ -66,8 +66,8 @@ tbb::task_arena asideArena() {
     return tbb::task_arena(workers + 1, 1);
 }
 
-void findDistinct(FileWork& work, const WordList& words) {
-    work.distinct = findDistinctWords(words);
+void findDistinct(FileWork& work, const WordList& words, const Widening* widening = nullptr) {
+    work.distinct = findDistinctWords(words, widening);
     work.distinctFound = true;
     work.file = summarise(work.name, work.fields, words, work.distinct.count);
 }
@@ -98,34 +98,33 @@ void takeDistinctList(FileWork& work, const WordList& words) {
 // slow the loop's calls on a shared machine and show in their times. The
 // distinct words of a short list take longer than its timed loop: once the
 // loop and the throughput rounds are done, this thread joins that work, and
-// the hashing of the distinct words, if not begun, takes every core.
+// each of its phases that starts from then on takes every core.
 HashLists hashBeside(FunctionResults& r, const WordList& words, FileWork& work,
                      std::int64_t& shared, const Phases& phases) {
     const HashFn fn = r.function.fn;
     HashLists lists;
     tbb::task_arena twoCores = asideArena();
     tbb::task_group aside;
+    Widening widening;
     std::atomic<int> timing{2}; // the timed loop and the throughput rounds
+    const auto timed = [&] {
+        if (--timing == 0) {
+            widening.widen();
+        }
+    };
     twoCores.execute([&] {
         aside.run([&] {
             const Throughput t = measureThroughputRounds(words, fn);
             r.throughputMBs = t.bestMBs;
             r.throughputMedianMBs = t.medianMBs;
             r.throughputSpread = t.spreadPercent;
-            --timing;
+            timed();
         });
         aside.run([&] {
             if (!work.distinctFound) {
-                findDistinct(work, words);
+                findDistinct(work, words, &widening);
             }
-            const auto hashDistinct = [&] {
-                shared = sharedByDistinctWords(words, work.distinct, fn);
-            };
-            if (timing.load() == 0) {
-                onEveryCore(hashDistinct);
-            } else {
-                hashDistinct();
-            }
+            shared = sharedByDistinctWords(words, work.distinct, fn, &widening);
         });
     });
     try {
@@ -137,7 +136,7 @@ HashLists hashBeside(FunctionResults& r, const WordList& words, FileWork& work,
         });
         throw;
     }
-    --timing;
+    timed();
     phases.begin("distinct words and throughput");
     twoCores.execute([&] { aside.wait(); });
     return lists;

@@ -79,6 +79,13 @@ std::size_t blockCount(std::size_t n) {
     return (n + kBlock - 1) / kBlock;
 }
 
+// The longest list a phase sorts on one core: the default beside the timed
+// loop, where the few cores it has are better spent on other phases; none
+// once the phase has every core.
+std::size_t serialSortUpTo(const Widening* widening) {
+    return widening != nullptr && widening->wide() ? 0 : kSerialSortUpTo;
+}
+
 // A range of mixed keys, [low, low + 256 * 2^shift), and its 256 digits.
 struct Slice {
     static constexpr int kDigitBits = 8;
@@ -103,8 +110,10 @@ template <class Select> struct Scope {
 
 class Search {
 public:
-    Search(const WordList& words, std::size_t mostAtOnce, std::uint64_t* firstBits)
-        : words_(words), n_(words.size()), mostAtOnce_(mostAtOnce), firstBits_(firstBits) {}
+    Search(const WordList& words, std::size_t mostAtOnce, std::uint64_t* firstBits,
+           const Widening* widening)
+        : words_(words), n_(words.size()), mostAtOnce_(mostAtOnce), firstBits_(firstBits),
+          widening_(widening) {}
 
     // The distinct words of the scope, grouped by keyOf(i) (the list's keys
     // when `byBytes` is false, the bytes' otherwise). Key values shared by
@@ -183,21 +192,23 @@ private:
                                          Slice slice) const {
         const std::size_t blocks = blockCount(n_);
         std::vector<BlockCounts> counts(blocks);
-        tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
-            BlockCounts& c = counts[b];
-            c.perDigit.fill(0);
-            for (std::size_t i = b * kBlock, last = std::min(n_, i + kBlock); i < last; ++i) {
-                if (!scope.select(i)) {
-                    continue;
+        runPhase(widening_, [&] {
+            tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+                BlockCounts& c = counts[b];
+                c.perDigit.fill(0);
+                for (std::size_t i = b * kBlock, last = std::min(n_, i + kBlock); i < last; ++i) {
+                    if (!scope.select(i)) {
+                        continue;
+                    }
+                    const std::uint32_t key = keyOf(i);
+                    const std::uint32_t mix = mixed(key);
+                    if (slice.holds(mix)) {
+                        ++c.perDigit[slice.digit(mix)];
+                        c.all &= key;
+                        c.any |= key;
+                    }
                 }
-                const std::uint32_t key = keyOf(i);
-                const std::uint32_t mix = mixed(key);
-                if (slice.holds(mix)) {
-                    ++c.perDigit[slice.digit(mix)];
-                    c.all &= key;
-                    c.any |= key;
-                }
-            }
+            });
         });
         return counts;
     }
@@ -284,20 +295,26 @@ private:
         const std::uint64_t width = std::uint64_t{to - from} << slice.shift;
         auto records = makeLargeArray<Record>(m);
         auto scratch = makeLargeArray<Record>(m);
-        tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
-            std::size_t at = offsets[b];
-            for (std::size_t i = b * kBlock, last = std::min(n_, i + kBlock); i < last; ++i) {
-                if (scope.select(i)) {
-                    const std::uint32_t key = keyOf(i);
-                    if (std::uint64_t{mixed(key)} - low < width) {
-                        records[at++] = makeRecord(key, i);
+        // The part is placed, sorted and counted in one phase. Beside the
+        // timed loop, on few cores, a part that fits the cache is sorted on
+        // one; on every core, on all of them.
+        runPhase(widening_, [&] {
+            tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+                std::size_t at = offsets[b];
+                for (std::size_t i = b * kBlock, last = std::min(n_, i + kBlock); i < last; ++i) {
+                    if (scope.select(i)) {
+                        const std::uint32_t key = keyOf(i);
+                        if (std::uint64_t{mixed(key)} - low < width) {
+                            records[at++] = makeRecord(key, i);
+                        }
                     }
                 }
-            }
+            });
+            // Stable, and the records start in index order.
+            Record* sorted = parallelSortBy(records.get(), scratch.get(), m, recordKey,
+                                            serialSortUpTo(widening_));
+            onSorted(sorted, sorted == records.get() ? scratch.get() : records.get(), m);
         });
-        // Stable, and the records start in index order.
-        Record* sorted = parallelSortBy(records.get(), scratch.get(), m, recordKey);
-        onSorted(sorted, sorted == records.get() ? scratch.get() : records.get(), m);
     }
 
     // Splits [0, m) of sorted records into pieces of about kBlock records,
@@ -455,11 +472,12 @@ private:
     std::size_t n_ = 0;
     std::size_t mostAtOnce_ = 0;
     std::uint64_t* firstBits_ = nullptr;
+    const Widening* widening_ = nullptr;
 };
 
 template <class KeyOf>
 DistinctWords distinctBy(const WordList& words, KeyOf keyOf, bool markFirsts,
-                         std::size_t mostAtOnce) {
+                         std::size_t mostAtOnce, const Widening* widening = nullptr) {
     DistinctWords result;
     const std::size_t n = words.size();
     if (n == 0) {
@@ -470,18 +488,20 @@ DistinctWords distinctBy(const WordList& words, KeyOf keyOf, bool markFirsts,
         throw std::length_error("more than 2^32 words");
     }
     auto keys = makeLargeArray<std::uint32_t>(n);
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kBlock),
-                      [&](const tbb::blocked_range<std::size_t>& range) {
-                          for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                              keys[i] = keyOf(i);
-                          }
-                      });
+    runPhase(widening, [&] {
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kBlock),
+                          [&](const tbb::blocked_range<std::size_t>& range) {
+                              for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                                  keys[i] = keyOf(i);
+                              }
+                          });
+    });
     std::vector<std::uint64_t> bits(markFirsts ? (n + 63) / 64 : 0, 0);
     // An eighth of the words and a little more, so that a good key's
     // eighths fit; a short list is one part.
     const std::size_t limit =
         mostAtOnce != 0 ? mostAtOnce : std::max(n / 8 + n / 64, kMostAtOnceMin);
-    Search search(words, limit, markFirsts ? bits.data() : nullptr);
+    Search search(words, limit, markFirsts ? bits.data() : nullptr, widening);
     const auto all = [](std::size_t) { return true; };
     const RunCounts total = search.distinct<false>(Scope<decltype(all)>{all, n},
                                                    [&keys](std::size_t i) { return keys[i]; });
@@ -535,7 +555,7 @@ DistinctWords findDistinctWords(const WordList& words, std::span<const std::int3
         markFirsts, mostAtOnce);
 }
 
-DistinctWords findDistinctWords(const WordList& words) {
+DistinctWords findDistinctWords(const WordList& words, const Widening* widening) {
     // Keyed by a hash that spreads any words well, so that no run of equal
     // keys is long; only the speed depends on which.
     const std::hash<std::string_view> spread;
@@ -545,13 +565,13 @@ DistinctWords findDistinctWords(const WordList& words) {
             const std::uint64_t h = spread(words[i]);
             return static_cast<std::uint32_t>(h ^ (h >> 32));
         },
-        true, 0);
+        true, 0, widening);
     distinct.sharedKeys = 0; // values of a hash no caller chose
     return distinct;
 }
 
-std::int64_t sharedByDistinctWords(const WordList& words, const DistinctWords& distinct,
-                                   HashFn fn) {
+std::int64_t sharedByDistinctWords(const WordList& words, const DistinctWords& distinct, HashFn fn,
+                                   const Widening* widening) {
     // The hashes of the first occurrences, split by their top two bits into
     // four quarters, each sorted on its own. Each block's share of each
     // quarter is counted first (a hash computed twice costs less than moving
@@ -561,14 +581,16 @@ std::int64_t sharedByDistinctWords(const WordList& words, const DistinctWords& d
     const std::size_t n = words.size();
     const std::size_t blocks = blockCount(n);
     std::vector<std::array<std::size_t, kQuarters>> at(blocks);
-    tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
-        std::array<std::size_t, kQuarters> count{};
-        for (std::size_t i = b * kBlock, last = std::min(n, i + kBlock); i < last; ++i) {
-            if (distinct.isFirst(i)) {
-                ++count[quarter(static_cast<std::uint32_t>(fn(words[i])))];
+    runPhase(widening, [&] {
+        tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+            std::array<std::size_t, kQuarters> count{};
+            for (std::size_t i = b * kBlock, last = std::min(n, i + kBlock); i < last; ++i) {
+                if (distinct.isFirst(i)) {
+                    ++count[quarter(static_cast<std::uint32_t>(fn(words[i])))];
+                }
             }
-        }
-        at[b] = count;
+            at[b] = count;
+        });
     });
     std::array<std::size_t, kQuarters + 1> bounds{};
     for (std::size_t q = 0; q < kQuarters; ++q) {
@@ -578,14 +600,16 @@ std::int64_t sharedByDistinctWords(const WordList& words, const DistinctWords& d
         }
     }
     auto values = makeLargeArray<std::uint32_t>(bounds[kQuarters]);
-    tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
-        std::array<std::size_t, kQuarters>& next = at[b];
-        for (std::size_t i = b * kBlock, last = std::min(n, i + kBlock); i < last; ++i) {
-            if (distinct.isFirst(i)) {
-                const auto v = static_cast<std::uint32_t>(fn(words[i]));
-                values[next[quarter(v)]++] = v;
+    runPhase(widening, [&] {
+        tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+            std::array<std::size_t, kQuarters>& next = at[b];
+            for (std::size_t i = b * kBlock, last = std::min(n, i + kBlock); i < last; ++i) {
+                if (distinct.isFirst(i)) {
+                    const auto v = static_cast<std::uint32_t>(fn(words[i]));
+                    values[next[quarter(v)]++] = v;
+                }
             }
-        }
+        });
     });
 
     // The quarters one after the other, each sorted on every core with
@@ -595,9 +619,12 @@ std::int64_t sharedByDistinctWords(const WordList& words, const DistinctWords& d
     for (std::size_t q = 0; q < kQuarters; ++q) {
         const std::size_t m = bounds[q + 1] - bounds[q];
         auto scratch = makeLargeArray<std::uint32_t>(m);
-        const std::uint32_t* sorted = parallelSortBy(values.get() + bounds[q], scratch.get(), m,
-                                                     [](std::uint32_t v) { return v; });
-        shared += runsOfTwoOrMore(sorted, m);
+        runPhase(widening, [&] {
+            const std::uint32_t* sorted = parallelSortBy(
+                values.get() + bounds[q], scratch.get(), m, [](std::uint32_t v) { return v; },
+                serialSortUpTo(widening));
+            shared += runsOfTwoOrMore(sorted, m);
+        });
     }
     return static_cast<std::int64_t>(shared);
 }

@@ -5,6 +5,7 @@
 // tool's distinct-word figures and the quality tests' distinct words come
 // from here.
 
+#include "analysis/every_core.h"
 #include "hash/hash_functions.h"
 #include "run/word_list.h"
 
@@ -51,12 +52,15 @@ DistinctWords findDistinctWords(const WordList& words, std::span<const std::int3
                                 bool markFirsts, std::size_t mostAtOnce);
 
 // Keyed by a hash that spreads any words well, computed here with no clock:
-// it needs no hash list, so it can run beside the timed loop that fills one.
+// it needs no hash list, so it can run beside the timed loop that fills one,
+// its phases on every core once `widening` (when given) says the loop is over.
 // Marks the first occurrences; `sharedKeys` stays 0.
-DistinctWords findDistinctWords(const WordList& words);
+DistinctWords findDistinctWords(const WordList& words, const Widening* widening = nullptr);
 
 // Hash values that `fn` gives to two or more distinct words, `fn` called here
-// on every first occurrence: what the timed loop's hashes would give.
-std::int64_t sharedByDistinctWords(const WordList& words, const DistinctWords& distinct, HashFn fn);
+// on every first occurrence: what the timed loop's hashes would give. Its
+// phases run as `widening` says, as above.
+std::int64_t sharedByDistinctWords(const WordList& words, const DistinctWords& distinct, HashFn fn,
+                                   const Widening* widening = nullptr);
 
 } // namespace hashdemo

@@ -121,6 +121,8 @@ private slots:
     void matchesAPlainCount();
     void workPerWordStaysFlat_data();
     void workPerWordStaysFlat();
+    void widenedPhasesFindTheSame_data();
+    void widenedPhasesFindTheSame();
 };
 
 void TestDistinctWords::matchesAPlainCount_data() {
@@ -239,6 +241,39 @@ void TestDistinctWords::workPerWordStaysFlat() {
     QVERIFY2(
         got.comparisons <= 5 * static_cast<std::int64_t>(count),
         qPrintable(QStringLiteral("%1 comparisons for %2 words").arg(got.comparisons).arg(count)));
+}
+
+// Once the timed loop beside them is over, the search's phases and those of
+// the shared hash values run on every core, and lists that the narrow phases
+// sort on one core are sorted on all of them: the same words, the same first
+// places and the same shared values, whichever way they ran. The lists are
+// long enough that a part of the search and a quarter of the shared values
+// hold more than the 65,536 records always sorted on one core. The likely
+// mistakes: a widened phase that is never run (no words), or a parallel sort
+// whose order differs from the serial one's (other first places).
+void TestDistinctWords::widenedPhasesFindTheSame_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<Pattern>("pattern");
+    QTest::newRow("distinct words") << 600000 << Pattern([](std::size_t i) { return nameOf(i); });
+    QTest::newRow("repeated words")
+        << 600000 << Pattern([](std::size_t i) { return nameOf((i * 7919) % 350000); });
+}
+
+void TestDistinctWords::widenedPhasesFindTheSame() {
+    QFETCH(int, count);
+    QFETCH(Pattern, pattern);
+    const WordList words = listOf(static_cast<std::size_t>(count), pattern);
+    Widening everyCore;
+    everyCore.widen();
+    const DistinctWords narrow = findDistinctWords(words);
+    const DistinctWords wide = findDistinctWords(words, &everyCore);
+    QVERIFY(narrow.count > 300000);
+    QCOMPARE(wide.count, narrow.count);
+    QCOMPARE(wide.comparisons, narrow.comparisons);
+    QVERIFY(wide.firstBits == narrow.firstBits);
+    const HashFn murmur = hashFunctionFor(8);
+    QCOMPARE(sharedByDistinctWords(words, wide, murmur, &everyCore),
+             sharedByDistinctWords(words, narrow, murmur));
 }
 
 QTEST_GUILESS_MAIN(TestDistinctWords)
