@@ -93,9 +93,11 @@ QualityResult analyseQuality(const DistinctList& distinct, HashFn fn, const Prog
     report(5);
 
     // The avalanche test, the longest part, runs on this thread (which
-    // reports its progress) while the tests of the sorted hashes and those
-    // that name their own analysis in kQualityTests take the threads it
-    // leaves idle.
+    // reports its progress) while the tests of the sorted hashes and then
+    // those that name their own analysis in kQualityTests take the threads
+    // it leaves idle. The latter start once both sorts are done and their
+    // scratch is freed, so that the tables they build never sit beside it:
+    // that keeps the run's peak within its 28 bytes a word.
     const TestInput input{distinct, hashes, fn};
     const int bits = detail::bucketBits(m);
     detail::SharedGroups groups;
@@ -108,9 +110,9 @@ QualityResult analyseQuality(const DistinctList& distinct, HashFn fn, const Prog
                 high = detail::sideFigures(highSorted, Side::High, bits);
                 groups = detail::sharedGroups(distinct, hashes, highSorted);
             },
-            [&] { low = detail::sideFigures(lowSorted, Side::Low, bits); },
-            // 5., 6. and every other test that needs no part of the others.
-            [&] { runTableAnalyses(input, r); });
+            [&] { low = detail::sideFigures(lowSorted, Side::Low, bits); });
+        // 5., 6. and every other test that needs no part of the others.
+        runTableAnalyses(input, r);
     });
     // 4.
     r.avalanche =

@@ -5,6 +5,7 @@
 
 #include "quality/table_cost.h"
 
+#include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 #include <absl/hash/hash.h>
 
@@ -12,7 +13,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <numeric>
 #include <stdexcept>
 #include <unordered_set>
 #include <utility>
@@ -37,34 +37,98 @@ template <Side S> std::uint32_t slotOf(std::uint32_t h, int bits) {
     }
 }
 
+// The taken slots of a table of 2^bits slots, a bit each, with a summary
+// above them: a bit per word of 64 slots, set when all 64 are taken, a bit
+// per word of that level, and so on up to a level of a few words. The first
+// free slot from any place is then found in a step per level, so a cluster
+// of a million keys costs each key a few words read, not its length, and
+// the table takes 1/8 byte a slot (the memory of a run on 100 M words is
+// what limits its largest tables).
+class TakenSlots {
+public:
+    static constexpr std::uint64_t kNone = ~std::uint64_t{0};
+
+    explicit TakenSlots(int bits) {
+        std::uint64_t size = std::uint64_t{1} << bits;
+        do {
+            const std::uint64_t words = (size + 63) / 64;
+            std::vector<std::uint64_t> level(words, 0);
+            // The last word's bits past the end count as taken, so that a
+            // word of the level is full when its real bits are.
+            if (size % 64 != 0) {
+                level.back() = ~std::uint64_t{0} << (size % 64);
+            }
+            levels_.push_back(std::move(level));
+            size = words;
+        } while (size > 64);
+    }
+
+    bool taken(std::uint64_t slot) const { return (levels_[0][slot / 64] >> (slot % 64)) & 1U; }
+
+    void take(std::uint64_t slot) {
+        for (std::vector<std::uint64_t>& level : levels_) {
+            std::uint64_t& word = level[slot / 64];
+            word |= std::uint64_t{1} << (slot % 64);
+            if (word != ~std::uint64_t{0}) {
+                return;
+            }
+            slot /= 64; // the word is full: its bit one level up
+        }
+    }
+
+    // The first free slot at or after `slot`, with no wrapping; kNone when
+    // none is left before the end.
+    std::uint64_t nextFree(std::uint64_t slot) const { return nextClear(0, slot); }
+
+    // Where the prefetch of a home slot reads.
+    const std::uint64_t* wordOf(std::uint64_t slot) const { return &levels_[0][slot / 64]; }
+
+private:
+    std::uint64_t nextClear(std::size_t l, std::uint64_t at) const {
+        const std::vector<std::uint64_t>& level = levels_[l];
+        std::uint64_t w = at / 64;
+        if (w >= level.size()) {
+            return kNone;
+        }
+        const std::uint64_t free = ~level[w] & (~std::uint64_t{0} << (at % 64));
+        if (free != 0) {
+            return w * 64 + static_cast<std::uint64_t>(__builtin_ctzll(free));
+        }
+        if (l + 1 == levels_.size()) {
+            // The top level: at most 64 words, read in turn.
+            for (++w; w < level.size(); ++w) {
+                if (level[w] != ~std::uint64_t{0}) {
+                    return w * 64 + static_cast<std::uint64_t>(__builtin_ctzll(~level[w]));
+                }
+            }
+            return kNone;
+        }
+        w = nextClear(l + 1, w + 1); // the next word here with a free slot
+        return w == kNone ? kNone : w * 64 + static_cast<std::uint64_t>(__builtin_ctzll(~level[w]));
+    }
+
+    std::vector<std::vector<std::uint64_t>> levels_; // the slots first, then each summary
+};
+
 template <Side S> ProbeCounts probe(std::span<const std::uint32_t> hashes, int bits) {
     const std::uint64_t slotCount = std::uint64_t{1} << bits;
-    const auto mask = static_cast<std::uint32_t>(slotCount - 1);
-    // next[s] == s: slot s is free. Otherwise every slot from s on, up to but
-    // not including next[s] (wrapping), is taken, so following next from a
-    // home slot ends at the first free slot from there. A key placed in s
-    // points s at s + 1; path halving keeps every walk short, so that a
-    // cluster of a million keys costs a step or two per key, not its length.
-    std::vector<std::uint32_t> next(slotCount);
-    std::iota(next.begin(), next.end(), std::uint32_t{0});
-
+    const std::uint64_t mask = slotCount - 1;
+    TakenSlots table(bits);
     ProbeCounts c;
     const std::size_t m = hashes.size();
     for (std::size_t i = 0; i < m; ++i) {
         if (i + kPrefetchAhead < m) {
-            __builtin_prefetch(&next[slotOf<S>(hashes[i + kPrefetchAhead], bits)]);
+            __builtin_prefetch(table.wordOf(slotOf<S>(hashes[i + kPrefetchAhead], bits)));
         }
-        const std::uint32_t home = slotOf<S>(hashes[i], bits);
-        std::uint32_t s = home;
-        while (next[s] != s) {
-            const std::uint32_t skip = next[next[s]];
-            next[s] = skip;
-            s = skip;
+        const std::uint64_t home = slotOf<S>(hashes[i], bits);
+        std::uint64_t s = table.nextFree(home);
+        if (s == TakenSlots::kNone) {
+            s = table.nextFree(0); // round past the last slot
         }
-        next[s] = (s + 1) & mask;
-        // Unsigned subtraction wraps: a key that went past the last slot
-        // lands at a smaller index than its home.
-        const std::uint64_t probes = 1 + std::uint64_t{(s - home) & mask};
+        table.take(s);
+        // A key that went past the last slot lands at a smaller index than
+        // its home: the difference taken round the table.
+        const std::uint64_t probes = 1 + ((s - home) & mask);
         c.probes += probes;
         c.longest = std::max(c.longest, probes);
     }
@@ -75,15 +139,11 @@ template <Side S> ProbeCounts probe(std::span<const std::uint32_t> hashes, int b
     // 1 + 2 + ... + L: the sum, over the run's slots, of each one's place in
     // the run. Counted without a branch, which would be a coin toss per slot
     // at a load near one half.
-    std::uint32_t start = 0;
-    while (next[start] != start) {
-        ++start;
-    }
+    const std::uint64_t start = table.nextFree(0);
     std::uint64_t run = 0;
     std::uint64_t passed = 0;
     for (std::uint64_t i = 1; i <= slotCount; ++i) {
-        const auto s = static_cast<std::uint32_t>((start + i) & mask);
-        run = (run + 1) * std::uint64_t{next[s] != s};
+        run = (run + 1) * std::uint64_t{table.taken((start + i) & mask)};
         passed += run;
     }
     c.unsuccessfulProbes = slotCount + passed;
@@ -96,19 +156,34 @@ struct ChainCounts {
     std::uint64_t empty = 0;
 };
 
+// A bucket's count in a byte, as far as 255; the words beyond that, for the
+// few buckets that get so many (a weak function's), in a map beside it. A
+// byte a bucket is what lets the tables of 100 M words fit beside the run.
 template <Side S> ChainCounts chain(std::span<const std::uint32_t> hashes, int bits) {
-    std::vector<std::uint32_t> counts(std::size_t{1} << bits, 0);
+    constexpr std::uint8_t kFull = 255;
+    std::vector<std::uint8_t> counts(std::size_t{1} << bits, 0);
+    absl::flat_hash_map<std::uint32_t, std::uint64_t> beyond;
     const std::size_t m = hashes.size();
     for (std::size_t i = 0; i < m; ++i) {
         if (i + kPrefetchAhead < m) {
             __builtin_prefetch(&counts[slotOf<S>(hashes[i + kPrefetchAhead], bits)]);
         }
-        ++counts[slotOf<S>(hashes[i], bits)];
+        const std::uint32_t bucket = slotOf<S>(hashes[i], bits);
+        if (counts[bucket] == kFull) {
+            ++beyond[bucket];
+        } else {
+            ++counts[bucket];
+        }
     }
     ChainCounts c;
-    for (const std::uint32_t b : counts) {
-        c.pairs += b > 1 ? std::uint64_t{b} * (b - 1) / 2 : 0;
-        c.longest = std::max<std::uint64_t>(c.longest, b);
+    for (std::size_t bucket = 0; bucket < counts.size(); ++bucket) {
+        std::uint64_t b = counts[bucket];
+        if (b == kFull) {
+            const auto more = beyond.find(static_cast<std::uint32_t>(bucket));
+            b += more == beyond.end() ? 0 : more->second;
+        }
+        c.pairs += b > 1 ? b * (b - 1) / 2 : 0;
+        c.longest = std::max(c.longest, b);
         c.empty += b == 0 ? 1 : 0;
     }
     return c;

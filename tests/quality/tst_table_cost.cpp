@@ -7,6 +7,7 @@
 // The hand fixtures give each word a chosen hash value through a small
 // static table (clusterHash & co.), so that a row reads as "word -> slot".
 
+#include "analysis/splitmix64.h"
 #include "quality/table_cost.h"
 #include "tests/support/quality_words.h"
 
@@ -14,11 +15,13 @@
 
 #include <oneapi/tbb/global_control.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -160,6 +163,57 @@ QString sideText(Side s) {
 Q_DECLARE_METATYPE(hashdemo::quality::Side)
 Q_DECLARE_METATYPE(hashdemo::quality::Verdict)
 
+namespace {
+
+// A list of hash values, made when its row runs.
+using Hashes = std::function<std::vector<std::uint32_t>()>;
+
+// `count` values from splitmix64, then `crowd` values equal to `home`.
+Hashes spreadThenCrowded(std::size_t count, std::size_t crowd, std::uint32_t home) {
+    return [=] {
+        SplitMix64 random(count * 31 + crowd);
+        std::vector<std::uint32_t> hashes;
+        hashes.reserve(count + crowd);
+        for (std::size_t i = 0; i < count; ++i) {
+            hashes.push_back(static_cast<std::uint32_t>(random.next()));
+        }
+        hashes.insert(hashes.end(), crowd, home);
+        return hashes;
+    };
+}
+
+// Linear probing walked slot by slot, every miss counted from every slot:
+// what the simulation must count, however it finds a free slot.
+ProbeCounts plainWalk(const std::vector<std::uint32_t>& hashes, Side side, int bits) {
+    const std::uint64_t slotCount = std::uint64_t{1} << bits;
+    const std::uint64_t mask = slotCount - 1;
+    std::vector<bool> taken(slotCount, false);
+    ProbeCounts c;
+    for (const std::uint32_t h : hashes) {
+        std::uint64_t s = homeSlot(h, side, bits);
+        std::uint64_t probes = 1;
+        while (taken[s]) {
+            s = (s + 1) & mask;
+            ++probes;
+        }
+        taken[s] = true;
+        c.probes += probes;
+        c.longest = std::max(c.longest, probes);
+    }
+    for (std::uint64_t s = 0; s < slotCount; ++s) {
+        std::uint64_t run = 0;
+        while (taken[(s + run) & mask]) {
+            ++run;
+        }
+        c.unsuccessfulProbes += 1 + run;
+    }
+    return c;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Hashes)
+
 class tst_TableCost : public QObject {
     Q_OBJECT
 
@@ -169,6 +223,10 @@ private slots:
     void probingByHand_data();
     void probingByHand();
     void probingNeedsAFreeSlot();
+    void probingMatchesAPlainWalk_data();
+    void probingMatchesAPlainWalk();
+    void chainingPastAByte_data();
+    void chainingPastAByte();
     void bitsForTargets_data();
     void bitsForTargets();
     void probingRowsByHand_data();
@@ -267,6 +325,76 @@ void tst_TableCost::probingNeedsAFreeSlot() {
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, linearProbing(hashes, Side::Low, 4));
     const std::vector<std::uint32_t> fifteen(15, 0);
     QCOMPARE(linearProbing(fifteen, Side::Low, 4).longest, std::uint64_t{15});
+}
+
+// The simulation finds a key's free slot through a bit per slot and
+// summaries of full words, not by walking: on tables where the walk is long,
+// wraps, or crosses the summaries' words, it must count what the walk does.
+// The likely mistakes: a free slot missed at a word's or a summary's edge (a
+// key placed too far), no wrap past the last slot (a key lost or a throw),
+// the padding past a short level's end taken for free slots.
+void tst_TableCost::probingMatchesAPlainWalk_data() {
+    QTest::addColumn<Hashes>("hashes");
+    QTest::addColumn<Side>("side");
+    QTest::addColumn<int>("bits");
+    QTest::newRow("a crowd that wraps past the last slot")
+        << spreadThenCrowded(500, 3000, 8000) << Side::Low << 13;
+    QTest::newRow("a crowd from the first slot over many words")
+        << spreadThenCrowded(0, 5000, 0) << Side::Low << 14;
+    QTest::newRow("one slot left free") << spreadThenCrowded(4095, 0, 0) << Side::Low << 12;
+    QTest::newRow("a load of 7/8 over three levels of summary, from the top bits")
+        << spreadThenCrowded(458752, 0, 0) << Side::High << 19;
+    QTest::newRow("three keys at the last of four slots")
+        << spreadThenCrowded(0, 3, 3) << Side::Low << 2;
+}
+
+void tst_TableCost::probingMatchesAPlainWalk() {
+    QFETCH(Hashes, hashes);
+    QFETCH(Side, side);
+    QFETCH(int, bits);
+    const std::vector<std::uint32_t> list = hashes();
+    const ProbeCounts expected = plainWalk(list, side, bits);
+    const ProbeCounts c = linearProbing(list, side, bits);
+    QCOMPARE(c.probes, expected.probes);
+    QCOMPARE(c.longest, expected.longest);
+    QCOMPARE(c.unsuccessfulProbes, expected.unsuccessfulProbes);
+}
+
+// A bucket's count is a byte up to 255, the rest kept beside it: chains of
+// 255, 256 and many more must come out whole. The likely mistakes: a count
+// that stops or wraps at 255, or a map count added to a bucket below it.
+void tst_TableCost::chainingPastAByte_data() {
+    QTest::addColumn<int>("crowd");
+    QTest::newRow("254 in one bucket") << 254;
+    QTest::newRow("255 in one bucket") << 255;
+    QTest::newRow("256 in one bucket") << 256;
+    QTest::newRow("5000 in one bucket") << 5000;
+}
+
+void tst_TableCost::chainingPastAByte() {
+    QFETCH(int, crowd);
+    const auto extra = static_cast<std::size_t>(crowd);
+    const std::vector<std::uint32_t> hashes = spreadThenCrowded(3000, extra, 0x12345678u)();
+    const TableCost c = tableCostOfHashes(hashes);
+    const int bits = c.chaining.front().bits;
+    for (const Side side : {Side::Low, Side::High}) {
+        std::vector<std::uint64_t> counts(std::size_t{1} << bits, 0);
+        for (const std::uint32_t h : hashes) {
+            ++counts[homeSlot(h, side, bits)];
+        }
+        std::uint64_t pairs = 0;
+        std::uint64_t longest = 0;
+        for (const std::uint64_t b : counts) {
+            pairs += b * (b - (b > 0 ? 1 : 0)) / 2;
+            longest = std::max(longest, b);
+        }
+        const auto row = std::find_if(c.chaining.begin(), c.chaining.end(),
+                                      [side](const ChainingRow& r) { return r.side == side; });
+        QVERIFY(row != c.chaining.end());
+        QCOMPARE(row->longest, static_cast<std::int64_t>(longest));
+        QCOMPARE(row->successful,
+                 1 + static_cast<double>(pairs) / static_cast<double>(hashes.size()));
+    }
 }
 
 void tst_TableCost::bitsForTargets_data() {
