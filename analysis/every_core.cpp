@@ -105,14 +105,6 @@ void onEveryCore(const std::function<void()>& work) {
     everyCore().execute(work);
 }
 
-void Widening::run(const std::function<void()>& phase) const {
-    if (wide()) {
-        onEveryCore(phase);
-    } else {
-        phase();
-    }
-}
-
 std::size_t workerStackSize() {
     return tbb::global_control::active_value(tbb::global_control::thread_stack_size);
 }

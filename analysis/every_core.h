@@ -26,18 +26,16 @@ public:
     // From now on, phases that start run on every core.
     void widen() { wide_.store(true, std::memory_order_release); }
     bool wide() const { return wide_.load(std::memory_order_acquire); }
-    // Runs `phase` in the arena the caller is in, or on every core once
-    // widened; returns when it is done.
-    void run(const std::function<void()>& phase) const;
 
 private:
     std::atomic<bool> wide_{false};
 };
 
-// A phase run where `widening` says, in place when there is none.
+// Runs `phase` on every core once `widening` is widened, otherwise in the
+// arena the caller is in (so too with no widening); returns when it is done.
 inline void runPhase(const Widening* widening, const std::function<void()>& phase) {
-    if (widening != nullptr) {
-        widening->run(phase);
+    if (widening != nullptr && widening->wide()) {
+        onEveryCore(phase);
     } else {
         phase();
     }

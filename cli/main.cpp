@@ -137,15 +137,14 @@ std::string reportProgram() {
     }
     self.resize(static_cast<std::size_t>(n));
     const std::string dir = self.substr(0, self.rfind('/') + 1);
-    std::string found;
     for (const std::string& candidate :
          {dir + "hashdemo-cli-report",
           dir + HASHDEMO_REPORT_PROGRAM_FROM_BINDIR + "/hashdemo-cli-report"}) {
-        if (found.empty() && ::access(candidate.c_str(), X_OK) == 0) {
-            found = candidate;
+        if (::access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
         }
     }
-    return found;
+    return {};
 }
 
 // Asked for a report, the program becomes the one that draws it, with the

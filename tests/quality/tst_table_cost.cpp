@@ -385,7 +385,7 @@ void tst_TableCost::chainingPastAByte() {
         std::uint64_t pairs = 0;
         std::uint64_t longest = 0;
         for (const std::uint64_t b : counts) {
-            pairs += b * (b - (b > 0 ? 1 : 0)) / 2;
+            pairs += b > 1 ? b * (b - 1) / 2 : 0;
             longest = std::max(longest, b);
         }
         const auto row = std::find_if(c.chaining.begin(), c.chaining.end(),
