@@ -41,6 +41,24 @@ inline void runPhase(const Widening* widening, const std::function<void()>& phas
     }
 }
 
+// Runs phase(begin, end) over [0, count) in consecutive slices of at most
+// `slice` (> 0), each a phase of its own that asks where it runs as it
+// starts: a long phase begun beside the timed loop takes every core for the
+// slices left once `widening` is widened. `phase` must do the same work
+// however its range is cut, each index's work its own.
+template <class Phase>
+void runPhaseInSlices(const Widening* widening, std::size_t count, std::size_t slice,
+                      const Phase& phase) {
+    if (widening == nullptr || widening->wide()) {
+        runPhase(widening, [&] { phase(std::size_t{0}, count); });
+        return;
+    }
+    for (std::size_t begin = 0; begin < count; begin += slice) {
+        const std::size_t end = count - begin > slice ? begin + slice : count;
+        runPhase(widening, [&] { phase(begin, end); });
+    }
+}
+
 // Whether the process runs under a limit on its address space (ulimit -v),
 // which changes how memory and threads are best taken.
 bool underAddressSpaceLimit();

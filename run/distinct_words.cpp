@@ -75,6 +75,11 @@ inline bool sameKey(const Record* records, std::size_t a, std::size_t b, RunCoun
     return recordKey(records[a]) == recordKey(records[b]);
 }
 
+// Blocks of a phase begun beside the timed loop that run as one slice, each
+// slice asking where it runs: a long phase takes every core for what is left
+// of it once the loop is over.
+constexpr std::size_t kBlocksPerSlice = 16;
+
 std::size_t blockCount(std::size_t n) {
     return (n + kBlock - 1) / kBlock;
 }
@@ -192,8 +197,8 @@ private:
                                          Slice slice) const {
         const std::size_t blocks = blockCount(n_);
         std::vector<BlockCounts> counts(blocks);
-        runPhase(widening_, [&] {
-            tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+        runPhaseInSlices(widening_, blocks, kBlocksPerSlice, [&](std::size_t from, std::size_t to) {
+            tbb::parallel_for(from, to, [&](std::size_t b) {
                 BlockCounts& c = counts[b];
                 c.perDigit.fill(0);
                 for (std::size_t i = b * kBlock, last = std::min(n_, i + kBlock); i < last; ++i) {
@@ -295,21 +300,25 @@ private:
         const std::uint64_t width = std::uint64_t{to - from} << slice.shift;
         auto records = makeLargeArray<Record>(m);
         auto scratch = makeLargeArray<Record>(m);
-        // The part is placed, sorted and counted in one phase. Beside the
-        // timed loop, on few cores, a part that fits the cache is sorted on
-        // one; on every core, on all of them.
-        runPhase(widening_, [&] {
-            tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
-                std::size_t at = offsets[b];
-                for (std::size_t i = b * kBlock, last = std::min(n_, i + kBlock); i < last; ++i) {
-                    if (scope.select(i)) {
-                        const std::uint32_t key = keyOf(i);
-                        if (std::uint64_t{mixed(key)} - low < width) {
-                            records[at++] = makeRecord(key, i);
-                        }
+        // Each block's records go where its count says, in index order.
+        const auto place = [&](std::size_t b) {
+            std::size_t at = offsets[b];
+            for (std::size_t i = b * kBlock, last = std::min(n_, i + kBlock); i < last; ++i) {
+                if (scope.select(i)) {
+                    const std::uint32_t key = keyOf(i);
+                    if (std::uint64_t{mixed(key)} - low < width) {
+                        records[at++] = makeRecord(key, i);
                     }
                 }
-            });
+            }
+        };
+        runPhaseInSlices(
+            widening_, blocks, kBlocksPerSlice,
+            [&](std::size_t first, std::size_t end) { tbb::parallel_for(first, end, place); });
+        // Sorted and counted in one phase. Beside the timed loop, on few
+        // cores, a part that fits the cache is sorted on one; on every core,
+        // on all of them.
+        runPhase(widening_, [&] {
             // Stable, and the records start in index order.
             Record* sorted = parallelSortBy(records.get(), scratch.get(), m, recordKey,
                                             serialSortUpTo(widening_));
@@ -488,8 +497,8 @@ DistinctWords distinctBy(const WordList& words, KeyOf keyOf, bool markFirsts,
         throw std::length_error("more than 2^32 words");
     }
     auto keys = makeLargeArray<std::uint32_t>(n);
-    runPhase(widening, [&] {
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kBlock),
+    runPhaseInSlices(widening, n, kBlock * kBlocksPerSlice, [&](std::size_t from, std::size_t to) {
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(from, to, kBlock),
                           [&](const tbb::blocked_range<std::size_t>& range) {
                               for (std::size_t i = range.begin(); i != range.end(); ++i) {
                                   keys[i] = keyOf(i);
@@ -581,8 +590,8 @@ std::int64_t sharedByDistinctWords(const WordList& words, const DistinctWords& d
     const std::size_t n = words.size();
     const std::size_t blocks = blockCount(n);
     std::vector<std::array<std::size_t, kQuarters>> at(blocks);
-    runPhase(widening, [&] {
-        tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+    runPhaseInSlices(widening, blocks, kBlocksPerSlice, [&](std::size_t from, std::size_t to) {
+        tbb::parallel_for(from, to, [&](std::size_t b) {
             std::array<std::size_t, kQuarters> count{};
             for (std::size_t i = b * kBlock, last = std::min(n, i + kBlock); i < last; ++i) {
                 if (distinct.isFirst(i)) {
@@ -600,8 +609,8 @@ std::int64_t sharedByDistinctWords(const WordList& words, const DistinctWords& d
         }
     }
     auto values = makeLargeArray<std::uint32_t>(bounds[kQuarters]);
-    runPhase(widening, [&] {
-        tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+    runPhaseInSlices(widening, blocks, kBlocksPerSlice, [&](std::size_t from, std::size_t to) {
+        tbb::parallel_for(from, to, [&](std::size_t b) {
             std::array<std::size_t, kQuarters>& next = at[b];
             for (std::size_t i = b * kBlock, last = std::min(n, i + kBlock); i < last; ++i) {
                 if (distinct.isFirst(i)) {

@@ -7,16 +7,20 @@
 #      runs each in turns;
 #   2. the peak memory of every mode on 40 M words (-f Murmur: plain,
 #      --hashes, --quality, --report) against F + 20 n and F + 28 n;
-#   3. -f Murmur and -f Murmur --quality on 10 M and 100 M words, ns a word;
-#   4. the plain run of -f Murmur on 1 M, 10 M and 100 M words, ns a word,
-#      three runs as they are and three with the allocator kept from handing
-#      memory back (GLIBC_TUNABLES).
+#   3. the time per word of -f Murmur on 1 M, 10 M and 100 M words and of
+#      -f Murmur --quality on 10 M and 100 M words: ROUNDS rounds (default
+#      5), each running every one of those once, so that a change in the
+#      machine's load falls on every size alike; the wall time of each run in
+#      nanoseconds, then the median of each and the ratios the targets name.
 # SIZES limits the largest file (default 100000000). Set TASKSET, such as
-# "taskset -c 4-11", to pin the processes on a shared machine.
+# "taskset -c 4-11", to pin the processes on a shared machine, and TUNABLES=1
+# to run part 3 with the allocator kept from handing memory back
+# (GLIBC_TUNABLES below).
 set -eu
 build=${1:?build directory, such as build/release}
 dir=${2:?directory for the word files}
 largest=${3:-100000000}
+rounds=${ROUNDS:-5}
 tool="$build/cli/hashdemo-cli"
 pin=${TASKSET:-}
 tunables=GLIBC_TUNABLES=glibc.malloc.mmap_threshold=4294967295:glibc.malloc.trim_threshold=17179869184
@@ -63,20 +67,47 @@ if [ "$largest" -ge 40000000 ]; then
     run "-f Murmur --report, 40 M" 40000000 "$tool" -f Murmur --report "$dir/report-40m.html" "$f"
 fi
 
-echo "== 3. Murmur and Murmur --quality, 10 M and 100 M words"
-for n in 10000000 100000000; do
-    [ "$n" -le "$largest" ] || continue
-    f=$(file $n)
-    run "-f Murmur, $n" $n "$tool" -f Murmur "$f"
-    run "-f Murmur --quality, $n" $n "$tool" -f Murmur --quality "$f"
-done
-
-echo "== 4. plain run per word, as it is and with the allocator kept (GLIBC_TUNABLES)"
-for n in 1000000 10000000 100000000; do
-    [ "$n" -le "$largest" ] || continue
-    f=$(file $n)
-    for round in 1 2 3; do
-        run "-f Murmur, $n" $n "$tool" -f Murmur "$f"
-        run "-f Murmur (tunables), $n" $n env "$tunables" "$tool" -f Murmur "$f"
+echo "== 3. time per word in turns, $rounds rounds (load average $(cut -d' ' -f1-3 /proc/loadavg))"
+env=""
+[ "${TUNABLES:-0}" = 1 ] && env=$tunables
+times="$dir/per-word.txt"
+: > "$times"
+# timed KEY WORDS ARGUMENTS...: one run, its wall nanoseconds a word added
+# to $times under KEY.
+timed() {
+    key=$1
+    words=$2
+    shift 2
+    start=$(date +%s%N)
+    env $env $pin "$tool" "$@" > /dev/null 2> /dev/null
+    stop=$(date +%s%N)
+    echo "$key $(( (stop - start) / words )).$(( (stop - start) * 10 / words % 10 ))" >> "$times"
+}
+for round in $(seq "$rounds"); do
+    for n in 1000000 10000000 100000000; do
+        [ "$n" -le "$largest" ] || continue
+        timed "plain-$n" "$n" -f Murmur "$(file $n)"
+    done
+    for n in 10000000 100000000; do
+        [ "$n" -le "$largest" ] || continue
+        timed "quality-$n" "$n" -f Murmur --quality "$(file $n)"
     done
 done
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
+# The median of each key, then the ratios of the targets.
+sort -k1,1 -k2,2n "$times" | awk '
+    { v[$1] = v[$1] " " $2; c[$1]++ }
+    END {
+        for (k in v) {
+            split(substr(v[k], 2), a, " ")
+            m[k] = (c[k] % 2) ? a[(c[k] + 1) / 2] : (a[c[k] / 2] + a[c[k] / 2 + 1]) / 2
+            printf "%-18s ns a word: %s (median %.1f)\n", k, substr(v[k], 2), m[k]
+        }
+        if (m["plain-10000000"] > 0) {
+            printf "plain 1 M / 10 M: %.2fx (target 1.2x)\n", m["plain-1000000"] / m["plain-10000000"]
+            if (m["plain-100000000"] > 0) {
+                printf "plain 100 M / 10 M: %.2fx (targets 1.15x and 1.2x)\n", m["plain-100000000"] / m["plain-10000000"]
+                printf "--quality 100 M / 10 M: %.2fx (target 1.15x)\n", m["quality-100000000"] / m["quality-10000000"]
+            }
+        }
+    }' | sort

@@ -7,7 +7,9 @@
 
 #include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
+#include <QStringList>
 #include <QTest>
 
 #include <mutex>
@@ -134,6 +136,50 @@ private slots:
         QCOMPARE(threads, cores_ - 1);
         QCOMPARE(everyCoreThreads(), cores_ - 1);
         QVERIFY(threadsThatWorked().size() <= cores_ - 1);
+    }
+
+    // A phase cut into slices covers its range once, in order, and each
+    // slice runs where the widening says as it starts: in the caller's arena
+    // of two until widened, on every core after.
+    void slicesRunWhereTheyStart_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("slice");
+        QTest::addColumn<int>("widenAfter");   // slices run before widening; -1 never
+        QTest::addColumn<QString>("expected"); // each slice's range, n(arrow) or w(ide)
+        QTest::newRow("widened during the first slice") << 10 << 3 << 1 << "0-3n 3-6w 6-9w 9-10w";
+        QTest::newRow("widened during the last slice") << 9 << 3 << 3 << "0-3n 3-6n 6-9n";
+        QTest::newRow("never widened, a short last slice") << 7 << 3 << -1 << "0-3n 3-6n 6-7n";
+        QTest::newRow("wide from the start: one phase") << 10 << 3 << 0 << "0-10w";
+        QTest::newRow("one slice") << 2 << 5 << -1 << "0-2n";
+        QTest::newRow("nothing to do") << 0 << 3 << -1 << "";
+    }
+    void slicesRunWhereTheyStart() {
+        QFETCH(int, count);
+        QFETCH(int, slice);
+        QFETCH(int, widenAfter);
+        QFETCH(QString, expected);
+        if (cores_ <= 2) {
+            QSKIP("needs more than two cores to tell every core from two");
+        }
+        hashdemo::Widening widening;
+        if (widenAfter == 0) {
+            widening.widen();
+        }
+        QStringList ran;
+        tbb::task_arena two(2);
+        two.execute([&] {
+            hashdemo::runPhaseInSlices(
+                &widening, static_cast<std::size_t>(count), static_cast<std::size_t>(slice),
+                [&](std::size_t begin, std::size_t end) {
+                    const bool wide =
+                        static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()) == cores_;
+                    ran << QStringLiteral("%1-%2%3").arg(begin).arg(end).arg(wide ? 'w' : 'n');
+                    if (ran.size() == widenAfter) {
+                        widening.widen();
+                    }
+                });
+        });
+        QCOMPARE(ran.join(' '), expected);
     }
 
     // Without a limit on this process every trial thread is made.
