@@ -15,12 +15,22 @@ namespace hashdemo {
 
 namespace {
 
-// The byte of the buffer at `address`, reached from the buffer's own pointer
-// (not made from the integer) so that the compiler still knows what it
-// points into. madvise takes a plain pointer but writes nothing through it.
+// The byte at `address` in the buffer's pages (at most a page before it),
+// reached from the buffer's own pointer (not made from the integer) so that
+// the compiler still knows what it points near. madvise takes a plain
+// pointer but writes nothing through it.
 [[maybe_unused]] void* byteAt(const void* data, std::uintptr_t address) {
-    return const_cast<char*>(static_cast<const char*>(data)) +
-           (address - reinterpret_cast<std::uintptr_t>(data));
+    char* const buffer = const_cast<char*>(static_cast<const char*>(data));
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    return address >= start ? buffer + (address - start) : buffer - (start - address);
+}
+
+constexpr std::uintptr_t kSmallPageSize = 4096;
+
+// The whole huge pages of a buffer's own pages.
+PageSpan hugePagesOfBuffer(const void* data, std::size_t bytes) {
+    const PageSpan pages = pagesOf(reinterpret_cast<std::uintptr_t>(data), bytes);
+    return hugePageSpan(pages.begin, pages.end - pages.begin);
 }
 
 } // namespace
@@ -41,12 +51,32 @@ PageSpan hugePageSpan(std::uintptr_t address, std::size_t bytes) {
     return {begin, end};
 }
 
+std::size_t wholeHugePagesCount(std::size_t count, std::size_t size, std::size_t extra) {
+    if (size == 0 || count > (SIZE_MAX - extra - kAllocatorHeader - kHugePageSize) / size) {
+        return count;
+    }
+    const std::size_t bytes = count * size + extra;
+    if (bytes < kHugePagedBuffer) {
+        return count;
+    }
+    const std::size_t pages = (bytes + kAllocatorHeader + kHugePageSize - 1) / kHugePageSize;
+    return (pages * kHugePageSize - kAllocatorHeader - extra) / size;
+}
+
+PageSpan pagesOf(std::uintptr_t address, std::size_t bytes) {
+    constexpr std::uintptr_t mask = kSmallPageSize - 1;
+    if (bytes > UINTPTR_MAX - address || address + bytes > UINTPTR_MAX - mask) {
+        return {};
+    }
+    return {address & ~mask, (address + bytes + mask) & ~mask};
+}
+
 void adviseHugePages(const void* data, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    if (bytes < kLargeBuffer) {
+    if (bytes < kHugePagedBuffer) {
         return;
     }
-    const PageSpan span = hugePageSpan(reinterpret_cast<std::uintptr_t>(data), bytes);
+    const PageSpan span = hugePagesOfBuffer(data, bytes);
     if (span.begin == span.end) {
         return;
     }
@@ -67,8 +97,7 @@ void mapAheadOnEveryCore(const void* data, std::size_t bytes) {
     if (bytes < kLargeBuffer || everyCoreThreads() < 2) {
         return;
     }
-    // Whole huge pages only, so that no piece reaches outside the buffer.
-    const PageSpan span = hugePageSpan(reinterpret_cast<std::uintptr_t>(data), bytes);
+    const PageSpan span = hugePagesOfBuffer(data, bytes);
     constexpr std::uintptr_t kPiece = 4 * kHugePageSize;
     const std::uintptr_t pieces = (span.end - span.begin + kPiece - 1) / kPiece;
     try {

@@ -1,6 +1,8 @@
-// The huge-page advice for large buffers: it must cover only whole huge pages
-// inside the buffer (its first and last pages may hold other data, which the
-// advice must not reach), and it must leave the bytes as they are.
+// The huge-page advice for large buffers: it covers whole huge pages of the
+// buffer's own 4 KiB pages, whose first and last may hold other data (the
+// allocator's header, a neighbour in the heap), and it must leave every byte
+// as it is, the neighbours' too. A large buffer is allocated in whole huge
+// pages less the allocator's header, and never below what was asked.
 #include "analysis/large_buffer.h"
 
 #include <QTest>
@@ -18,6 +20,10 @@ class tst_LargeBuffer : public QObject {
 private slots:
     void span_data();
     void span();
+    void pages_data();
+    void pages();
+    void wholeHugePages_data();
+    void wholeHugePages();
     void adviceKeepsTheBytes_data();
     void adviceKeepsTheBytes();
     void mapAheadKeepsTheBytes_data();
@@ -33,8 +39,8 @@ void tst_LargeBuffer::span_data() {
     constexpr quint64 M2 = 0x200000;
     constexpr quint64 base = 0x40000000; // a huge-page boundary
     QTest::newRow("aligned start, three whole pages") << base << 3 * M2 << base << base + 3 * M2;
-    // A heap block starts just past its header: rounding the start down
-    // would advise the 16 bytes before the buffer and the page they sit in.
+    // The span keeps to the range it is given: a start 16 bytes past a
+    // boundary rounds up (pagesOf is what reaches back to the page's start).
     QTest::newRow("16 bytes past a boundary: the start rounds up")
         << base + 16 << 4 * M2 << base + M2 << base + 4 * M2;
     QTest::newRow("ends 1 byte short of a page: the end rounds down")
@@ -60,6 +66,64 @@ void tst_LargeBuffer::span() {
     const PageSpan s = hugePageSpan(static_cast<std::uintptr_t>(address), bytes);
     QCOMPARE(quint64{s.begin}, begin);
     QCOMPARE(quint64{s.end}, end);
+}
+
+void tst_LargeBuffer::pages_data() {
+    QTest::addColumn<quint64>("address");
+    QTest::addColumn<quint64>("bytes");
+    QTest::addColumn<quint64>("begin");
+    QTest::addColumn<quint64>("end");
+
+    constexpr quint64 base = 0x40000000;
+    QTest::newRow("a block past its 16-byte header: from the header's page")
+        << base + 16 << quint64{8192} << base << base + 3 * 4096;
+    QTest::newRow("whole pages stay as they are") << base << quint64{8192} << base << base + 8192;
+    QTest::newRow("ends 1 byte into a page: to that page's end")
+        << base << quint64{8193} << base << base + 3 * 4096;
+    QTest::newRow("at the top of the address space: none")
+        << quint64{UINTPTR_MAX} - 100 << quint64{50} << quint64{0} << quint64{0};
+}
+
+void tst_LargeBuffer::pages() {
+    QFETCH(quint64, address);
+    QFETCH(quint64, bytes);
+    QFETCH(quint64, begin);
+    QFETCH(quint64, end);
+
+    const PageSpan s = hashdemo::pagesOf(static_cast<std::uintptr_t>(address), bytes);
+    QCOMPARE(quint64{s.begin}, begin);
+    QCOMPARE(quint64{s.end}, end);
+}
+
+void tst_LargeBuffer::wholeHugePages_data() {
+    QTest::addColumn<quint64>("count");
+    QTest::addColumn<quint64>("size");
+    QTest::addColumn<quint64>("extra");
+    QTest::addColumn<quint64>("held");
+
+    constexpr quint64 M2 = 0x200000;
+    constexpr quint64 header = hashdemo::kAllocatorHeader;
+    QTest::newRow("below 2 MiB: as asked")
+        << quint64{1000} << quint64{4} << quint64{0} << quint64{1000};
+    QTest::newRow("4 MiB of 4-byte values: the header takes a third page")
+        << M2 / 2 << quint64{4} << quint64{0} << (3 * M2 - header) / 4;
+    QTest::newRow("just under two pages less the header: filled up to it")
+        << (2 * M2 - header) / 4 - 10 << quint64{4} << quint64{0} << (2 * M2 - header) / 4;
+    QTest::newRow("exactly 2 MiB: the header takes a second page")
+        << M2 / 8 << quint64{8} << quint64{0} << (2 * M2 - header) / 8;
+    QTest::newRow("a string's terminator counts")
+        << M2 << quint64{1} << quint64{1} << 2 * M2 - header - 1;
+    QTest::newRow("so many that bytes would wrap: as asked")
+        << quint64{SIZE_MAX / 4} << quint64{8} << quint64{0} << quint64{SIZE_MAX / 4};
+}
+
+void tst_LargeBuffer::wholeHugePages() {
+    QFETCH(quint64, count);
+    QFETCH(quint64, size);
+    QFETCH(quint64, extra);
+    QFETCH(quint64, held);
+
+    QCOMPARE(quint64{hashdemo::wholeHugePagesCount(count, size, extra)}, held);
 }
 
 void tst_LargeBuffer::adviceKeepsTheBytes_data() {
