@@ -75,11 +75,12 @@ void tst_LargeBuffer::pages_data() {
     QTest::addColumn<quint64>("end");
 
     constexpr quint64 base = 0x40000000;
+    constexpr quint64 page = 4096;
     QTest::newRow("a block past its 16-byte header: from the header's page")
-        << base + 16 << quint64{8192} << base << base + 3 * 4096;
-    QTest::newRow("whole pages stay as they are") << base << quint64{8192} << base << base + 8192;
+        << base + 16 << 2 * page << base << base + 3 * page;
+    QTest::newRow("whole pages stay as they are") << base << 2 * page << base << base + 2 * page;
     QTest::newRow("ends 1 byte into a page: to that page's end")
-        << base << quint64{8193} << base << base + 3 * 4096;
+        << base << 2 * page + 1 << base << base + 3 * page;
     QTest::newRow("at the top of the address space: none")
         << quint64{UINTPTR_MAX} - 100 << quint64{50} << quint64{0} << quint64{0};
 }
