@@ -80,6 +80,13 @@ inline bool sameKey(const Record* records, std::size_t a, std::size_t b, RunCoun
 // of it once the loop is over.
 constexpr std::size_t kBlocksPerSlice = 16;
 
+// body(b) for every block b of [0, blocks), in parallel, slice by slice.
+template <class Body>
+void forEachBlock(const Widening* widening, std::size_t blocks, const Body& body) {
+    runPhaseInSlices(widening, blocks, kBlocksPerSlice,
+                     [&](std::size_t from, std::size_t to) { tbb::parallel_for(from, to, body); });
+}
+
 std::size_t blockCount(std::size_t n) {
     return (n + kBlock - 1) / kBlock;
 }
@@ -197,23 +204,21 @@ private:
                                          Slice slice) const {
         const std::size_t blocks = blockCount(n_);
         std::vector<BlockCounts> counts(blocks);
-        runPhaseInSlices(widening_, blocks, kBlocksPerSlice, [&](std::size_t from, std::size_t to) {
-            tbb::parallel_for(from, to, [&](std::size_t b) {
-                BlockCounts& c = counts[b];
-                c.perDigit.fill(0);
-                for (std::size_t i = b * kBlock, last = std::min(n_, i + kBlock); i < last; ++i) {
-                    if (!scope.select(i)) {
-                        continue;
-                    }
-                    const std::uint32_t key = keyOf(i);
-                    const std::uint32_t mix = mixed(key);
-                    if (slice.holds(mix)) {
-                        ++c.perDigit[slice.digit(mix)];
-                        c.all &= key;
-                        c.any |= key;
-                    }
+        forEachBlock(widening_, blocks, [&](std::size_t b) {
+            BlockCounts& c = counts[b];
+            c.perDigit.fill(0);
+            for (std::size_t i = b * kBlock, last = std::min(n_, i + kBlock); i < last; ++i) {
+                if (!scope.select(i)) {
+                    continue;
                 }
-            });
+                const std::uint32_t key = keyOf(i);
+                const std::uint32_t mix = mixed(key);
+                if (slice.holds(mix)) {
+                    ++c.perDigit[slice.digit(mix)];
+                    c.all &= key;
+                    c.any |= key;
+                }
+            }
         });
         return counts;
     }
@@ -301,7 +306,7 @@ private:
         auto records = makeLargeArray<Record>(m);
         auto scratch = makeLargeArray<Record>(m);
         // Each block's records go where its count says, in index order.
-        const auto place = [&](std::size_t b) {
+        forEachBlock(widening_, blocks, [&](std::size_t b) {
             std::size_t at = offsets[b];
             for (std::size_t i = b * kBlock, last = std::min(n_, i + kBlock); i < last; ++i) {
                 if (scope.select(i)) {
@@ -311,10 +316,7 @@ private:
                     }
                 }
             }
-        };
-        runPhaseInSlices(
-            widening_, blocks, kBlocksPerSlice,
-            [&](std::size_t first, std::size_t end) { tbb::parallel_for(first, end, place); });
+        });
         // Sorted and counted in one phase. Beside the timed loop, on few
         // cores, a part that fits the cache is sorted on one; on every core,
         // on all of them.
@@ -590,16 +592,14 @@ std::int64_t sharedByDistinctWords(const WordList& words, const DistinctWords& d
     const std::size_t n = words.size();
     const std::size_t blocks = blockCount(n);
     std::vector<std::array<std::size_t, kQuarters>> at(blocks);
-    runPhaseInSlices(widening, blocks, kBlocksPerSlice, [&](std::size_t from, std::size_t to) {
-        tbb::parallel_for(from, to, [&](std::size_t b) {
-            std::array<std::size_t, kQuarters> count{};
-            for (std::size_t i = b * kBlock, last = std::min(n, i + kBlock); i < last; ++i) {
-                if (distinct.isFirst(i)) {
-                    ++count[quarter(static_cast<std::uint32_t>(fn(words[i])))];
-                }
+    forEachBlock(widening, blocks, [&](std::size_t b) {
+        std::array<std::size_t, kQuarters> count{};
+        for (std::size_t i = b * kBlock, last = std::min(n, i + kBlock); i < last; ++i) {
+            if (distinct.isFirst(i)) {
+                ++count[quarter(static_cast<std::uint32_t>(fn(words[i])))];
             }
-            at[b] = count;
-        });
+        }
+        at[b] = count;
     });
     std::array<std::size_t, kQuarters + 1> bounds{};
     for (std::size_t q = 0; q < kQuarters; ++q) {
@@ -609,16 +609,14 @@ std::int64_t sharedByDistinctWords(const WordList& words, const DistinctWords& d
         }
     }
     auto values = makeLargeArray<std::uint32_t>(bounds[kQuarters]);
-    runPhaseInSlices(widening, blocks, kBlocksPerSlice, [&](std::size_t from, std::size_t to) {
-        tbb::parallel_for(from, to, [&](std::size_t b) {
-            std::array<std::size_t, kQuarters>& next = at[b];
-            for (std::size_t i = b * kBlock, last = std::min(n, i + kBlock); i < last; ++i) {
-                if (distinct.isFirst(i)) {
-                    const auto v = static_cast<std::uint32_t>(fn(words[i]));
-                    values[next[quarter(v)]++] = v;
-                }
+    forEachBlock(widening, blocks, [&](std::size_t b) {
+        std::array<std::size_t, kQuarters>& next = at[b];
+        for (std::size_t i = b * kBlock, last = std::min(n, i + kBlock); i < last; ++i) {
+            if (distinct.isFirst(i)) {
+                const auto v = static_cast<std::uint32_t>(fn(words[i]));
+                values[next[quarter(v)]++] = v;
             }
-        });
+        }
     });
 
     // The quarters one after the other, each sorted on every core with
