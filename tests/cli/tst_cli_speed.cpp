@@ -284,8 +284,13 @@ private slots:
                          qPrintable(name + " " + QString::number(n)));
                 QVERIFY(got.at(ns) >= 0);
                 QVERIFY(got.at(lat) >= 0);
-                QVERIFY(got.at({name, n, "throughput_gb_s"}) > 0);
-                QVERIFY(got.at({name, n, "latency_gb_s"}) > 0);
+                // The text rounds rates to hundredths: a 1-byte key hashed
+                // in over 200 ns, as on a busy machine under the sanitizers,
+                // shows 0.00 GB/s there.
+                for (const char* rate : {"throughput_gb_s", "latency_gb_s"}) {
+                    const double gbs = got.at({name, n, rate});
+                    QVERIFY2(format == "text" ? gbs >= 0 : gbs > 0, rate);
+                }
             }
         }
     }
