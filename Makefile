@@ -12,6 +12,9 @@ ASAN    := build/asan
 CLANG   := build/clang
 TSAN    := build/tsan
 TSANTBB := build/tbb-tsan
+FUZZ    := build/fuzz
+# Each fuzzer's time in seconds for make fuzz (CI runs them shorter).
+FUZZ_SECONDS ?= 300
 CTEST   := ctest --output-on-failure -j $(JOBS)
 WERROR  ?= $(if $(filter true,$(CI)),ON,OFF)
 CONFIG  := -G Ninja -DHASHDEMO_WERROR=$(WERROR) -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
@@ -21,7 +24,7 @@ CONFIG  := -G Ninja -DHASHDEMO_WERROR=$(WERROR) -DCMAKE_EXPORT_COMPILE_COMMANDS=
 NOASLR  := $(shell setarch $$(uname -m) -R true 2>/dev/null && echo setarch $$(uname -m) -R)
 
 .PHONY: all deps release asan clang tsan run test test-release test-asan test-clang test-tsan \
-	tidy bench package clean
+	tidy bench package clean fuzz fuzz-build
 
 all: release
 
@@ -46,6 +49,15 @@ tsan: deps
 	cmake -S . -B $(TSAN) $(CONFIG) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHASHDEMO_TSAN=ON \
 	  -DTBB_DIR=$(abspath $(TSANTBB))/lib/cmake/TBB
 	cmake --build $(TSAN) -j $(JOBS)
+
+# The libFuzzer targets of fuzz/ (Clang, ASan+UBSan), each run FUZZ_SECONDS.
+fuzz-build: deps
+	cmake -S . -B $(FUZZ) $(CONFIG) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++-14 -DHASHDEMO_FUZZ=ON
+	cmake --build $(FUZZ) -j $(JOBS) --target hashdemo_fuzzers
+
+fuzz: fuzz-build
+	bash scripts/fuzz.sh $(FUZZ) $(FUZZ_SECONDS)
 
 run: release
 	$(RELEASE)/app/hashdemo

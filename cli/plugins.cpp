@@ -76,6 +76,20 @@ PluginLoad refused(std::string message, bool usage) {
 
 } // namespace
 
+PluginName checkPluginName(std::string_view raw,
+                           const std::vector<engine::FunctionChoice>& before) {
+    PluginName checked;
+    checked.shown = shownText(raw);
+    checked.name = QString::fromStdString(checked.shown);
+    if (checked.name.isEmpty()) {
+        checked.refusal = "its name is empty";
+    } else if (nameTaken(checked.name, before)) {
+        checked.refusal =
+            "the name \"" + checked.shown + "\" is taken by another function or a group";
+    }
+    return checked;
+}
+
 PluginLoad loadPlugins(const QStringList& paths) {
     if (static_cast<std::size_t>(paths.size()) > kMaxPlugins) {
         return refused("at most " + std::to_string(kMaxPlugins) + " --plugin options, " +
@@ -114,22 +128,14 @@ PluginLoad loadPlugins(const QStringList& paths) {
         const std::string raw = given != nullptr
                                     ? std::string(given)
                                     : QFile::encodeName(info.completeBaseName()).toStdString();
-        const std::string shown = shownText(raw);
-        const QString name = QString::fromStdString(shown);
-        if (name.isEmpty()) {
-            return refused("plugin " + shownPath + ": its name is empty", true);
-        }
-        if (nameTaken(name, load.functions)) {
-            std::string message = "plugin " + shownPath;
-            message += ": the name \"";
-            message += shown;
-            message += "\" is taken by another function or a group";
-            return refused(std::move(message), true);
+        PluginName checked = checkPluginName(raw, load.functions);
+        if (checked.refusal) {
+            return refused("plugin " + shownPath + ": " + *checked.refusal, true);
         }
         const std::size_t slot = static_cast<std::size_t>(i);
-        loaded()[slot] = {hash, shown};
-        load.functions.push_back(
-            {kNoCode, name, kTrampolines[slot], engine::FunctionGroup::Plugin, nullptr});
+        loaded()[slot] = {hash, checked.shown};
+        load.functions.push_back({kNoCode, std::move(checked.name), kTrampolines[slot],
+                                  engine::FunctionGroup::Plugin, nullptr});
     }
     return load;
 }

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace hashdemo::cli {
@@ -35,6 +36,17 @@ struct PluginLoad {
 // letter case, or one of the groups' words, is a usage error. Call once per
 // process.
 PluginLoad loadPlugins(const QStringList& paths);
+
+// A plugin's name checked as loadPlugins() checks it: `raw` (hashdemo_name()'s
+// bytes, or the file's base name) shown through shownText(), or why it is
+// refused, a phrase that follows "plugin PATH: ". `before` holds the plugins
+// loaded ahead of it.
+struct PluginName {
+    QString name;
+    std::string shown;
+    std::optional<std::string> refusal;
+};
+PluginName checkPluginName(std::string_view raw, const std::vector<engine::FunctionChoice>& before);
 
 // The shown name of the loaded plugin whose trampoline is `fn`; nullptr for
 // any other function.
