@@ -37,45 +37,55 @@ std::optional<std::int64_t> codeValue(const QString& item) {
     return first == 1 ? -value : value;
 }
 
+// A list is refused with one of its own items, or gives functions that
+// each have a function and a row, none twice.
+void checkList(const QString& argument, const hashdemo::engine::FunctionList& list) {
+    if (list.unknownItem) {
+        if (!list.functions.empty() ||
+            !argument.split(QLatin1Char(',')).contains(*list.unknownItem)) {
+            std::abort();
+        }
+        return;
+    }
+    if (list.functions.empty()) {
+        std::abort();
+    }
+    for (std::size_t i = 0; i < list.functions.size(); ++i) {
+        if (list.functions[i].fn == nullptr || list.functions[i].info == nullptr) {
+            std::abort();
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (list.functions[j].fn == list.functions[i].fn) {
+                std::abort();
+            }
+        }
+    }
+}
+
+// A single item that reads as a type code is taken exactly when it fits
+// signed 32 bits, with its value.
+void checkCode(const QString& argument, const hashdemo::engine::FunctionList& list) {
+    const std::optional<std::int64_t> code =
+        argument.contains(QLatin1Char(',')) ? std::nullopt : codeValue(argument);
+    if (!code) {
+        return;
+    }
+    const bool fits = *code >= INT32_MIN && *code <= INT32_MAX;
+    if (fits == list.unknownItem.has_value()) {
+        std::abort();
+    }
+    if (fits && (list.functions.size() != 1 || list.functions[0].code != *code)) {
+        std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QString argument =
         QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    namespace engine = hashdemo::engine;
-    const engine::FunctionList list = engine::chooseFunctionList(argument);
-    if (list.unknownItem) {
-        // The unknown item is one of the list's, as the user wrote it.
-        if (!list.functions.empty() ||
-            !argument.split(QLatin1Char(',')).contains(*list.unknownItem)) {
-            std::abort();
-        }
-    } else {
-        if (list.functions.empty()) {
-            std::abort();
-        }
-        for (std::size_t i = 0; i < list.functions.size(); ++i) {
-            if (list.functions[i].fn == nullptr || list.functions[i].info == nullptr) {
-                std::abort();
-            }
-            for (std::size_t j = 0; j < i; ++j) {
-                if (list.functions[j].fn == list.functions[i].fn) {
-                    std::abort();
-                }
-            }
-        }
-    }
-    // A single item that reads as a type code.
-    if (!argument.contains(QLatin1Char(','))) {
-        if (const std::optional<std::int64_t> code = codeValue(argument)) {
-            const bool fits = *code >= INT32_MIN && *code <= INT32_MAX;
-            if (fits == list.unknownItem.has_value()) {
-                std::abort();
-            }
-            if (fits && (list.functions.size() != 1 || list.functions[0].code != *code)) {
-                std::abort();
-            }
-        }
-    }
+    const hashdemo::engine::FunctionList list = hashdemo::engine::chooseFunctionList(argument);
+    checkList(argument, list);
+    checkCode(argument, list);
     return 0;
 }

@@ -74,52 +74,56 @@ bool validUtf8(std::string_view s) {
     return true;
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    namespace text = hashdemo::text;
+// decodeUtf8() at every position against the reference.
+void checkDecoder(std::string_view bytes) {
     for (std::size_t at = 0; at < bytes.size(); ++at) {
-        const text::Utf8Char got = text::decodeUtf8(bytes, at);
+        const hashdemo::text::Utf8Char got = hashdemo::text::decodeUtf8(bytes, at);
         const Reference want = referenceDecode(bytes, at);
         if (got.length != want.length || (got.length != 0 && got.point != want.point)) {
             std::abort();
         }
     }
+}
 
+bool lowerHex(char h) {
+    return (h >= '0' && h <= '9') || (h >= 'a' && h <= 'f');
+}
+
+// The escaped form: no C0 control, DEL or C1 control reaches a terminal, and
+// every backslash starts \\ or \xhh.
+void checkEscapedCharacters(std::string_view escaped) {
+    for (std::size_t at = 0; at < escaped.size();) {
+        const Reference c = referenceDecode(escaped, at);
+        if (c.point < 0x20 || (c.point >= 0x7F && c.point <= 0x9F)) {
+            std::abort();
+        }
+        if (c.point != '\\') {
+            at += c.length;
+            continue;
+        }
+        const std::string_view rest = escaped.substr(at + 1);
+        const bool doubled = rest.starts_with('\\');
+        const bool hex =
+            rest.size() >= 3 && rest[0] == 'x' && lowerHex(rest[1]) && lowerHex(rest[2]);
+        if (!doubled && !hex) {
+            std::abort();
+        }
+        at += doubled ? 2 : 4;
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    namespace text = hashdemo::text;
+    checkDecoder(bytes);
     const std::string escaped = text::escapedBytes(bytes);
     if (!validUtf8(escaped) || text::unescapedBytes(escaped) != bytes) {
         std::abort();
     }
-    for (std::size_t at = 0; at < escaped.size();) {
-        const Reference c = referenceDecode(escaped, at);
-        // No C0 control, DEL or C1 control reaches a terminal.
-        if (c.point < 0x20 || (c.point >= 0x7F && c.point <= 0x9F)) {
-            std::abort();
-        }
-        // Every backslash starts \\ or \xhh.
-        if (c.point == '\\') {
-            const std::string_view rest = std::string_view(escaped).substr(at + 1);
-            const bool doubled = rest.starts_with('\\');
-            const auto lowerHex = [](char h) {
-                return (h >= '0' && h <= '9') || (h >= 'a' && h <= 'f');
-            };
-            const bool hex =
-                rest.size() >= 3 && rest[0] == 'x' && lowerHex(rest[1]) && lowerHex(rest[2]);
-            if (!doubled && !hex) {
-                std::abort();
-            }
-            at += doubled ? 2 : 4;
-            continue;
-        }
-        at += c.length;
-    }
+    checkEscapedCharacters(escaped);
     if (hashdemo::cli::shownText(bytes) != escaped) {
-        std::abort();
-    }
-    // Text that holds no escape reads as itself.
-    if (bytes.find('\\') == std::string_view::npos && escaped == bytes &&
-        text::unescapedBytes(bytes) != bytes) {
         std::abort();
     }
     return 0;
