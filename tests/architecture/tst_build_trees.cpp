@@ -103,15 +103,20 @@ Configure makeConfigure(const QString& makefile, const QString& name) {
     return c;
 }
 
+// The preset named `name`; empty when there is none.
+QJsonObject presetNamed(const QJsonArray& presets, const QString& name) {
+    for (const auto& p : presets) {
+        if (p.toObject().value(QStringLiteral("name")).toString() == name) {
+            return p.toObject();
+        }
+    }
+    return {};
+}
+
 // The configure preset `name` with what it inherits, as the Makefile's.
 Configure presetConfigure(const QJsonArray& presets, const QString& name) {
     Configure c;
-    QJsonObject preset;
-    for (const QJsonValue& p : presets) {
-        if (p.toObject().value(QStringLiteral("name")).toString() == name) {
-            preset = p.toObject();
-        }
-    }
+    const QJsonObject preset = presetNamed(presets, name);
     if (preset.isEmpty()) {
         c.error = QStringLiteral("no configure preset %1").arg(name);
         return c;
@@ -119,12 +124,7 @@ Configure presetConfigure(const QJsonArray& presets, const QString& name) {
     QList<QJsonObject> chain{preset};
     for (int depth = 0; depth < 8 && chain.back().contains(QStringLiteral("inherits")); ++depth) {
         const QString parent = chain.back().value(QStringLiteral("inherits")).toString();
-        QJsonObject found;
-        for (const QJsonValue& p : presets) {
-            if (p.toObject().value(QStringLiteral("name")).toString() == parent) {
-                found = p.toObject();
-            }
-        }
+        const QJsonObject found = presetNamed(presets, parent);
         if (found.isEmpty()) {
             c.error = QStringLiteral("preset %1 inherits the unknown %2").arg(name, parent);
             return c;
