@@ -5,6 +5,7 @@
 // Qt's painting.
 
 #include "analysis/every_core.h"
+#include "cli/arguments.h"
 #include "cli/batch_command.h"
 #include "cli/report_job.h"
 
@@ -277,17 +278,24 @@ int main(int argc, char** argv) {
         // memory is left to the process, and none is made later, where a
         // failure to make one could only abort the program.
         hashdemo::startWorkerThreads();
-        // The arguments' bytes, before QCoreApplication reads or changes them.
+        // The arguments' bytes; the parser reads them through argumentText().
         const std::vector<std::string> rawArguments(argv, argv + argc);
         previousHandler = qInstallMessageHandler(dropRuntimeDirNote);
+        // Qt takes options of its own (-platform, -style, -plugin, -reverse
+        // ...) out of the argv it is given: it is given the program's name
+        // alone, so that every argument of the user's is the tool's.
+        static char qtProgramName[] = "hashdemo-cli";
+        static char* qtArgv[] = {qtProgramName, nullptr};
+        static int qtArgc = 1;
 #if defined(HASHDEMO_DRAWS_REPORTS)
         // A report's charts need a QApplication; everything else a core one.
-        const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
-        if (wantsReport(argc, argv)) {
+        const bool report = wantsReport(argc, argv);
+        const std::unique_ptr<QCoreApplication> app = makeApplication(report, qtArgc, qtArgv);
+        if (report) {
             startDrawingThreads();
         }
 #else
-        const auto app = std::make_unique<QCoreApplication>(argc, argv);
+        const auto app = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
 #endif
         QCoreApplication::setApplicationName(QString::fromLatin1(kProgramName));
         QCoreApplication::setApplicationVersion(QStringLiteral(HASHDEMO_VERSION));
@@ -310,7 +318,7 @@ int main(int argc, char** argv) {
                 std::fflush(stderr);
             };
         }
-        const int status = runBatch(QCoreApplication::arguments(), io, rawArguments);
+        const int status = runBatch(argumentTexts(rawArguments), io, rawArguments);
         endNow(status);
         return status;
     } catch (const std::bad_alloc&) {

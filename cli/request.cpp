@@ -1,5 +1,6 @@
 #include "cli/request.h"
 
+#include "cli/arguments.h"
 #include "cli/batch_command.h"
 #include "cli/batch_help.h"
 #include "cli/function_listing.h"
@@ -9,7 +10,6 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
-#include <QFile>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,7 +31,7 @@ ParseOutcome usageError(const QString& message) {
     return {std::nullopt,
             kExitUsage,
             {},
-            concat({kProgramName, ": ", shownText(message.toStdString()), " (see --help)\n"})};
+            concat({kProgramName, ": ", shownText(argumentBytes(message)), " (see --help)\n"})};
 }
 
 struct Options {
@@ -314,12 +314,11 @@ ParseOutcome parseRequest(const QStringList& arguments) {
 
 std::string fileArgument(const QString& file, std::span<const std::string> rawArguments) {
     for (std::size_t i = rawArguments.size(); i-- > 1;) {
-        if (QString::fromLocal8Bit(rawArguments[i].data(),
-                                   static_cast<qsizetype>(rawArguments[i].size())) == file) {
+        if (argumentText(rawArguments[i]) == file) {
             return rawArguments[i];
         }
     }
-    return QFile::encodeName(file).toStdString();
+    return argumentBytes(file);
 }
 
 bool reportReplacesWords(const std::string& reportPath, const std::string& wordFile) {
