@@ -7,6 +7,7 @@
 #include "analysis/every_core.h"
 #include "cli/arguments.h"
 #include "cli/batch_command.h"
+#include "cli/plugins.h"
 #include "cli/report_job.h"
 
 #if defined(HASHDEMO_DRAWS_REPORTS)
@@ -22,6 +23,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +33,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include <csignal>
@@ -54,7 +57,8 @@ void write(std::FILE* stream, std::string_view text) {
 // disk, a reader gone with SIGPIPE ignored) stops the run at once.
 void writeOut(std::string_view text) {
     while (!text.empty()) {
-        const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
+        const ssize_t n =
+            ::write(hashdemo::cli::toolOutputDescriptor(), text.data(), text.size());
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -227,6 +231,13 @@ void limitMallocArenas() {
 #endif
 
 extern "C" void endOnFaultUnderLimit(int) {
+    // One line, however many threads fault at once.
+    static std::atomic_flag said = ATOMIC_FLAG_INIT;
+    if (said.test_and_set()) {
+        for (;;) {
+            ::pause();
+        }
+    }
     static const char line[] = "hashdemo-cli: out of memory\n";
     (void)!::write(STDERR_FILENO, line, sizeof line - 1);
     ::_exit(hashdemo::cli::kExitUnreadable);
@@ -255,6 +266,8 @@ void endFaultsUnderAddressLimit() {
 // at exit run.
 void endNow(int status) {
 #if !defined(HASHDEMO_SANITIZED)
+    // What a plugin printed went through descriptor 1 to standard error.
+    std::fflush(stdout);
     std::fflush(stderr);
     ::_exit(status);
 #else
@@ -277,7 +290,11 @@ int main(int argc, char** argv) {
         // Before anything large is allocated: the threads fit in what
         // memory is left to the process, and none is made later, where a
         // failure to make one could only abort the program.
-        hashdemo::startWorkerThreads();
+        try {
+            hashdemo::startWorkerThreads();
+        } catch (const std::system_error& e) {
+            return fail(std::string("cannot start a worker thread: ") + e.what());
+        }
         // The arguments' bytes; the parser reads them through argumentText().
         const std::vector<std::string> rawArguments(argv, argv + argc);
         previousHandler = qInstallMessageHandler(dropRuntimeDirNote);

@@ -23,7 +23,9 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include <fcntl.h>
@@ -264,14 +266,19 @@ engine::RunResult runDrawing(const ReportJob& job, report::ChartsAhead& drawn) {
     FinishedFunctions finished;
     engine::RunEvents events;
     events.functionDone = [&finished](const FunctionResults& r) { finished.push(r); };
-    std::future<engine::RunResult> run = std::async(std::launch::async, [&] {
-        struct Closer {
-            FinishedFunctions& f;
-            ~Closer() { f.close(); }
-        } closer{finished};
-        return engine::runFunctions(job.fileName, job.fields, *job.words, job.functions, options,
-                                    job.progress, events);
-    });
+    std::future<engine::RunResult> run;
+    try {
+        run = std::async(std::launch::async, [&] {
+            struct Closer {
+                FinishedFunctions& f;
+                ~Closer() { f.close(); }
+            } closer{finished};
+            return engine::runFunctions(job.fileName, job.fields, *job.words, job.functions,
+                                        options, job.progress, events);
+        });
+    } catch (const std::system_error& e) {
+        throw std::runtime_error(std::string("cannot start the thread of the run: ") + e.what());
+    }
     while (std::optional<FunctionResults> r = finished.pop()) {
         drawn.add(functionReport(std::move(*r)));
     }
