@@ -46,6 +46,18 @@ const char* const kPluginSource =
     "    (void)d; if (n == 3) { ACT; } return (uint32_t)n * 2654435761u; }\n"
     "const char* hashdemo_name(void) { return NAME; }\n";
 
+// ASan's shadow memory does not fit under a limit on address space.
+bool underAddressSanitizer() {
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#endif
+#endif
+    return false;
+}
+
 struct PluginKind {
     const char* file;
     const char* name;
@@ -81,6 +93,7 @@ private slots:
     void pluginOutputApart();
     void pluginNames_data();
     void pluginNames();
+    void threadFailuresSayWhat();
 
 private:
     ToolRun run(const QString& script) const;
@@ -250,6 +263,9 @@ void TestCliHostile::pluginEnds_data() {
 void TestCliHostile::pluginEnds() {
     QFETCH(QString, script);
     QFETCH(QByteArray, line);
+    if (script.contains(QLatin1String("ulimit -v")) && underAddressSanitizer()) {
+        QSKIP("AddressSanitizer cannot run under a limit on address space");
+    }
     for (int i = 0; i < 3; ++i) {
         const ToolRun r = run(script);
         QVERIFY2(r.exitCode == 1, r.err.constData());
@@ -324,6 +340,26 @@ void TestCliHostile::pluginNames() {
     } else {
         QVERIFY(why);
         QVERIFY2(QString::fromStdString(*why).contains(refusal), why->c_str());
+    }
+}
+
+// Under a limit on address space the report's run may find no room for a
+// thread's stack once the words are loaded; the line then says which thread
+// could not be made, never the bare reason. The limits span the sizes where
+// loading, the threads and the drawing fail in turn, so that one of them
+// hits the thread on any machine that the neighbouring rows fit.
+void TestCliHostile::threadFailuresSayWhat() {
+    if (underAddressSanitizer()) {
+        QSKIP("AddressSanitizer cannot run under a limit on address space");
+    }
+    const QByteArray bare =
+        QByteArray("hashdemo-cli: ") + std::strerror(EAGAIN) + QByteArray("\n");
+    (void)run(QStringLiteral("seq 1 1000000 | sed 's/^/w/' > w1m.txt"));
+    for (int limitMb = 150; limitMb <= 260; limitMb += 5) {
+        const ToolRun r = run(QStringLiteral(R"sh(ulimit -v %1; exec "$0" --report t.html -f 8 w1m.txt)sh")
+                                  .arg(limitMb * 1024));
+        QVERIFY2(r.err != bare, qPrintable(QString::number(limitMb)));
+        QVERIFY2(r.err.count('\n') <= 1, r.err.constData());
     }
 }
 
