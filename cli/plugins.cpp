@@ -29,9 +29,17 @@ namespace {
 using PluginHash = std::uint32_t (*)(const void* data, std::size_t size);
 using PluginNameFn = const char* (*)();
 
+// What a thread runs of a plugin's code: its shown name and what it was
+// asked to do, for the line of a crash.
+struct Running {
+    const char* name = nullptr;
+    const char* phase = nullptr;
+};
+
 struct Loaded {
     PluginHash hash = nullptr;
     std::string name;
+    Running running; // name.c_str(), "while hashing"
 };
 
 std::array<Loaded, kMaxPlugins>& loaded() {
@@ -39,10 +47,11 @@ std::array<Loaded, kMaxPlugins>& loaded() {
     return table;
 }
 
-// The plugin whose code this thread runs, and what it was asked to do: the
-// fault handler names it. Plain pointers, read in a signal handler.
-thread_local const char* tRunningPlugin = nullptr;
-thread_local const char* tRunningPhase = nullptr;
+// The plugin call under way on this thread, if any: a plain pointer, read in
+// a signal handler. Initial-exec, as the flag below: the tool is one
+// executable, and a general-dynamic access would call into the dynamic
+// linker on every hash.
+[[gnu::tls_model("initial-exec")]] thread_local const Running* tRunning = nullptr;
 
 void endUnfinishedRunNow();
 
@@ -56,43 +65,54 @@ struct ExitInsideCall {
     ExitInsideCall(const ExitInsideCall&) = delete;
     ExitInsideCall& operator=(const ExitInsideCall&) = delete;
     ~ExitInsideCall() {
-        if (tRunningPlugin != nullptr) {
+        if (tRunning != nullptr) {
             endUnfinishedRunNow();
         }
     }
 };
 thread_local ExitInsideCall tExitInsideCall;
+// Whether tExitInsideCall is made on this thread: a plain flag, so that a
+// call after the first pays one load for it.
+[[gnu::tls_model("initial-exec")]] thread_local bool tExitGuarded = false;
+
+[[gnu::noinline]] void guardExitsOnThisThread() {
+    (void)&tExitInsideCall;
+    tExitGuarded = true;
+}
 
 // Marks one call into a plugin's code (its constructors, hashdemo_name,
 // hashdemo_hash) on this thread for as long as it lives. Every entry point
 // of a plugin is called through one, so that a crash or an exit inside is
-// the plugin's.
+// the plugin's: a seeded entry point's trampoline takes one too.
 class PluginCall {
 public:
-    PluginCall(const char* name, const char* phase)
-        : name_(tRunningPlugin), phase_(tRunningPhase) {
-        (void)&tExitInsideCall; // made on this thread before the first call
-        tRunningPlugin = name;
-        tRunningPhase = phase;
+    explicit PluginCall(const Running& running) : before_(tRunning) {
+        if (!tExitGuarded) {
+            guardExitsOnThisThread();
+        }
+        tRunning = &running;
     }
     PluginCall(const PluginCall&) = delete;
     PluginCall& operator=(const PluginCall&) = delete;
-    ~PluginCall() {
-        tRunningPlugin = name_;
-        tRunningPhase = phase_;
-    }
+    ~PluginCall() { tRunning = before_; }
 
 private:
-    const char* name_;
-    const char* phase_;
+    const Running* before_;
 };
 
 // The I-th plugin's function as a HashFn; its unsigned result converted to
 // the signed value the tool shows.
-template <std::size_t I> std::int32_t trampoline(std::string_view word) {
+template <std::size_t I> std::int32_t trampoline(std::string_view word) noexcept {
+    // PluginCall's work inline, for the cheapest call: no plugin call runs
+    // inside another on one thread, so there is nothing to restore.
     const Loaded& plugin = loaded()[I];
-    const PluginCall call(plugin.name.c_str(), "while hashing");
-    return static_cast<std::int32_t>(plugin.hash(word.data(), word.size()));
+    if (!tExitGuarded) {
+        guardExitsOnThisThread();
+    }
+    tRunning = &plugin.running;
+    const std::uint32_t hash = plugin.hash(word.data(), word.size());
+    tRunning = nullptr;
+    return static_cast<std::int32_t>(hash);
 }
 
 template <std::size_t... I>
@@ -166,16 +186,16 @@ std::atomic_flag endingSaid = ATOMIC_FLAG_INIT;
 // status 1. Any other fault goes to the handler that was there before (the
 // one of a limit on address space, a sanitizer's), or the default action.
 extern "C" void endOnPluginFault(int signal, siginfo_t* info, void* context) {
-    const char* name = tRunningPlugin;
-    if (name != nullptr) {
+    const Running* running = tRunning;
+    if (running != nullptr) {
         if (endingSaid.test_and_set()) {
             waitForTheEnd();
         }
         for (const std::string_view piece :
              {std::string_view(kProgramName), std::string_view(": the plugin "),
-              std::string_view(name), std::string_view(" crashed ("),
+              std::string_view(running->name), std::string_view(" crashed ("),
               std::string_view(signalName(signal)), std::string_view(") "),
-              std::string_view(tRunningPhase), std::string_view("\n")}) {
+              std::string_view(running->phase), std::string_view("\n")}) {
             writeError(piece);
         }
         ::_exit(kExitUnreadable);
@@ -378,7 +398,8 @@ PluginLoad loadPlugins(const QStringList& paths) {
             path.find('/') != std::string::npos ? path : std::string("./") + path;
         void* handle = nullptr;
         {
-            const PluginCall call(shownPath.c_str(), "while loading");
+            const Running loading{shownPath.c_str(), "while loading"};
+            const PluginCall call(loading);
             handle = ::dlopen(openName.c_str(), RTLD_NOW | RTLD_LOCAL);
         }
         if (handle == nullptr) {
@@ -391,7 +412,8 @@ PluginLoad loadPlugins(const QStringList& paths) {
         auto* nameFn = reinterpret_cast<PluginNameFn>(::dlsym(handle, "hashdemo_name"));
         const char* given = nullptr;
         if (nameFn != nullptr) {
-            const PluginCall call(shownPath.c_str(), "while naming itself");
+            const Running naming{shownPath.c_str(), "while naming itself"};
+            const PluginCall call(naming);
             given = nameFn();
         }
         std::string raw;
@@ -420,7 +442,10 @@ PluginLoad loadPlugins(const QStringList& paths) {
             return refused(std::move(message), true);
         }
         const std::size_t slot = static_cast<std::size_t>(i);
-        loaded()[slot] = {hash, shown};
+        Loaded& plugin = loaded()[slot];
+        plugin.hash = hash;
+        plugin.name = shown;
+        plugin.running = {plugin.name.c_str(), "while hashing"};
         load.functions.push_back(
             {kNoCode, name, kTrampolines[slot], engine::FunctionGroup::Plugin, nullptr});
     }
