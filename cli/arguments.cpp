@@ -34,7 +34,8 @@ QString argumentText(std::string_view bytes) {
     for (std::size_t at = 0; at < bytes.size();) {
         const text::Utf8Char c = text::decodeUtf8(bytes, at);
         if (c.length == 0) {
-            text += QChar(static_cast<char16_t>(kEscapeBase + static_cast<unsigned char>(bytes[at])));
+            text +=
+                QChar(static_cast<char16_t>(kEscapeBase + static_cast<unsigned char>(bytes[at])));
             ++at;
             continue;
         }

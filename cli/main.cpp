@@ -57,8 +57,7 @@ void write(std::FILE* stream, std::string_view text) {
 // disk, a reader gone with SIGPIPE ignored) stops the run at once.
 void writeOut(std::string_view text) {
     while (!text.empty()) {
-        const ssize_t n =
-            ::write(hashdemo::cli::toolOutputDescriptor(), text.data(), text.size());
+        const ssize_t n = ::write(hashdemo::cli::toolOutputDescriptor(), text.data(), text.size());
         if (n < 0) {
             if (errno == EINTR) {
                 continue;

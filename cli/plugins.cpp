@@ -309,8 +309,7 @@ std::string loadFailure(const std::string& path) {
         (object->elfClass != self->elfClass || object->machine != self->machine)) {
         return "built for another architecture (ELF class " + std::to_string(object->elfClass) +
                ", machine " + std::to_string(object->machine) + "; this program's class " +
-               std::to_string(self->elfClass) + ", machine " + std::to_string(self->machine) +
-               ")";
+               std::to_string(self->elfClass) + ", machine " + std::to_string(self->machine) + ")";
     }
     return "not a loadable shared object (" + shownText(said) + ")";
 }
@@ -360,6 +359,56 @@ std::optional<std::string> pluginNameRefusal(std::string_view name) {
     return std::nullopt;
 }
 
+namespace {
+
+// The object at `path` opened (its constructors run), or nullptr and the
+// reason in `why`.
+void* openObject(const std::string& path, const std::string& shownPath, std::string& why) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        why = errno == ENOENT ? std::string("no such file") : std::string(std::strerror(errno));
+        return nullptr;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        why = "a directory, not a shared object";
+        return nullptr;
+    }
+    // dlopen searches the library path for a name without a slash.
+    const std::string openName =
+        path.find('/') != std::string::npos ? path : std::string("./") + path;
+    void* handle = nullptr;
+    {
+        const Running loading{shownPath.c_str(), "while loading"};
+        const PluginCall call(loading);
+        handle = ::dlopen(openName.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
+    if (handle == nullptr) {
+        why = loadFailure(openName);
+    }
+    return handle;
+}
+
+// The plugin's name as bytes: hashdemo_name()'s, or the file's base name
+// without its last extension.
+std::string ownName(void* handle, const std::string& path, const std::string& shownPath) {
+    auto* nameFn = reinterpret_cast<PluginNameFn>(::dlsym(handle, "hashdemo_name"));
+    if (nameFn != nullptr) {
+        const Running naming{shownPath.c_str(), "while naming itself"};
+        const PluginCall call(naming);
+        if (const char* given = nameFn()) {
+            return given;
+        }
+    }
+    std::string base = path.substr(path.rfind('/') + 1);
+    const std::size_t dot = base.rfind('.');
+    if (dot != std::string::npos) {
+        base.resize(dot);
+    }
+    return base;
+}
+
+} // namespace
+
 PluginLoad loadPlugins(const QStringList& paths) {
     if (static_cast<std::size_t>(paths.size()) > kMaxPlugins) {
         return refused("at most " + std::to_string(kMaxPlugins) + " --plugin options, " +
@@ -383,55 +432,27 @@ PluginLoad loadPlugins(const QStringList& paths) {
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const std::string path = argumentBytes(paths[i]);
         const std::string shownPath = shownText(path);
-        struct stat info {};
-        if (::stat(path.c_str(), &info) != 0) {
-            return refused("plugin " + shownPath + ": " +
-                               (errno == ENOENT ? std::string("no such file")
-                                                : std::string(std::strerror(errno))),
-                           false);
-        }
-        if (S_ISDIR(info.st_mode)) {
-            return refused("plugin " + shownPath + ": a directory, not a shared object", false);
-        }
-        // dlopen searches the library path for a name without a slash.
-        const std::string openName =
-            path.find('/') != std::string::npos ? path : std::string("./") + path;
-        void* handle = nullptr;
-        {
-            const Running loading{shownPath.c_str(), "while loading"};
-            const PluginCall call(loading);
-            handle = ::dlopen(openName.c_str(), RTLD_NOW | RTLD_LOCAL);
-        }
+        std::string why;
+        void* handle = openObject(path, shownPath, why);
         if (handle == nullptr) {
-            return refused("plugin " + shownPath + ": " + loadFailure(openName), false);
+            std::string message = "plugin " + shownPath;
+            message += ": ";
+            message += why;
+            return refused(std::move(message), false);
         }
         auto* hash = reinterpret_cast<PluginHash>(::dlsym(handle, "hashdemo_hash"));
         if (hash == nullptr) {
             return refused("plugin " + shownPath + ": no hashdemo_hash symbol", false);
         }
-        auto* nameFn = reinterpret_cast<PluginNameFn>(::dlsym(handle, "hashdemo_name"));
-        const char* given = nullptr;
-        if (nameFn != nullptr) {
-            const Running naming{shownPath.c_str(), "while naming itself"};
-            const PluginCall call(naming);
-            given = nameFn();
-        }
-        std::string raw;
-        if (given != nullptr) {
-            raw = given;
-        } else {
-            // The base name without its last extension.
-            raw = path.substr(path.rfind('/') + 1);
-            const std::size_t dot = raw.rfind('.');
-            if (dot != std::string::npos) {
-                raw.resize(dot);
-            }
-        }
+        const std::string raw = ownName(handle, path, shownPath);
         const std::string shown = shownText(raw);
         if (std::optional<std::string> why = pluginNameRefusal(raw)) {
-            return refused("plugin " + shownPath + ": the name \"" + shown + "\" is refused: " +
-                               *why,
-                           true);
+            std::string message = "plugin " + shownPath;
+            message += ": the name \"";
+            message += shown;
+            message += "\" is refused: ";
+            message += *why;
+            return refused(std::move(message), true);
         }
         const QString name = QString::fromStdString(shown);
         if (nameTaken(name, load.functions)) {

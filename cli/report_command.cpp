@@ -15,8 +15,8 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <future>
@@ -72,8 +72,8 @@ const std::array kWindowFigures = {
 };
 
 int cannotWrite(const BatchIo& io, const std::string& path, const std::string& reason) {
-    io.err(concat({kProgramName, ": cannot write the report \"", shownText(path), "\": ",
-                   shownText(reason), "\n"}));
+    io.err(concat({kProgramName, ": cannot write the report \"", shownText(path),
+                   "\": ", shownText(reason), "\n"}));
     return kExitUnreadable;
 }
 

@@ -399,8 +399,9 @@ void wind_demo::btn_file_Action() {
         pBuf.clear();
         failure = QStringLiteral("unknown error");
     }
-    const QString why =
-        failure.isEmpty() ? QString() : QStringLiteral("The file could not be read: %1.").arg(failure);
+    const QString why = failure.isEmpty()
+                            ? QString()
+                            : QStringLiteral("The file could not be read: %1.").arg(failure);
     if (!why.isEmpty()) {
         find<QLabel>("lbl_demo", kStatusLabel)->setText(why);
     }

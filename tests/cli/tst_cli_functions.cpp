@@ -455,8 +455,8 @@ void TestCliFunctions::badPlugins_data() {
         << "eight" << (QByteArray("#define NAME \"8\"\n") + kNamedSource) << 1 << 2
         << "\"8\" is refused: its name is a type code";
     QTest::newRow("a name with controls and a byte that is not UTF-8")
-        << "controls" << (QByteArray("#define NAME \"b\\x1b[2J\\xff\"\n") + kNamedSource) << 1
-        << 2 << "\"b\\x1b[2J\\xff\" is refused";
+        << "controls" << (QByteArray("#define NAME \"b\\x1b[2J\\xff\"\n") + kNamedSource) << 1 << 2
+        << "\"b\\x1b[2J\\xff\" is refused";
     QTest::newRow("more plugins than trampolines")
         << "many" << QByteArray(kUnnamedSource) << 9 << 2 << "at most 8";
 }
@@ -503,8 +503,8 @@ void TestCliFunctions::badPlugins() {
 void TestCliFunctions::escapedPluginName() {
     // A quote and a backslash are a name's only characters that an output
     // escapes: names with controls or bytes that are not UTF-8 are refused.
-    const QString so =
-        build(QStringLiteral("escaped"), QByteArray("#define NAME \"b\\\"q\\\\d\"\n") + kNamedSource);
+    const QString so = build(QStringLiteral("escaped"),
+                             QByteArray("#define NAME \"b\\\"q\\\\d\"\n") + kNamedSource);
     QVERIFY(!so.isEmpty());
     for (const char* format : {"text", "json", "csv"}) {
         const ToolRun run =

@@ -126,11 +126,10 @@ void TestCliHostile::initTestCase() {
                      "\n#define CTOR " + p.ctor + "\n" + kPluginSource);
         source.close();
         QProcess cc;
-        cc.start(compiler(), {QStringLiteral("-shared"), QStringLiteral("-fPIC"),
-                              QStringLiteral("-I" HASHDEMO_SOURCE_DIR "/plugin"),
-                              QStringLiteral("-o"),
-                              dir_.filePath(QString::fromLatin1(p.file) + QStringLiteral(".so")),
-                              c});
+        cc.start(compiler(),
+                 {QStringLiteral("-shared"), QStringLiteral("-fPIC"),
+                  QStringLiteral("-I" HASHDEMO_SOURCE_DIR "/plugin"), QStringLiteral("-o"),
+                  dir_.filePath(QString::fromLatin1(p.file) + QStringLiteral(".so")), c});
         QVERIFY(cc.waitForFinished(60000));
         QVERIFY2(cc.exitCode() == 0, cc.readAllStandardError().constData());
     }
@@ -195,8 +194,8 @@ void TestCliHostile::commandLines_data() {
          {"-f 8 w.txt", "-f 8 --hashes w.txt", "-f 8 --quality --format json w.txt",
           "--report - -f 8 w.txt", "-f 8 - <w.txt"}) {
         QTest::newRow(qPrintable(QStringLiteral("standard output is the word file: ") + mode))
-            << ontoWords.arg(QString::fromLatin1(mode)) << 2
-            << "standard output is the word file" << QByteArray() << QByteArray() << QByteArray();
+            << ontoWords.arg(QString::fromLatin1(mode)) << 2 << "standard output is the word file"
+            << QByteArray() << QByteArray() << QByteArray();
     }
     // A write that fails on the page's file gives the system's reason (a
     // full disk's ENOSPC as well), and leaves no page.
@@ -312,7 +311,9 @@ void TestCliHostile::pluginNames_data() {
     QTest::addColumn<QString>("refusal"); // empty: the name may be used
     QTest::newRow("letters and digits") << QByteArray("MyFNV1a") << "";
     QTest::newRow("a dot and an inner space") << QByteArray("base.name x") << "";
-    QTest::newRow("UTF-8 letters") << QByteArray("B\xc3\xa4" "cker \xe6\x95\xb0") << "";
+    QTest::newRow("UTF-8 letters") << QByteArray("B\xc3\xa4"
+                                                 "cker \xe6\x95\xb0")
+                                   << "";
     QTest::newRow("a lone minus") << QByteArray("-") << "";
     QTest::newRow("a type code") << QByteArray("8") << "type code";
     QTest::newRow("a negative type code") << QByteArray("-3") << "type code";
@@ -323,8 +324,12 @@ void TestCliHostile::pluginNames_data() {
     QTest::newRow("a leading space") << QByteArray(" MURMUR") << "space";
     QTest::newRow("a zero-width space")
         << QByteArray("MURMUR\xe2\x80\x8b") << "not a letter or a digit";
-    QTest::newRow("a no-break space") << QByteArray("a\xc2\xa0" "b") << "not a letter or a digit";
-    QTest::newRow("a direction override") << QByteArray("\xe2\x80\xae" "ab") << "not a letter";
+    QTest::newRow("a no-break space") << QByteArray("a\xc2\xa0"
+                                                    "b")
+                                      << "not a letter or a digit";
+    QTest::newRow("a direction override") << QByteArray("\xe2\x80\xae"
+                                                        "ab")
+                                          << "not a letter";
     QTest::newRow("a comma") << QByteArray("a,b") << "comma";
     QTest::newRow("a tab") << QByteArray("a\tb") << "control";
     QTest::newRow("DEL") << QByteArray("a\x7f") << "control";
@@ -352,12 +357,12 @@ void TestCliHostile::threadFailuresSayWhat() {
     if (underAddressSanitizer()) {
         QSKIP("AddressSanitizer cannot run under a limit on address space");
     }
-    const QByteArray bare =
-        QByteArray("hashdemo-cli: ") + std::strerror(EAGAIN) + QByteArray("\n");
+    const QByteArray bare = QByteArray("hashdemo-cli: ") + std::strerror(EAGAIN) + QByteArray("\n");
     (void)run(QStringLiteral("seq 1 1000000 | sed 's/^/w/' > w1m.txt"));
     for (int limitMb = 150; limitMb <= 260; limitMb += 5) {
-        const ToolRun r = run(QStringLiteral(R"sh(ulimit -v %1; exec "$0" --report t.html -f 8 w1m.txt)sh")
-                                  .arg(limitMb * 1024));
+        const ToolRun r =
+            run(QStringLiteral(R"sh(ulimit -v %1; exec "$0" --report t.html -f 8 w1m.txt)sh")
+                    .arg(limitMb * 1024));
         QVERIFY2(r.err != bare, qPrintable(QString::number(limitMb)));
         QVERIFY2(r.err.count('\n') <= 1, r.err.constData());
     }
