@@ -223,7 +223,13 @@ extern "C" void endOnPluginFault(int signal, siginfo_t* info, void* context) {
     }
 }
 
+// Once per process: a second time would keep this handler as its own
+// "previous" one.
 void guardPluginFaults() {
+    static bool guarded = false;
+    if (std::exchange(guarded, true)) {
+        return;
+    }
     struct sigaction action {};
     action.sa_sigaction = endOnPluginFault;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;

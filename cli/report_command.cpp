@@ -1,6 +1,7 @@
 #include "cli/report_command.h"
 
 #include "cli/arguments.h"
+#include "cli/plugins.h"
 #include "cli/speed_output.h"
 #include "cli/terminal_text.h"
 
@@ -104,7 +105,8 @@ public:
                 return false;
             }
             if (!S_ISREG(info.st_mode)) {
-                fd_ = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+                fd_ = standardOutputPath() ? ::fcntl(toolOutputDescriptor(), F_DUPFD_CLOEXEC, 0)
+                                           : ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
                 return fd_ >= 0 || failed();
             }
             // A link is followed: the file it names is replaced.
@@ -173,6 +175,13 @@ public:
     const std::string& error() const { return error_; }
 
 private:
+    // Descriptor 1 is standard error while plugins are loaded: the names of
+    // standard output mean the tool's own.
+    bool standardOutputPath() const {
+        return toolOutputDescriptor() != STDOUT_FILENO &&
+               (path_ == "/dev/stdout" || path_ == "/proc/self/fd/1" || path_ == "/dev/fd/1");
+    }
+
     bool failed() {
         if (error_.empty()) {
             error_ = std::strerror(errno);

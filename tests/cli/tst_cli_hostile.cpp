@@ -156,6 +156,9 @@ void TestCliHostile::commandLines_data() {
     QTest::newRow("--plugin PATH with --report reaches the tool")
         << R"sh(exec "$0" --report r1.html -f 8 --plugin ./quiet.so words.txt)sh" << 0 << ""
         << QByteArray() << QByteArray("r1.html") << QByteArray();
+    QTest::newRow("--report /dev/stdout with a plugin is standard output")
+        << R"sh(exec "$0" --report /dev/stdout -f 8 --plugin ./chatty.so words.txt 2>/dev/null)sh"
+        << 0 << "" << QByteArray("</html>") << QByteArray() << QByteArray();
     QTest::newRow("-platform is not Qt's")
         << R"sh(exec "$0" --report r2.html -platform bogus words.txt)sh" << 2 << "Unknown option"
         << QByteArray() << QByteArray() << QByteArray("r2.html");
