@@ -154,8 +154,8 @@ void TestCliHostile::commandLines_data() {
     const QString loop = QString::fromLocal8Bit(std::strerror(ELOOP));
     const QString tooLarge = QString::fromLocal8Bit(std::strerror(EFBIG));
     QTest::newRow("--plugin PATH with --report reaches the tool")
-        << R"sh(exec "$0" --report r1.html -f 8 --plugin ./quiet.so words.txt)sh" << 0 << ""
-        << QByteArray() << QByteArray("r1.html") << QByteArray();
+        << R"sh("$0" --report r1.html -f 8 --plugin ./quiet.so words.txt && grep -q Quiet r1.html)sh"
+        << 0 << "" << QByteArray() << QByteArray("r1.html") << QByteArray();
     QTest::newRow("--report /dev/stdout with a plugin is standard output")
         << R"sh(exec "$0" --report /dev/stdout -f 8 --plugin ./chatty.so words.txt 2>/dev/null)sh"
         << 0 << "" << QByteArray("</html>") << QByteArray() << QByteArray();
