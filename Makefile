@@ -111,6 +111,7 @@ bench: release
 	@for b in $(RELEASE)/bench/*/bench_*; do echo "== $$b"; $$b; done
 	bench/scale/scale.sh $(RELEASE) $${SCALE_DIR:-/tmp} $${SCALE_WORDS:-100000000}
 	bench/quality/every_vs_own.sh $(RELEASE) $${SCALE_DIR:-/tmp}
+	bench/scale/memory.sh $(RELEASE) $${SCALE_DIR:-/tmp}
 
 # The Debian package of the Release build, in build/release/.
 package: release

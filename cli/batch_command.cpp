@@ -1,6 +1,7 @@
 #include "cli/batch_command.h"
 
 #include "cli/hash_listing.h"
+#include "cli/plugins.h"
 #include "cli/progress_line.h"
 #include "cli/report_job.h"
 #include "cli/request.h"
@@ -92,6 +93,13 @@ int runOnFile(const Request& request, const BatchIo& io, ProgressLine& progress,
             return kExitUsage;
         }
     }
+    const bool toOutput =
+        request.mode != Request::Mode::Report || request.reportPath == QLatin1String("-");
+    if (toOutput && outputReplacesWords(toolOutputDescriptor(), path)) {
+        io.err(concat({kProgramName, ": standard output is the word file \"", shownText(path),
+                       "\": it would be replaced (see --help)\n"}));
+        return kExitUsage;
+    }
     WordList words;
     progress.begin("loading");
     // Pipes too, so that `generate | hashdemo-cli -` works; "-" is standard
@@ -150,6 +158,7 @@ int run(const QStringList& arguments, const BatchIo& io,
 
 int runBatch(const QStringList& arguments, const BatchIo& io,
              std::span<const std::string> rawArguments) {
+    const RunUnderWay underWay;
     try {
         return run(arguments, io, rawArguments);
     } catch (const std::bad_alloc&) {

@@ -1,5 +1,7 @@
 #include "cli/report_command.h"
 
+#include "cli/arguments.h"
+#include "cli/plugins.h"
 #include "cli/speed_output.h"
 #include "cli/terminal_text.h"
 
@@ -10,20 +12,26 @@
 
 #include <QApplication>
 #include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <future>
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace hashdemo::cli {
 
@@ -64,61 +72,128 @@ const std::array kWindowFigures = {
                  [](const FunctionResults& r) { return double(r.time.perWord); }},
 };
 
-int cannotWrite(const BatchIo& io, const QString& path, const QString& reason) {
-    io.err(concat({kProgramName, ": cannot write the report \"", shownText(path.toStdString()),
-                   "\": ", shownText(reason.simplified().toStdString()), "\n"}));
+int cannotWrite(const BatchIo& io, const std::string& path, const std::string& reason) {
+    io.err(concat({kProgramName, ": cannot write the report \"", shownText(path),
+                   "\": ", shownText(reason), "\n"}));
     return kExitUnreadable;
 }
 
-// The page's destination. A regular file (or a new one) is written beside
-// itself and renamed in place at the end, so that a failure leaves nothing
-// half-written; a device such as /dev/stdout is written directly.
+// The page's destination, by the bytes of its path. A regular file (or a
+// new one) is written beside itself and renamed in place at the end, so that
+// a failure leaves nothing half-written; a device such as /dev/stdout is
+// written directly. Every failure says the system's reason (errno), a full
+// disk's "No space left on device" wherever the write fails.
 class Destination {
 public:
-    explicit Destination(const QString& path) : path_(path) {}
+    explicit Destination(std::string path) : path_(std::move(path)) {}
+    Destination(const Destination&) = delete;
+    Destination& operator=(const Destination&) = delete;
+    ~Destination() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        if (!temporary_.empty()) {
+            ::unlink(temporary_.c_str());
+        }
+    }
 
     bool open() {
-        const QFileInfo info(path_);
-        if (info.isDir()) {
-            error_ = QStringLiteral("it is a directory");
-            return false;
+        struct stat info {};
+        if (::stat(path_.c_str(), &info) == 0) {
+            if (S_ISDIR(info.st_mode)) {
+                error_ = "it is a directory";
+                return false;
+            }
+            if (!S_ISREG(info.st_mode)) {
+                fd_ = standardOutputPath() ? ::fcntl(toolOutputDescriptor(), F_DUPFD_CLOEXEC, 0)
+                                           : ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+                return fd_ >= 0 || failed();
+            }
+            // A link is followed: the file it names is replaced.
+            if (char* real = ::realpath(path_.c_str(), nullptr)) {
+                target_ = real;
+                std::free(real);
+            }
+        } else if (errno != ENOENT) {
+            return failed();
         }
-        if (info.exists() && !info.isFile()) {
-            direct_ = std::make_unique<QFile>(path_);
-            return check(direct_->open(QIODevice::WriteOnly), *direct_);
+        if (target_.empty()) {
+            target_ = path_;
         }
-        safe_ = std::make_unique<QSaveFile>(path_);
-        return check(safe_->open(QIODevice::WriteOnly), *safe_);
+        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+            temporary_ = target_ + "." + std::to_string(::getpid()) + "-" +
+                         std::to_string(attempt) + ".part";
+            fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd_ < 0 && errno != EEXIST) {
+                temporary_.clear();
+                return failed();
+            }
+        }
+        if (fd_ < 0) {
+            temporary_.clear();
+            return failed();
+        }
+        // The replaced file's permissions stay; a new one has the umask's.
+        if (info.st_mode != 0 && ::fchmod(fd_, info.st_mode & 07777) != 0) {
+            return failed();
+        }
+        return true;
     }
 
     bool write(const QByteArray& bytes) {
-        QFileDevice& file = direct_ ? static_cast<QFileDevice&>(*direct_) : *safe_;
-        if (!check(file.write(bytes) == bytes.size(), file)) {
-            return false;
+        const char* at = bytes.constData();
+        std::size_t left = static_cast<std::size_t>(bytes.size());
+        while (left > 0) {
+            const ssize_t n = ::write(fd_, at, left);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                if (n == 0) {
+                    errno = ENOSPC;
+                }
+                return failed();
+            }
+            at += n;
+            left -= static_cast<std::size_t>(n);
         }
-        if (direct_) {
-            const bool flushed = direct_->flush();
-            check(flushed, *direct_);
-            direct_->close();
-            return flushed && direct_->error() == QFileDevice::NoError;
+        if (temporary_.empty()) {
+            const int fd = std::exchange(fd_, -1);
+            return ::close(fd) == 0 || failed();
         }
-        return check(safe_->commit(), *safe_);
+        if (::fsync(fd_) != 0) {
+            return failed();
+        }
+        const int fd = std::exchange(fd_, -1);
+        if (::close(fd) != 0 || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+            return failed();
+        }
+        temporary_.clear();
+        return true;
     }
 
-    const QString& error() const { return error_; }
+    const std::string& error() const { return error_; }
 
 private:
-    bool check(bool ok, const QFileDevice& file) {
-        if (!ok && error_.isEmpty()) {
-            error_ = file.errorString();
-        }
-        return ok;
+    // Descriptor 1 is standard error while plugins are loaded: the names of
+    // standard output mean the tool's own.
+    bool standardOutputPath() const {
+        return toolOutputDescriptor() != STDOUT_FILENO &&
+               (path_ == "/dev/stdout" || path_ == "/proc/self/fd/1" || path_ == "/dev/fd/1");
     }
 
-    QString path_;
-    std::unique_ptr<QSaveFile> safe_; // discarded, temporary file and all, unless committed
-    std::unique_ptr<QFile> direct_;
-    QString error_;
+    bool failed() {
+        if (error_.empty()) {
+            error_ = std::strerror(errno);
+        }
+        return false;
+    }
+
+    std::string path_;
+    std::string target_;
+    std::string temporary_; // removed unless renamed into place
+    int fd_ = -1;
+    std::string error_;
 };
 
 // `r` with its quality figures and the charts' own, as the engine kept them.
@@ -200,14 +275,19 @@ engine::RunResult runDrawing(const ReportJob& job, report::ChartsAhead& drawn) {
     FinishedFunctions finished;
     engine::RunEvents events;
     events.functionDone = [&finished](const FunctionResults& r) { finished.push(r); };
-    std::future<engine::RunResult> run = std::async(std::launch::async, [&] {
-        struct Closer {
-            FinishedFunctions& f;
-            ~Closer() { f.close(); }
-        } closer{finished};
-        return engine::runFunctions(job.fileName, job.fields, *job.words, job.functions, options,
-                                    job.progress, events);
-    });
+    std::future<engine::RunResult> run;
+    try {
+        run = std::async(std::launch::async, [&] {
+            struct Closer {
+                FinishedFunctions& f;
+                ~Closer() { f.close(); }
+            } closer{finished};
+            return engine::runFunctions(job.fileName, job.fields, *job.words, job.functions,
+                                        options, job.progress, events);
+        });
+    } catch (const std::system_error& e) {
+        throw std::runtime_error(std::string("cannot start the thread of the run: ") + e.what());
+    }
     while (std::optional<FunctionResults> r = finished.pop()) {
         drawn.add(functionReport(std::move(*r)));
     }
@@ -255,10 +335,11 @@ int runReport(const ReportJob& job, const BatchIo& io) {
     }
     // Opened first, so that a path that cannot be written fails before the
     // long part. "-" is standard output.
-    const bool toOutput = job.output == QLatin1String("-");
-    Destination destination(job.output);
+    const std::string output = argumentBytes(job.output);
+    const bool toOutput = output == "-";
+    Destination destination(output);
     if (!toOutput && !destination.open()) {
-        return cannotWrite(io, job.output, destination.error());
+        return cannotWrite(io, output, destination.error());
     }
     report::ReportData data;
     // Under a limit on address space, the charts' compaction waits for the
@@ -280,18 +361,18 @@ int runReport(const ReportJob& job, const BatchIo& io) {
         return kExitOk;
     }
     if (!destination.write(page)) {
-        return cannotWrite(io, job.output, destination.error());
+        return cannotWrite(io, output, destination.error());
     }
     return kExitOk;
 }
 
-std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv) {
-    if (!wantsReport(argc, argv)) {
+std::unique_ptr<QCoreApplication> makeApplication(bool report, int& argc, char** argv) {
+    if (!report) {
         return std::make_unique<QCoreApplication>(argc, argv);
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    // Whatever the environment names: a platform without a display (xcb
+    // with no DISPLAY) or an unknown one would abort the program.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     return std::make_unique<QApplication>(argc, argv);
 }
 

@@ -1,5 +1,6 @@
 #include "cli/request.h"
 
+#include "cli/arguments.h"
 #include "cli/batch_command.h"
 #include "cli/batch_help.h"
 #include "cli/function_listing.h"
@@ -9,7 +10,6 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
-#include <QFile>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,7 +31,7 @@ ParseOutcome usageError(const QString& message) {
     return {std::nullopt,
             kExitUsage,
             {},
-            concat({kProgramName, ": ", shownText(message.toStdString()), " (see --help)\n"})};
+            concat({kProgramName, ": ", shownText(argumentBytes(message)), " (see --help)\n"})};
 }
 
 struct Options {
@@ -62,7 +62,13 @@ struct Options {
                        "exports uint32_t hashdemo_hash(const void*, size_t) and optionally "
                        "const char* hashdemo_name(void) (hashdemo/plugin.h); without a name, "
                        "the file's base name. Repeatable, up to %1 times; the plugins join "
-                       "any -f list.")
+                       "any -f list. A name is refused (exit 2) when it is empty, a type "
+                       "code, a group or another function's name in any letter case, holds "
+                       "a comma, begins or ends with a space, or holds a control character, "
+                       "bytes that are not UTF-8 or a character beyond ASCII other than a "
+                       "letter or a digit. What a plugin prints goes to standard error; one "
+                       "that calls exit() or crashes ends the run with one line and "
+                       "status 1.")
             .arg(kMaxPlugins),
         QStringLiteral("PATH")};
     QCommandLineOption format{
@@ -251,7 +257,11 @@ std::optional<ParseOutcome> loadPluginOptions(const QCommandLineParser& parser, 
                                               Request& r) {
     PluginLoad load = loadPlugins(parser.values(o.plugin));
     if (load.error && load.usage) {
-        return usageError(QString::fromStdString(*load.error));
+        // Escaped already: the paths and names in it are shownText()'s.
+        return ParseOutcome{std::nullopt,
+                            kExitUsage,
+                            {},
+                            concat({kProgramName, ": ", *load.error, " (see --help)\n"})};
     }
     if (load.error) {
         return ParseOutcome{
@@ -314,12 +324,11 @@ ParseOutcome parseRequest(const QStringList& arguments) {
 
 std::string fileArgument(const QString& file, std::span<const std::string> rawArguments) {
     for (std::size_t i = rawArguments.size(); i-- > 1;) {
-        if (QString::fromLocal8Bit(rawArguments[i].data(),
-                                   static_cast<qsizetype>(rawArguments[i].size())) == file) {
+        if (argumentText(rawArguments[i]) == file) {
             return rawArguments[i];
         }
     }
-    return QFile::encodeName(file).toStdString();
+    return argumentBytes(file);
 }
 
 bool reportReplacesWords(const std::string& reportPath, const std::string& wordFile) {
@@ -331,6 +340,21 @@ bool reportReplacesWords(const std::string& reportPath, const std::string& wordF
     const int got =
         wordFile == "-" ? ::fstat(STDIN_FILENO, &words) : ::stat(wordFile.c_str(), &words);
     return got == 0 && page.st_dev == words.st_dev && page.st_ino == words.st_ino;
+}
+
+} // namespace hashdemo::cli
+
+namespace hashdemo::cli {
+
+bool outputReplacesWords(int output, const std::string& wordFile) {
+    struct stat out {};
+    struct stat words {};
+    if (::fstat(output, &out) != 0 || !S_ISREG(out.st_mode)) {
+        return false;
+    }
+    const int got =
+        wordFile == "-" ? ::fstat(STDIN_FILENO, &words) : ::stat(wordFile.c_str(), &words);
+    return got == 0 && out.st_dev == words.st_dev && out.st_ino == words.st_ino;
 }
 
 } // namespace hashdemo::cli

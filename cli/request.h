@@ -61,4 +61,9 @@ std::string fileArgument(const QString& file, std::span<const std::string> rawAr
 // file; "-" as the word file is standard input, compared as it is open.
 bool reportReplacesWords(const std::string& reportPath, const std::string& wordFile);
 
+// Whether the descriptor `output` (standard output) is the word file, by
+// device and inode: writing to it would overwrite the words as they are
+// read. Only a regular file can be both.
+bool outputReplacesWords(int output, const std::string& wordFile);
+
 } // namespace hashdemo::cli

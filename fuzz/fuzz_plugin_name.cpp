@@ -1,9 +1,10 @@
 // A plugin's name (cli::checkPluginName), as hashdemo_name() or the file's
 // base name gives it: the input is an earlier plugin's name, a zero byte,
-// and the next plugin's. A name is shown in the escaped form, refused when
-// empty, and refused when it equals a registry row's, a group's or the
-// earlier plugin's in any letter case; a name taken once is refused the
-// second time.
+// and the next plugin's. A name is shown in the escaped form; a printable
+// ASCII name is refused exactly when it is empty, begins or ends with a
+// space, holds a comma, is a type code, or equals a registry row's, a
+// group's or the earlier plugin's in any letter case; a control byte is
+// always refused; a name taken once is refused the second time.
 
 #include "cli/plugins.h"
 #include "engine/utf8_text.h"
@@ -56,6 +57,28 @@ bool asciiTaken(std::string_view name, const std::vector<engine::FunctionChoice>
     return false;
 }
 
+// The shapes of a printable ASCII name that -f could not choose or tell
+// apart: empty, a space at an end, a comma, a type code.
+bool asciiShapeRefused(std::string_view name) {
+    if (name.empty() || name.front() == ' ' || name.back() == ' ' ||
+        name.find(',') != std::string_view::npos) {
+        return true;
+    }
+    const std::size_t first = name.front() == '-' ? 1 : 0;
+    return name.size() > first &&
+           name.find_first_not_of("0123456789", first) == std::string_view::npos;
+}
+
+bool hasControlByte(std::string_view s) {
+    for (const char c : s) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool printableAscii(std::string_view s) {
     for (const char c : s) {
         if (c < 0x20 || c > 0x7E || c == '\\') {
@@ -73,10 +96,11 @@ void check(std::string_view raw, std::vector<engine::FunctionChoice>& before) {
         got.name != QString::fromStdString(got.shown)) {
         std::abort();
     }
-    if (raw.empty() != (got.refusal && *got.refusal == "its name is empty")) {
+    if (hasControlByte(raw) && !got.refusal) {
         std::abort();
     }
-    if (printableAscii(raw) && !raw.empty() && asciiTaken(raw, before) != got.refusal.has_value()) {
+    if (printableAscii(raw) &&
+        (asciiShapeRefused(raw) || asciiTaken(raw, before)) != got.refusal.has_value()) {
         std::abort();
     }
     if (got.refusal) {

@@ -451,6 +451,12 @@ void TestCliFunctions::badPlugins_data() {
     QTest::newRow("another plugin's name")
         << "twice" << (QByteArray("#define NAME \"Twice\"\n") + kNamedSource) << 2 << 2
         << "\"Twice\"";
+    QTest::newRow("a type code as its name")
+        << "eight" << (QByteArray("#define NAME \"8\"\n") + kNamedSource) << 1 << 2
+        << "\"8\" is refused: its name is a type code";
+    QTest::newRow("a name with controls and a byte that is not UTF-8")
+        << "controls" << (QByteArray("#define NAME \"b\\x1b[2J\\xff\"\n") + kNamedSource) << 1 << 2
+        << "\"b\\x1b[2J\\xff\" is refused";
     QTest::newRow("more plugins than trampolines")
         << "many" << QByteArray(kUnnamedSource) << 9 << 2 << "at most 8";
 }
@@ -495,18 +501,19 @@ void TestCliFunctions::badPlugins() {
 }
 
 void TestCliFunctions::escapedPluginName() {
+    // A quote and a backslash are a name's only characters that an output
+    // escapes: names with controls or bytes that are not UTF-8 are refused.
     const QString so = build(QStringLiteral("escaped"),
-                             QByteArray("#define NAME \"b\\x1b[2J\\xff\\\"q,\"\n") + kNamedSource);
+                             QByteArray("#define NAME \"b\\\"q\\\\d\"\n") + kNamedSource);
     QVERIFY(!so.isEmpty());
     for (const char* format : {"text", "json", "csv"}) {
         const ToolRun run =
             runTool({QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("--plugin"), so,
                      QStringLiteral("--format"), QString::fromLatin1(format), words_});
         QCOMPARE(run.exitCode, 0);
-        // No raw control or invalid byte reaches any output.
-        QVERIFY2(!run.out.contains('\x1b') && !run.out.contains('\xff'), format);
-        const QByteArray shown = qstrcmp(format, "json") == 0 ? QByteArray("b\\\\x1b[2J\\\\xff")
-                                                              : QByteArray("b\\x1b[2J\\xff");
+        const QByteArray shown = qstrcmp(format, "json") == 0  ? QByteArray("b\\\"q\\\\\\\\d")
+                                 : qstrcmp(format, "csv") == 0 ? QByteArray("\"b\"\"q\\\\d\"")
+                                                               : QByteArray("b\"q\\\\d");
         QVERIFY2(run.out.contains(shown), run.out.constData());
     }
     const ToolRun json = runTool({QStringLiteral("--hashes"), QStringLiteral("--format"),
@@ -514,7 +521,7 @@ void TestCliFunctions::escapedPluginName() {
     QJsonParseError error;
     const QJsonArray rows = QJsonDocument::fromJson(json.out, &error).array();
     QCOMPARE(error.error, QJsonParseError::NoError);
-    QCOMPARE(rows.last().toObject()["function"].toString(), QStringLiteral("b\\x1b[2J\\xff\"q,"));
+    QCOMPARE(rows.last().toObject()["function"].toString(), QStringLiteral("b\"q\\\\d"));
 }
 
 void TestCliFunctions::timedLoopWithoutCode_data() {
