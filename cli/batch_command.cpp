@@ -6,6 +6,7 @@
 #include "cli/request.h"
 #include "cli/speed_output.h"
 #include "cli/terminal_text.h"
+#include "engine/battery.h"
 #include "engine/engine.h"
 
 #include <exception>
@@ -109,8 +110,24 @@ int runOnKeys(const Request& request, const BatchIo& io, ProgressLine& progress)
     }
 }
 
+// --keys standard: every set of the battery, then its summary in the format.
+int runKeyBattery(const Request& request, const BatchIo& io, ProgressLine& progress) {
+    engine::RunOptions options;
+    options.quality = true;
+    options.releaseWords = true;
+    const engine::BatteryResult battery =
+        engine::runBattery(standardKeySets(), request.functions, options, runProgress(progress),
+                           [&](const engine::BatterySet&) { progress.clear(); });
+    progress.clear();
+    request.writer->battery(io.out, battery);
+    return kExitOk;
+}
+
 int runOnFile(const Request& request, const BatchIo& io, ProgressLine& progress,
               std::span<const std::string> rawArguments) {
+    if (request.battery) {
+        return runKeyBattery(request, io, progress);
+    }
     if (request.keys) {
         return runOnKeys(request, io, progress);
     }

@@ -4,7 +4,12 @@
 // function and keys.
 
 #include "cli/batch_command.h"
+#include "cli/battery_output.h"
 #include "cli/request.h"
+#include "cli/writers.h"
+#include "engine/battery.h"
+#include "engine/ranking.h"
+#include "quality/test_table.h"
 
 #include <QtTest>
 
@@ -66,6 +71,8 @@ private slots:
     void suiteCollisionCount();
     void outputsNameTheSet();
     void hashesOfEveryKey();
+    void batteryCountsAndRanks();
+    void batteryOutputs();
 };
 
 void TestCliKeys::modes() {
@@ -184,6 +191,121 @@ void TestCliKeys::hashesOfEveryKey() {
     const Ran r = run({"--keys", "zeroes:3", "-f", "XXH3", "--hashes"});
     QCOMPARE(r.status, int(kExitOk));
     QCOMPARE(QString::fromStdString(r.out).count('\n'), 3);
+}
+
+namespace {
+
+std::size_t testsWithVerdict() {
+    std::size_t n = 0;
+    for (const quality::QualityTest& t : quality::kQualityTests) {
+        n += t.hasVerdict() ? 1 : 0;
+    }
+    return n;
+}
+
+// A battery of three small sets: Additive fails on each, so it ranks after
+// XXH3 whatever their speeds.
+const engine::BatteryResult& smallBattery() {
+    static const engine::BatteryResult battery = [] {
+        static constexpr std::array<std::string_view, 3> kSets = {"sparse:16:2", "zeroes:64",
+                                                                  "twobytes:2"};
+        const std::vector<engine::FunctionChoice> functions =
+            engine::chooseFunctionList(QStringLiteral("additive,xxh3"), {}).functions;
+        return engine::runBattery(kSets, functions);
+    }();
+    return battery;
+}
+
+} // namespace
+
+void TestCliKeys::batteryCountsAndRanks() {
+    const engine::BatteryResult& b = smallBattery();
+    QCOMPARE(b.sets.size(), std::size_t{3});
+    QCOMPARE(b.sets[1].keys, std::string("zeroes:64"));
+    QCOMPARE(b.sets[1].file.name, QStringLiteral("keys zeroes:64"));
+    QCOMPARE(b.sets[1].file.words, std::size_t{64});
+    QCOMPARE(b.functions.size(), std::size_t{2});
+    const engine::BatteryFunction& additive = b.functions[0];
+    const engine::BatteryFunction& xxh3 = b.functions[1];
+    QCOMPARE(additive.function.name, QStringLiteral("Additive"));
+    for (const engine::BatteryFunction* f : {&additive, &xxh3}) {
+        QCOMPARE(f->testsRun, 3 * testsWithVerdict());
+        QCOMPARE(f->testsPassed + f->fails + f->warns, f->testsRun);
+        QCOMPARE(f->failures.size(), f->fails + f->warns);
+    }
+    // Filed under its own set: Additive's sums collide on the sparse and
+    // two-byte keys, never on the zero keys, whose lengths it adds.
+    const auto collides = [&](std::size_t set) {
+        return std::any_of(additive.failures.begin(), additive.failures.end(),
+                           [&](const engine::BatteryFailure& x) {
+                               return x.set == set && x.verdict == quality::Verdict::Fail &&
+                                      std::string_view(quality::kQualityTests[x.test].key) ==
+                                          "collisions";
+                           });
+    };
+    QVERIFY(collides(0));
+    QVERIFY(!collides(1));
+    QVERIFY(collides(2));
+    QVERIFY(xxh3.failures.size() < additive.failures.size());
+    QCOMPARE(additive.worst, quality::Verdict::Fail);
+    // The same rule as a file's ranking: the order rankOrder gives.
+    const std::vector<engine::RankInput> inputs = {{additive.worst, additive.nsPerKey},
+                                                   {xxh3.worst, xxh3.nsPerKey}};
+    QCOMPARE(b.ranking, engine::rankOrder(inputs));
+    QCOMPARE(b.ranking.back(), std::size_t{0});
+    // The time per key weighs each set by its keys.
+    double ns = 0;
+    double keys = 0;
+    for (const engine::BatterySet& set : b.sets) {
+        ns += set.functions[1].meanNsPerWord * static_cast<double>(set.file.words);
+        keys += static_cast<double>(set.file.words);
+    }
+    QCOMPARE(xxh3.nsPerKey, ns / keys);
+}
+
+void TestCliKeys::batteryOutputs() {
+    const engine::BatteryResult& b = smallBattery();
+    const QJsonObject root = QJsonDocument::fromJson(batteryJson(b)).object();
+    const QJsonArray sets = root["battery"].toArray();
+    QCOMPARE(sets.size(), 3);
+    QCOMPARE(sets[2].toObject()["keys"].toString(), QStringLiteral("twobytes:2"));
+    QCOMPARE(sets[2].toObject()["file"].toString(), QStringLiteral("keys twobytes:2"));
+    QCOMPARE(sets[2].toObject()["words"].toInteger(), qint64(255 * 2 + 65025));
+    QCOMPARE(sets[2].toObject()["results"].toArray().size(), 2);
+    const QJsonObject summary = root["battery_summary"].toObject();
+    QCOMPARE(summary["sets"].toInteger(), qint64(3));
+    const QJsonArray ranking = summary["ranking"].toArray();
+    QCOMPARE(ranking.size(), 2);
+    const QJsonObject last = ranking[1].toObject();
+    QCOMPARE(last["function"].toString(), QStringLiteral("Additive"));
+    QCOMPARE(last["rank"].toInteger(), qint64(2));
+    QCOMPARE(last["worst"].toString(), QStringLiteral("fail"));
+    QCOMPARE(last["tests_run"].toInteger(), qint64(3 * testsWithVerdict()));
+    QCOMPARE(last["failures"].toArray().size(), qsizetype(b.functions[0].failures.size()));
+    bool twoBytes = false;
+    for (const QJsonValue& v : last["failures"].toArray()) {
+        twoBytes = twoBytes || (v.toObject()["keys"] == QStringLiteral("twobytes:2") &&
+                                v.toObject()["test"] == QStringLiteral("collisions"));
+    }
+    QVERIFY(twoBytes);
+
+    const QString text = QString::fromStdString(batteryText(b));
+    QVERIFY(text.contains(QRegularExpression("\\n\\s+2  Additive\\s+\\d+\\s+" +
+                                             QString::number(3 * testsWithVerdict()))));
+    QVERIFY(
+        text.contains(QRegularExpression("\\nAdditive\\s+twobytes:2\\s+Collisions\\s+fail\\n")));
+    QVERIFY(text.contains(QRegularExpression("\\nzeroes:64\\s+64\\s+2016\\n")));
+
+    // CSV: a file run's rows for every set, the set in the file column.
+    const QStringList csv = QString::fromStdString(batteryCsv(b)).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(csv.size(), 1 + 3 * 2);
+    QVERIFY(csv[3].startsWith("keys zeroes:64,Additive,"));
+    // Each format's row writes it.
+    for (const char* format : {"text", "json", "csv"}) {
+        std::string out;
+        writerNamed(QLatin1String(format))->battery([&](std::string_view s) { out += s; }, b);
+        QVERIFY(!out.empty());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCliKeys)
