@@ -92,6 +92,12 @@ QString generatedKeys() {
     s += termLines(QStringLiteral("twobytes:LEN:LEN"),
                    QStringLiteral("The same of exactly LEN bytes; from 56 bytes on, one non-zero "
                                   "byte only, as in the suite."));
+    s += termLines(QStringLiteral("cyclic:CYCLELEN:REPEATS:COUNT"),
+                   QStringLiteral("COUNT keys, each a cycle of CYCLELEN bytes (1 to 8) repeated "
+                                  "REPEATS times; the cycles are distinct, drawn from the suite's "
+                                  "own generator with its default seed, so that they are its "
+                                  "keys. The suite's \"4 cycles of 8 bytes\" is "
+                                  "cyclic:8:4:1000000."));
     QStringList names;
     for (const PermutationFamily& f : permutationFamilies()) {
         names << QString::fromLatin1(f.name.data(), static_cast<qsizetype>(f.name.size()));

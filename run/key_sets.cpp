@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdio>
 #include <limits>
@@ -61,7 +62,7 @@ constexpr std::array kPermutations = {
     PermutationFamily{"64-bytes [0, high bit; BE]", kDefaultBlocks, 64, 0, 1, 128, true},
 };
 
-constexpr std::array<std::string_view, 16> kStandard = {
+constexpr std::array<std::string_view, 18> kStandard = {
     "text:Foo:Bar",
     "text::FooBar",
     "textnum",
@@ -78,6 +79,8 @@ constexpr std::array<std::string_view, 16> kStandard = {
     "permutation:4-bytes [3 low bits; LE]",
     "permutation:4-bytes [3 high bits; BE]",
     "permutation:4-bytes [3 high+low bits; LE]",
+    "cyclic:4:8:1000000",
+    "cyclic:8:4:1000000",
 };
 
 // Sums and products that say when they pass the largest count any set can
@@ -301,6 +304,34 @@ std::optional<std::string> parsePermutation(std::string_view name, KeySet& set) 
     return std::nullopt;
 }
 
+std::optional<std::string> parseCyclic(std::span<const std::string_view> parts, KeySet& set) {
+    std::vector<std::uint64_t> v;
+    if (auto why = numbers("cyclic:CYCLELEN:REPEATS:COUNT", parts, v)) {
+        return why;
+    }
+    if (v[0] == 0 || v[1] == 0 || v[2] == 0) {
+        return "CYCLELEN, REPEATS and COUNT must be at least 1";
+    }
+    // Up to 8 bytes the suite's cycles are the images of a Feistel network
+    // alone, the construction every cyclic set of the suite uses.
+    if (v[0] > 8) {
+        return "CYCLELEN must be at most 8";
+    }
+    // The suite's cycles are distinct: no more of them than CYCLELEN bytes
+    // can hold.
+    if (v[0] < 4 && v[2] > (std::uint64_t{1} << (8 * v[0]))) {
+        return "COUNT must be at most " + std::to_string(std::uint64_t{1} << (8 * v[0])) +
+               ": CYCLELEN bytes hold no more distinct cycles";
+    }
+    set.family = KeyFamily::Cyclic;
+    set.cycleLength = static_cast<std::uint32_t>(v[0]);
+    set.repeats = static_cast<std::uint32_t>(v[1]);
+    set.keys = v[2];
+    set.keyBytes = multiply(set.keys, multiply(v[0], v[1]));
+    set.bufferBytes = set.keyBytes;
+    return std::nullopt;
+}
+
 std::optional<std::string> parseFamily(std::string_view text, KeySet& set) {
     const std::vector<std::string_view> parts = split(text);
     const std::string_view family = parts.front();
@@ -327,6 +358,9 @@ std::optional<std::string> parseFamily(std::string_view text, KeySet& set) {
     if (family == "twobytes") {
         return parseTwoBytes(parts, set);
     }
+    if (family == "cyclic") {
+        return parseCyclic(parts, set);
+    }
     if (family == "permutation") {
         if (parts.size() < 2) {
             return "a parameter is missing: permutation:NAME";
@@ -334,7 +368,8 @@ std::optional<std::string> parseFamily(std::string_view text, KeySet& set) {
         return parsePermutation(text.substr(family.size() + 1), set);
     }
     return "unknown family " + quoted(family) +
-           ": text, textnum, textnum-commas, sparse, zeroes, twobytes, permutation or standard";
+           ": text, textnum, textnum-commas, sparse, zeroes, twobytes, permutation, cyclic or "
+           "standard";
 }
 
 // The keys and their ends in a list sized once; Offset is 32 or 64 bits.
@@ -533,6 +568,138 @@ template <class Offset> void permutation(const KeySet& set, Keys<Offset>& k) {
     permuteFrom(0, p, k);
 }
 
+// The suite's random numbers (SMHasher3's util/Random), from their
+// description: Threefry-4x64 with 16 rounds (Salmon et al., "Parallel random
+// numbers: as easy as 1, 2, 3") keyed by five words, the counter in its
+// middle two input words, without the key injection after the last round;
+// value o of a stream is word o mod 4 of block o / 4.
+class SuiteRandom {
+public:
+    using Key = std::array<std::uint64_t, 5>;
+
+    static std::array<std::uint64_t, 4> block(const Key& k, std::uint64_t counter) {
+        std::array<std::uint64_t, 4> x = {k[0], k[1] + counter, k[2] + counter, k[3]};
+        constexpr std::array<std::array<int, 2>, 8> kRotations = {
+            {{14, 16}, {52, 57}, {23, 40}, {5, 37}, {25, 33}, {46, 12}, {58, 22}, {32, 32}}};
+        for (std::uint64_t round = 0; round < 16; ++round) {
+            const auto& r = kRotations[round % 8];
+            if (round % 2 == 0) {
+                x[0] += x[1];
+                x[1] = std::rotl(x[1], r[0]) ^ x[0];
+                x[2] += x[3];
+                x[3] = std::rotl(x[3], r[1]) ^ x[2];
+            } else {
+                x[0] += x[3];
+                x[3] = std::rotl(x[3], r[0]) ^ x[0];
+                x[2] += x[1];
+                x[1] = std::rotl(x[1], r[1]) ^ x[2];
+            }
+            // The key goes in after every fourth round but the last.
+            if (round % 4 == 3 && round < 15) {
+                const std::uint64_t s = (round + 1) / 4;
+                for (std::uint64_t j = 0; j < 4; ++j) {
+                    x[j] += k[(s + j) % 5];
+                }
+                x[3] += s;
+            }
+        }
+        return x;
+    }
+
+    // The suite's seeding: its seeds folded by a weak mix into one, and the
+    // five words of the key derived from it.
+    static std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
+        return 3 * a + 5 * b + 4 * a * b + 0x3C6EF372FE94F82BULL;
+    }
+    static constexpr std::uint64_t kParity = 0x1BD11BDAA9FC1A22ULL;
+    static Key key(std::uint64_t seed) {
+        const std::uint64_t s = mix(seed, 0); // the suite's default global seed, 0
+        Key k{};
+        k[1] = (s | 1) * 0x9E3779B97F4A7C15ULL;
+        k[2] = (std::rotr(s, 21) | 1) * 0x6A09E667F3BCC90BULL;
+        k[3] = (std::rotr(s, 43) | 1) * 0xBB67AE8584CAA73DULL;
+        k[4] = kParity ^ k[1] ^ k[2] ^ k[3];
+        return k;
+    }
+    static std::uint64_t value(const Key& k, std::uint64_t offset) {
+        return block(k, offset / 4)[offset % 4];
+    }
+};
+
+// A sequence of distinct elements as the suite draws one (its SEQ_DIST_1
+// of a generator fresh from its seed): the round keys of a Feistel network
+// from the first values of the generator's side stream (keys two and three
+// inverted), element n the network's image of n over the element's bits.
+struct DistinctSequence {
+    std::array<std::uint32_t, 8> roundKeys{};
+
+    explicit DistinctSequence(std::uint64_t seed) {
+        SuiteRandom::Key side = SuiteRandom::key(seed);
+        side[2] = ~side[2];
+        side[3] = ~side[3];
+        for (std::uint64_t n = 0; n < 4; ++n) {
+            const std::uint64_t r = SuiteRandom::value(side, n);
+            roundKeys[2 * n] = static_cast<std::uint32_t>(r);
+            roundKeys[2 * n + 1] = static_cast<std::uint32_t>(r >> 32);
+        }
+    }
+
+    static std::uint64_t round(std::uint64_t v, std::uint32_t subkey, std::uint64_t index) {
+        constexpr std::uint64_t kPhi = 0x9E3779B97F4A7C15ULL;
+        v += subkey;
+        v *= kPhi;
+        v ^= v >> 32;
+        v += index;
+        v *= kPhi;
+        v ^= v >> 32;
+        return v;
+    }
+
+    std::uint64_t element(std::uint64_t n, std::uint64_t bits) const {
+        const std::uint64_t lbits = bits / 2;
+        const std::uint64_t rbits = bits - lbits;
+        const std::uint64_t lmask = (std::uint64_t{1} << lbits) - 1;
+        const std::uint64_t rmask = (std::uint64_t{1} << rbits) - 1;
+        const std::uint64_t rounds = bits < 6 ? 4 : bits < 8 ? 3 : 2;
+        std::uint64_t l = n & lmask;
+        std::uint64_t r = (n >> lbits) & rmask;
+        for (std::uint64_t i = 0; i < rounds; ++i) {
+            l ^= round(r, roundKeys[2 * i], 2 * i) & lmask;
+            r ^= round(l, roundKeys[2 * i + 1], 2 * i + 1) & rmask;
+        }
+        return (r << lbits) + l;
+    }
+
+    // `count` elements of `size` bytes (1 to 8) back to back, each its
+    // network image in little-endian order.
+    std::string elements(std::uint64_t count, std::uint32_t size) const {
+        std::string out(static_cast<std::size_t>(count * size), '\0');
+        for (std::uint64_t n = 0; n < count; ++n) {
+            const std::uint64_t e = element(n, std::uint64_t{8} * size);
+            for (std::uint32_t byte = 0; byte < size; ++byte) {
+                out[static_cast<std::size_t>(n * size + byte)] = static_cast<char>(e >> (8 * byte));
+            }
+        }
+        return out;
+    }
+};
+
+template <class Offset> void cyclic(const KeySet& set, Keys<Offset>& k) {
+    // The suite seeds each cyclic set's generator with 214586 and the set's
+    // cycle length and repeats.
+    const std::uint64_t seed =
+        SuiteRandom::mix(SuiteRandom::mix(214586, set.cycleLength), set.repeats);
+    const std::string cycles = DistinctSequence(seed).elements(set.keys, set.cycleLength);
+    const std::size_t length = std::size_t{set.cycleLength} * set.repeats;
+    for (std::uint64_t i = 0; i < set.keys; ++i) {
+        for (std::uint32_t rep = 0; rep < set.repeats; ++rep) {
+            std::copy_n(cycles.data() + i * set.cycleLength, set.cycleLength,
+                        k.out + std::size_t{rep} * set.cycleLength);
+        }
+        k.endKey(length);
+    }
+}
+
 template <class Offset> void generate(const KeySet& set, WordList& words) {
     Keys<Offset> k(set);
     switch (set.family) {
@@ -554,6 +721,9 @@ template <class Offset> void generate(const KeySet& set, WordList& words) {
         break;
     case KeyFamily::Permutation:
         permutation(set, k);
+        break;
+    case KeyFamily::Cyclic:
+        cyclic(set, k);
         break;
     }
     k.finish(set, words);

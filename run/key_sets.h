@@ -2,8 +2,9 @@
 // Generated key sets: the structured key families of the public hash test
 // suites (SMHasher3's keyset tests), built in memory as a word list so that
 // every test that runs on a word file runs on them unchanged. Each family
-// gives its keys in the suite's order and with its bytes, so that the
-// collision counts equal the suite's for the same function and keys.
+// gives its keys in the suite's order and with its bytes (the cyclic keys
+// from the suite's own generator and default seed), so that the collision
+// counts equal the suite's for the same function and keys.
 
 #include "run/word_list.h"
 
@@ -23,6 +24,7 @@ enum class KeyFamily {
     Zeroes,        // zeroes:N
     TwoBytes,      // twobytes:MAXLEN, twobytes:LEN:LEN
     Permutation,   // permutation:NAME
+    Cyclic,        // cyclic:CYCLELEN:REPEATS:COUNT
 };
 
 // One key set as parsed: its family, parameters and sizes.
@@ -42,6 +44,9 @@ struct KeySet {
     bool oneByteOnly = false;
     // Permutation: the row of permutationFamilies()
     std::size_t permutation = 0;
+    // Cyclic: each key CYCLELEN bytes repeated REPEATS times
+    std::uint32_t cycleLength = 0;
+    std::uint32_t repeats = 0;
 
     std::uint64_t keys = 0;        // how many keys
     std::uint64_t keyBytes = 0;    // their lengths added up

@@ -147,6 +147,11 @@ void TestCliKeys::suiteCollisionCount_data() {
     // by three keys counts twice.
     QTest::newRow("Combination 4-bytes [3 high+low bits; BE]")
         << "permutation:4-bytes [3 high+low bits; BE]" << 12204240LL << 12288LL;
+    // The cycles come from the suite's generator: a wrong round, key word or
+    // byte order gives a count near the expected 116 of an ideal hash.
+    QTest::newRow("Cyclic 4 cycles of 4 bytes") << "cyclic:4:4:1000000" << 1000000LL << 125LL;
+    QTest::newRow("Cyclic 8 cycles of 8 bytes") << "cyclic:8:8:1000000" << 1000000LL << 269LL;
+    QTest::newRow("Cyclic 4 cycles of 5 bytes") << "cyclic:5:4:1000000" << 1000000LL << 221LL;
 }
 
 void TestCliKeys::suiteCollisionCount() {

@@ -8,6 +8,7 @@
 
 #include <QtTest>
 
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,7 @@ private slots:
     void largeCounts_data();
     void largeCounts();
     void prefixesShareOneBuffer();
+    void cyclicKeysRepeatDistinctCycles();
     void keyedListKeepsEveryByte();
     void refusals_data();
     void refusals();
@@ -184,6 +186,7 @@ void TestKeySets::largeCounts_data() {
     QTest::newRow("permutation 2 blocks")
         << "permutation:64-bytes [0, high bit; BE]" << 16777214LL << -1LL;
     QTest::newRow("zeroes") << "zeroes:204800" << 204800LL << 204800LL * 204799 / 2;
+    QTest::newRow("cyclic") << "cyclic:8:16:1000000" << 1000000LL << 128000000LL;
 }
 
 void TestKeySets::largeCounts() {
@@ -216,6 +219,24 @@ void TestKeySets::prefixesShareOneBuffer() {
     generateKeys(blocks, words);
     QCOMPARE(words[0].data(), words[6].data());
     QCOMPARE(words[7].data(), words[6].data() + 28);
+}
+
+void TestKeySets::cyclicKeysRepeatDistinctCycles() {
+    // All 256 one-byte cycles, each once, each key its cycle three times.
+    WordList words;
+    generateKeys(parsed("cyclic:1:3:256"), words);
+    QCOMPARE(words.size(), std::size_t{256});
+    std::set<char> cycles;
+    for (std::string_view key : words) {
+        QCOMPARE(key.size(), std::size_t{3});
+        QVERIFY(key[0] == key[1] && key[1] == key[2]);
+        cycles.insert(key[0]);
+    }
+    QCOMPARE(cycles.size(), std::size_t{256});
+    // Eight-byte cycles of four repeats: 32-byte keys.
+    generateKeys(parsed("cyclic:8:4:1000"), words);
+    QCOMPARE(words[999].size(), std::size_t{32});
+    QCOMPARE(words[999].substr(0, 8), words[999].substr(24, 8));
 }
 
 void TestKeySets::keyedListKeepsEveryByte() {
@@ -288,6 +309,15 @@ void TestKeySets::refusals_data() {
                                          << "unknown permutation family";
     QTest::newRow("permutation no name") << "permutation"
                                          << "a parameter is missing";
+    QTest::newRow("cyclic missing count") << "cyclic:4:4"
+                                          << "a parameter is missing";
+    QTest::newRow("cyclic no repeats") << "cyclic:4:0:10"
+                                       << "must be at least 1";
+    QTest::newRow("cyclic long cycle") << "cyclic:9:2:10"
+                                       << "CYCLELEN must be at most 8";
+    QTest::newRow("cyclic too many short cycles")
+        << "cyclic:1:4:257"
+        << "COUNT must be at most 256: CYCLELEN bytes hold";
     QTest::newRow("standard is not a family") << "standard"
                                               << "unknown family \"standard\"";
 }
