@@ -112,6 +112,23 @@ int runOnKeys(const Request& request, const BatchIo& io, ProgressLine& progress)
 
 // --keys standard: every set of the battery, then its summary in the format.
 int runKeyBattery(const Request& request, const BatchIo& io, ProgressLine& progress) {
+    if (request.mode == Request::Mode::Report) {
+        if (!io.report) {
+            progress.clear();
+            io.err(concat({kProgramName, ": this program draws no report\n"}));
+            return kExitUnreadable;
+        }
+        ReportJob job{request.reportPath,
+                      QStringLiteral("keys standard"),
+                      0,
+                      nullptr,
+                      request.functions,
+                      runProgress(progress),
+                      [&] { progress.clear(); },
+                      request.speed};
+        job.battery = true;
+        return io.report(job, io);
+    }
     engine::RunOptions options;
     options.quality = true;
     options.releaseWords = true;

@@ -195,8 +195,8 @@ std::optional<QString> keysConflict(const QCommandLineParser& parser, const Opti
     if (battery && parser.isSet(o.hashes)) {
         return QStringLiteral("--keys standard excludes --hashes: give one key set");
     }
-    if (battery && parser.isSet(o.report)) {
-        return QStringLiteral("--keys standard excludes --report: give one key set");
+    if (battery && parser.isSet(o.speed)) {
+        return QStringLiteral("--keys standard excludes --speed: give one key set");
     }
     return std::nullopt;
 }

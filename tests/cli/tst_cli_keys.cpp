@@ -104,8 +104,9 @@ void TestCliKeys::refusals_data() {
         << QStringList{"--speed", "--keys", "zeroes:3"} << "--speed excludes --keys";
     QTest::newRow("battery and hashes")
         << QStringList{"--keys", "standard", "--hashes"} << "--keys standard excludes --hashes";
-    QTest::newRow("battery and report") << QStringList{"--report", "o.html", "--keys", "standard"}
-                                        << "--keys standard excludes --report";
+    QTest::newRow("battery and speed")
+        << QStringList{"--report", "o.html", "--speed", "--keys", "standard"}
+        << "--keys standard excludes --speed";
     QTest::newRow("unknown family") << QStringList{"--keys", "fizz"} << "key set \"fizz\": unknown";
     QTest::newRow("missing parameter")
         << QStringList{"--keys", "sparse:16"} << "key set \"sparse:16\": a parameter is missing";
