@@ -669,32 +669,26 @@ struct DistinctSequence {
         }
         return (r << lbits) + l;
     }
-
-    // `count` elements of `size` bytes (1 to 8) back to back, each its
-    // network image in little-endian order.
-    std::string elements(std::uint64_t count, std::uint32_t size) const {
-        std::string out(static_cast<std::size_t>(count * size), '\0');
-        for (std::uint64_t n = 0; n < count; ++n) {
-            const std::uint64_t e = element(n, std::uint64_t{8} * size);
-            for (std::uint32_t byte = 0; byte < size; ++byte) {
-                out[static_cast<std::size_t>(n * size + byte)] = static_cast<char>(e >> (8 * byte));
-            }
-        }
-        return out;
-    }
 };
 
 template <class Offset> void cyclic(const KeySet& set, Keys<Offset>& k) {
     // The suite seeds each cyclic set's generator with 214586 and the set's
-    // cycle length and repeats.
+    // cycle length and repeats; cycle i is element i of its sequence, in
+    // little-endian order.
     const std::uint64_t seed =
         SuiteRandom::mix(SuiteRandom::mix(214586, set.cycleLength), set.repeats);
-    const std::string cycles = DistinctSequence(seed).elements(set.keys, set.cycleLength);
-    const std::size_t length = std::size_t{set.cycleLength} * set.repeats;
+    const DistinctSequence sequence(seed);
+    const std::size_t cycle = set.cycleLength;
+    const std::size_t length = cycle * set.repeats;
+    const std::uint64_t bits = std::uint64_t{8} * cycle;
+    std::array<char, 8> bytes{};
     for (std::uint64_t i = 0; i < set.keys; ++i) {
-        for (std::uint32_t rep = 0; rep < set.repeats; ++rep) {
-            std::copy_n(cycles.data() + i * set.cycleLength, set.cycleLength,
-                        k.out + std::size_t{rep} * set.cycleLength);
+        const std::uint64_t e = sequence.element(i, bits);
+        for (std::size_t byte = 0; byte < 8; ++byte) {
+            bytes[byte] = static_cast<char>(e >> (8 * byte));
+        }
+        for (std::size_t at = 0; at < length; at += cycle) {
+            std::copy_n(bytes.data(), cycle, k.out + at);
         }
         k.endKey(length);
     }
