@@ -65,9 +65,8 @@ QString readingTheFigures() {
 }
 
 QString generatedKeys() {
-    QString s = QStringLiteral(
-        "\nGenerated keys (--keys KEYSET, the families of SMHasher3's keyset tests, byte\n"
-        "for byte and in its order; parameters are decimal numbers):\n");
+    QString s =
+        QStringLiteral("\nGenerated keys (--keys KEYSET: SMHasher3's key sets, byte for byte):\n");
     s += termLines(QStringLiteral("text:PREFIX:SUFFIX"),
                    QStringLiteral("PREFIX, four characters of \" 0-9A-Za-z\" (63), SUFFIX: "
                                   "63^4 = 15752961 keys, the first character varying fastest; "
@@ -133,8 +132,9 @@ QString generatedKeys() {
 QString keysOptionHelp() {
     return QStringLiteral(
         "Instead of a word file, keys generated in memory (see Generated keys below): KEYSET is "
-        "FAMILY:PARAMETERS, such as text:Foo:Bar, sparse:16:6 or zeroes:204800, or standard for "
-        "the battery. Keys are byte strings (zero bytes and line feeds too, an empty key is a "
+        "FAMILY:PARAMETERS (decimal numbers), such as text:Foo:Bar, sparse:16:6 or zeroes:204800, "
+        "or standard for the battery; the keys are the suite's, in its order. Keys are byte "
+        "strings (zero bytes and line feeds too, an empty key is a "
         "key) and go through every test, --quality and --report as a file's words do; each "
         "output names the set as \"keys KEYSET\" with its key count and bytes. A set of more "
         "than 2147483647 keys, or one that needs more memory than is available, is refused.");

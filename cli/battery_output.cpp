@@ -83,10 +83,12 @@ std::string failuresText(const engine::BatteryResult& battery) {
 } // namespace
 
 std::string batteryText(const engine::BatteryResult& battery) {
+    const std::string summaryHeading =
+        "\nBATTERY SUMMARY: the quality tests on every set, ranked by the worst verdict on any "
+        "set, then by mean time per key over every key\n";
     return concat({"KEY SETS OF THE BATTERY (--keys standard)\n", setsTable(battery),
-                   "\nBATTERY SUMMARY: the quality tests on every set, ranked by the worst "
-                   "verdict on any set, then by mean time per key over every key\n",
-                   summaryTable(battery), "\nTESTS NOT PASSED\n", failuresText(battery)});
+                   summaryHeading, summaryTable(battery), "\nTESTS NOT PASSED\n",
+                   failuresText(battery)});
 }
 
 QByteArray batteryJson(const engine::BatteryResult& battery) {

@@ -8,6 +8,31 @@
 
 namespace hashdemo::engine {
 
+namespace {
+
+// One set's verdicts of one function, added to its counts and failures.
+void countVerdicts(BatteryFunction& b, const quality::QualityResult& q, std::size_t set) {
+    for (std::size_t t = 0; t < quality::kQualityTests.size(); ++t) {
+        const quality::QualityTest& test = quality::kQualityTests[t];
+        if (!test.hasVerdict()) {
+            continue;
+        }
+        const quality::Verdict v = test.verdict(q);
+        ++b.testsRun;
+        if (v == quality::Verdict::Pass) {
+            ++b.testsPassed;
+            continue;
+        }
+        ++(v == quality::Verdict::Fail ? b.fails : b.warns);
+        b.failures.push_back({set, t, v});
+        if (v == quality::Verdict::Fail || b.worst == quality::Verdict::Pass) {
+            b.worst = v;
+        }
+    }
+}
+
+} // namespace
+
 BatteryResult summariseBattery(std::vector<BatterySet> sets,
                                std::span<const FunctionChoice> functions) {
     BatteryResult result;
@@ -25,25 +50,8 @@ BatteryResult summariseBattery(std::vector<BatterySet> sets,
             BatteryFunction& b = result.functions[f];
             totalNs[f] += r.meanNsPerWord * static_cast<double>(set.file.words);
             keys[f] += static_cast<double>(set.file.words);
-            if (!r.quality) {
-                continue;
-            }
-            for (std::size_t t = 0; t < quality::kQualityTests.size(); ++t) {
-                const quality::QualityTest& test = quality::kQualityTests[t];
-                if (!test.hasVerdict()) {
-                    continue;
-                }
-                const quality::Verdict v = test.verdict(*r.quality);
-                ++b.testsRun;
-                if (v == quality::Verdict::Pass) {
-                    ++b.testsPassed;
-                    continue;
-                }
-                ++(v == quality::Verdict::Fail ? b.fails : b.warns);
-                b.failures.push_back({s, t, v});
-                if (v == quality::Verdict::Fail || b.worst == quality::Verdict::Pass) {
-                    b.worst = v;
-                }
+            if (r.quality) {
+                countVerdicts(b, *r.quality, s);
             }
         }
     }

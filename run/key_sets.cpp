@@ -270,7 +270,7 @@ std::optional<std::string> parseTwoBytes(std::span<const std::string_view> parts
     for (std::uint64_t length = set.minLength; length <= set.maxLength; ++length) {
         std::uint64_t keys = length * kByteValues;
         if (!set.oneByteOnly) {
-            keys = add(keys, multiply(choose(length, 2), kByteValues * kByteValues));
+            keys = add(keys, multiply(choose(length, 2), std::uint64_t{kByteValues} * kByteValues));
         }
         set.keys = add(set.keys, keys);
         set.keyBytes = add(set.keyBytes, multiply(keys, length));

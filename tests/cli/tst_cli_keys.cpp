@@ -289,7 +289,7 @@ void TestCliKeys::batteryOutputs() {
     QCOMPARE(last["tests_run"].toInteger(), qint64(3 * testsWithVerdict()));
     QCOMPARE(last["failures"].toArray().size(), qsizetype(b.functions[0].failures.size()));
     bool twoBytes = false;
-    for (const QJsonValue& v : last["failures"].toArray()) {
+    for (const auto& v : last["failures"].toArray()) {
         twoBytes = twoBytes || (v.toObject()["keys"] == QStringLiteral("twobytes:2") &&
                                 v.toObject()["test"] == QStringLiteral("collisions"));
     }

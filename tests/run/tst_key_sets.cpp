@@ -89,7 +89,7 @@ void TestKeySets::keys_data() {
     QTest::newRow("twobytes last")
         << "twobytes:3" << twoCount << twoBytes << twoCount - 1 << QByteArray("00 ff ff");
     QTest::newRow("twobytes exact")
-        << "twobytes:4:4" << (255LL * 4 + 65025 * 6) << (4 * (255LL * 4 + 65025 * 6)) << 0LL
+        << "twobytes:4:4" << (255LL * 4 + 65025LL * 6) << (4 * (255LL * 4 + 65025LL * 6)) << 0LL
         << QByteArray("01 00 00 00");
     // From 56 bytes on, one non-zero byte only.
     QTest::newRow("twobytes long last") << "twobytes:56:56" << 14280LL << 14280LL * 56 << 14279LL
@@ -115,7 +115,7 @@ void TestKeySets::keys_data() {
     const qint64 highAt = 8LL * (1 + 15 + 225 + 3375 + 50625 + 759375);
     const qint64 mixedCount = 15LL + 225 + 3375 + 50625 + 759375 + 11390625;
     const qint64 mixedBytes =
-        4 * (15LL + 2 * 225 + 3 * 3375 + 4 * 50625 + 5 * 759375 + 6 * 11390625);
+        4 * (15LL + 2LL * 225 + 3LL * 3375 + 4LL * 50625 + 5LL * 759375 + 6LL * 11390625);
     QTest::newRow("permutation high LE")
         << "permutation:4-bytes [3 high+low bits; LE]" << mixedCount << mixedBytes << highAt
         << QByteArray("00 00 00 20");
@@ -146,7 +146,7 @@ void TestKeySets::keys_data() {
         << "textnum" << 10000000LL << numberBytes << 0LL << QByteArray("0").toHex(' ');
     QTest::newRow("textnum last") << "textnum" << 10000000LL << numberBytes << 9999999LL
                                   << QByteArray("9999999").toHex(' ');
-    const qint64 commaBytes = numberBytes + 9000 * 1 + 90000 + 900000 + 9000000LL * 2;
+    const qint64 commaBytes = numberBytes + 9000LL + 90000LL + 900000LL + 9000000LL * 2;
     QTest::newRow("commas 999") << "textnum-commas" << 10000000LL << commaBytes << 999LL
                                 << QByteArray("999").toHex(' ');
     QTest::newRow("commas 1000") << "textnum-commas" << 10000000LL << commaBytes << 1000LL
