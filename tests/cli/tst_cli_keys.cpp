@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 
 #include <string>
 
@@ -73,6 +74,7 @@ private slots:
     void hashesOfEveryKey();
     void batteryCountsAndRanks();
     void batteryOutputs();
+    void processReportAndRefusal();
 };
 
 void TestCliKeys::modes() {
@@ -312,6 +314,27 @@ void TestCliKeys::batteryOutputs() {
         writerNamed(QLatin1String(format))->battery([&](std::string_view s) { out += s; }, b);
         QVERIFY(!out.empty());
     }
+}
+
+void TestCliKeys::processReportAndRefusal() {
+    // The tool itself: a report of keys goes through the report program.
+    QProcess report;
+    report.start(QStringLiteral(HASHDEMO_CLI_PATH),
+                 {"--report", "-", "--keys", "twobytes:2", "-f", "XXH3"});
+    QVERIFY(report.waitForFinished(120000));
+    QCOMPARE(report.exitCode(), 0);
+    const QByteArray page = report.readAllStandardOutput();
+    QVERIFY(page.startsWith("<!DOCTYPE html>"));
+    QVERIFY(page.contains("Hash functions on keys twobytes:2"));
+
+    QProcess refused;
+    refused.start(QStringLiteral(HASHDEMO_CLI_PATH), {"--keys", "sparse:16", "-f", "XXH3"});
+    QVERIFY(refused.waitForFinished(30000));
+    QCOMPARE(refused.exitCode(), int(kExitUsage));
+    QVERIFY(refused.readAllStandardOutput().isEmpty());
+    const QByteArray err = refused.readAllStandardError();
+    QCOMPARE(err.count('\n'), 1);
+    QVERIFY(err.startsWith("hashdemo-cli: key set \"sparse:16\": a parameter is missing"));
 }
 
 QTEST_GUILESS_MAIN(TestCliKeys)
