@@ -226,7 +226,9 @@ std::optional<std::string> parseSparse(std::span<const std::string_view> parts, 
     set.bits = static_cast<std::uint32_t>(v[0]);
     set.setBits = static_cast<std::uint32_t>(v[1]);
     set.keys = 1; // the all-zero key
-    for (std::uint64_t k = 1; k <= set.setBits; ++k) {
+    // Counting stops once the set is too large to run: every parameter
+    // costs the parser a few steps, never one per key.
+    for (std::uint64_t k = 1; k <= set.setBits && set.keys <= kMaxWords; ++k) {
         set.keys = add(set.keys, choose(set.bits, k));
     }
     set.keyBytes = multiply(set.keys, set.bits / 8);
@@ -274,7 +276,7 @@ std::optional<std::string> parseTwoBytes(std::span<const std::string_view> parts
         }
         set.keys = add(set.keys, keys);
         set.keyBytes = add(set.keyBytes, multiply(keys, length));
-        if (set.keys == kSaturated) {
+        if (set.keys > kMaxWords) {
             break;
         }
     }
@@ -742,10 +744,9 @@ KeySetParse parseKeySet(std::string_view text) {
     if (std::optional<std::string> why = parseFamily(text, set)) {
         return refuse(text, std::move(*why));
     }
+    // The count stops short once it passes the limit: no figure is given.
     if (set.keys > kMaxWords) {
-        const std::string count =
-            set.keys == kSaturated ? std::string("2^64 or more") : std::to_string(set.keys);
-        return refuse(text, count + " keys, more than the 2147483647 a run takes");
+        return refuse(text, "more than 2147483647 keys, the most a run takes");
     }
     return {std::move(set), {}};
 }

@@ -115,7 +115,7 @@ void TestCliKeys::refusals_data() {
     QTest::newRow("not a number") << QStringList{"--keys", "zeroes:ten"}
                                   << "key set \"zeroes:ten\": N \"ten\" is not";
     QTest::newRow("over 2^31 keys") << QStringList{"--keys", "zeroes:3000000000"}
-                                    << "key set \"zeroes:3000000000\": 3000000000";
+                                    << "key set \"zeroes:3000000000\": more than 2147483647 keys";
     // 275 GB of keys: more than any machine that runs the tests holds.
     QTest::newRow("over memory")
         << QStringList{"--keys", "sparse:16384:2"}

@@ -290,13 +290,18 @@ void TestKeySets::refusals_data() {
     QTest::newRow("sparse K over BITS") << "sparse:8:9"
                                         << "K must be at most BITS";
     QTest::newRow("sparse over 2^31 keys") << "sparse:65536:3"
-                                           << " keys, more than the 2147483647 a run takes";
-    QTest::newRow("sparse over 2^64 keys") << "sparse:4294967288:9"
-                                           << "2^64 or more keys";
+                                           << "more than 2147483647 keys, the most a run takes";
+    QTest::newRow("sparse over 2^64 keys, no count given") << "sparse:4294967288:9"
+                                                           << "more than 2147483647 keys";
+    // Refused at once: counting them one size at a time would take hours.
+    QTest::newRow("sparse of every bit") << "sparse:4294967288:4294967288"
+                                         << "more than 2147483647 keys";
+    QTest::newRow("twobytes of every length") << "twobytes:4294967295"
+                                              << "more than 2147483647 keys";
     QTest::newRow("zeroes none") << "zeroes:0"
                                  << "N must be at least 1";
     QTest::newRow("zeroes over 2^31") << "zeroes:2147483648"
-                                      << "2147483648 keys, more than";
+                                      << "more than 2147483647 keys";
     QTest::newRow("zeroes at 2^31 - 1 would fit the count") << "zeroes:2147483647x"
                                                             << "N \"2147483647x\" is not a number";
     QTest::newRow("twobytes short") << "twobytes:1"
