@@ -7,6 +7,7 @@
 #include "cli/request.h"
 #include "cli/speed_output.h"
 #include "cli/terminal_text.h"
+#include "engine/battery.h"
 #include "engine/engine.h"
 
 #include <exception>
@@ -81,8 +82,73 @@ int runTests(const Request& request, const QString& name, std::int64_t fields, W
     return kExitOk;
 }
 
+// The name every output gives a generated key set: "keys KEYSET", escaped
+// as a file's name is.
+QString keysName(const KeySet& set) {
+    return QString::fromStdString(shownText("keys " + set.text));
+}
+
+// Runs the request on keys generated in place of the word file.
+int runOnKeys(const Request& request, const BatchIo& io, ProgressLine& progress) {
+    WordList words;
+    progress.begin("generating keys");
+    const std::int64_t fields = generateKeys(*request.keys, words);
+    const QString name = keysName(*request.keys);
+    switch (request.mode) {
+    case Request::Mode::Report:
+        if (!io.report) {
+            progress.clear();
+            io.err(concat({kProgramName, ": this program draws no report\n"}));
+            return kExitUnreadable;
+        }
+        return io.report({request.reportPath, name, fields, &words, request.functions,
+                          runProgress(progress), [&] { progress.clear(); }, request.speed},
+                         io);
+    case Request::Mode::Hashes:
+        return listHashes(request, words, io, progress);
+    default:
+        return runTests(request, name, fields, words, io, progress);
+    }
+}
+
+// --keys standard: every set of the battery, then its summary in the format.
+int runKeyBattery(const Request& request, const BatchIo& io, ProgressLine& progress) {
+    if (request.mode == Request::Mode::Report) {
+        if (!io.report) {
+            progress.clear();
+            io.err(concat({kProgramName, ": this program draws no report\n"}));
+            return kExitUnreadable;
+        }
+        ReportJob job{request.reportPath,
+                      QStringLiteral("keys standard"),
+                      0,
+                      nullptr,
+                      request.functions,
+                      runProgress(progress),
+                      [&] { progress.clear(); },
+                      request.speed};
+        job.battery = true;
+        return io.report(job, io);
+    }
+    engine::RunOptions options;
+    options.quality = true;
+    options.releaseWords = true;
+    const engine::BatteryResult battery =
+        engine::runBattery(standardKeySets(), request.functions, options, runProgress(progress),
+                           [&](const engine::BatterySet&) { progress.clear(); });
+    progress.clear();
+    request.writer->battery(io.out, battery);
+    return kExitOk;
+}
+
 int runOnFile(const Request& request, const BatchIo& io, ProgressLine& progress,
               std::span<const std::string> rawArguments) {
+    if (request.battery) {
+        return runKeyBattery(request, io, progress);
+    }
+    if (request.keys) {
+        return runOnKeys(request, io, progress);
+    }
     const std::string path = fileArgument(request.file, rawArguments);
     if (request.mode == Request::Mode::Report) {
         const std::string page = fileArgument(request.reportPath, rawArguments);

@@ -6,9 +6,12 @@
 #include "cli/terminal_text.h"
 
 #include "analysis/every_core.h"
+#include "engine/battery.h"
 #include "quality/quality.h"
+#include "report/battery_page.h"
 #include "report/figures.h"
 #include "report/page.h"
+#include "run/key_sets.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -326,6 +329,18 @@ void computeFigures(const ReportJob& job, report::ReportData& data, report::Char
     status(QString());
 }
 
+// The battery's page: its sets run through the engine, no chart drawn.
+QByteArray batteryReport(const ReportJob& job) {
+    engine::RunOptions options;
+    options.quality = true;
+    options.releaseWords = true;
+    const engine::BatteryResult battery =
+        engine::runBattery(standardKeySets(), job.functions, options, job.progress);
+    return report::batteryPage(battery,
+                               {QDateTime::currentDateTime().toString(Qt::ISODate),
+                                QStringLiteral(HASHDEMO_VERSION), QThread::idealThreadCount()});
+}
+
 } // namespace
 
 int runReport(const ReportJob& job, const BatchIo& io) {
@@ -340,6 +355,17 @@ int runReport(const ReportJob& job, const BatchIo& io) {
     Destination destination(output);
     if (!toOutput && !destination.open()) {
         return cannotWrite(io, output, destination.error());
+    }
+    if (job.battery) {
+        const QByteArray page = batteryReport(job);
+        if (job.clearStatus) {
+            job.clearStatus();
+        }
+        if (toOutput) {
+            io.out(std::string_view(page.constData(), static_cast<std::size_t>(page.size())));
+            return kExitOk;
+        }
+        return destination.write(page) ? kExitOk : cannotWrite(io, job.output, destination.error());
     }
     report::ReportData data;
     // Under a limit on address space, the charts' compaction waits for the

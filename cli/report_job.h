@@ -29,6 +29,9 @@ struct ReportJob {
     // With --speed: the speed by key length of the same functions, as a
     // section of its own.
     std::optional<KeySpeedOptions> speed;
+    // --keys standard: the battery's page, of generated keys in place of
+    // `words` (null then).
+    bool battery = false;
 };
 
 // True when the command line asks for a report (--report OUT or

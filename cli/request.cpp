@@ -103,6 +103,7 @@ struct Options {
                        "of wall-clock time, not processor cycles. About 20 ms per function and "
                        "length; -f defaults to all. With --report, a section of the report of "
                        "FILE.")};
+    QCommandLineOption keys{QStringLiteral("keys"), keysOptionHelp(), QStringLiteral("KEYSET")};
     QCommandLineOption quick{
         QStringLiteral("quick"),
         QStringLiteral("With --speed: a tenth of the time per function and length.")};
@@ -118,7 +119,7 @@ void describe(QCommandLineParser& parser, const Options& o) {
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOptions({o.function, o.format, o.hashes, o.quality, o.report, o.speed, o.quick,
-                       o.listFunctions, o.plugin});
+                       o.listFunctions, o.plugin, o.keys});
     parser.addPositionalArgument(
         QStringLiteral("FILE"),
         QStringLiteral("The word file, read as the window reads it, or - for standard input. "
@@ -154,7 +155,7 @@ std::optional<QString> reportConflict(const QCommandLineParser& parser, const Op
     if (parser.value(o.report).isEmpty()) {
         return QStringLiteral("the report's path is empty");
     }
-    if (files.isEmpty()) {
+    if (files.isEmpty() && !parser.isSet(o.keys)) {
         return QStringLiteral("no word file given: --report takes the page's path and then the "
                               "word file, as in --report OUT FILE");
     }
@@ -182,6 +183,52 @@ std::optional<QString> fileConflict(const QStringList& files, bool speedAlone) {
     return std::nullopt;
 }
 
+// Why --keys does not go with the word file or the other options; nothing
+// without --keys or when they fit.
+std::optional<QString> keysConflict(const QCommandLineParser& parser, const Options& o,
+                                    const QStringList& files) {
+    if (!parser.isSet(o.keys)) {
+        return std::nullopt;
+    }
+    if (!files.isEmpty()) {
+        return QStringLiteral("--keys and a word file exclude each other: the keys take the "
+                              "file's place");
+    }
+    if (parser.isSet(o.speed) && !parser.isSet(o.report)) {
+        return QStringLiteral("--speed excludes --keys: it generates keys of its own");
+    }
+    const bool battery = parser.value(o.keys) == QLatin1String(kStandardKeys);
+    if (battery && parser.isSet(o.hashes)) {
+        return QStringLiteral("--keys standard excludes --hashes: give one key set");
+    }
+    if (battery && parser.isSet(o.speed)) {
+        return QStringLiteral("--keys standard excludes --speed: give one key set");
+    }
+    return std::nullopt;
+}
+
+// --keys's set, parsed and checked against the memory available, or the
+// reason why it is refused.
+std::optional<QString> chooseKeys(const QCommandLineParser& parser, const Options& o, Request& r) {
+    if (!parser.isSet(o.keys)) {
+        return std::nullopt;
+    }
+    const std::string text = parser.value(o.keys).toStdString();
+    if (text == kStandardKeys) {
+        r.battery = true;
+        return std::nullopt;
+    }
+    KeySetParse parsed = parseKeySet(text);
+    if (!parsed.set) {
+        return QString::fromStdString(parsed.error);
+    }
+    if (std::optional<std::string> why = keySetTooLarge(*parsed.set, availableMemory())) {
+        return QString::fromStdString(*why);
+    }
+    r.keys = std::move(parsed.set);
+    return std::nullopt;
+}
+
 // The mode and the file, or the reason why the options do not go together.
 std::optional<QString> chooseMode(const QCommandLineParser& parser, const Options& o, Request& r) {
     const bool speed = parser.isSet(o.speed);
@@ -189,13 +236,19 @@ std::optional<QString> chooseMode(const QCommandLineParser& parser, const Option
     // A report is of a word file; with --speed it has the speed section too.
     const bool speedAlone = speed && !report;
     const QStringList files = parser.positionalArguments();
+    if (std::optional<QString> why = keysConflict(parser, o, files)) {
+        return why;
+    }
     if (std::optional<QString> why = speedConflict(parser, o, files)) {
         return why;
     }
     if (std::optional<QString> why = reportConflict(parser, o, files)) {
         return why;
     }
-    if (std::optional<QString> why = fileConflict(files, speedAlone)) {
+    if (std::optional<QString> why = fileConflict(files, speedAlone || parser.isSet(o.keys))) {
+        return why;
+    }
+    if (std::optional<QString> why = chooseKeys(parser, o, r)) {
         return why;
     }
     r.mode = speedAlone               ? Request::Mode::Speed

@@ -6,6 +6,7 @@
 
 #include "cli/writers.h"
 #include "engine/functions.h"
+#include "run/key_sets.h"
 #include "run/key_speed.h"
 
 #include <QString>
@@ -34,6 +35,11 @@ struct Request {
     QString reportPath; // Mode::Report
     // Mode::Speed, and Mode::Report under --speed.
     std::optional<KeySpeedOptions> speed;
+    // --keys KEYSET: keys generated in memory in place of the word file;
+    // `battery` for --keys standard, which runs every set of
+    // standardKeySets() in turn.
+    std::optional<KeySet> keys;
+    bool battery = false;
 };
 
 // What parsing gives when there is nothing to run: the text of --help or

@@ -1,5 +1,6 @@
 #include "cli/writers.h"
 
+#include "cli/battery_output.h"
 #include "cli/speed_output.h"
 
 #include <QStringList>
@@ -43,6 +44,7 @@ const std::array kWriters = {
         },
         [](const Sink& out, const KeySpeedResult& result) { out(speedText(result)); },
         HashListing::Format::Text,
+        [](const Sink& out, const engine::BatteryResult& battery) { out(batteryText(battery)); },
     },
     Writer{
         "json",
@@ -55,6 +57,9 @@ const std::array kWriters = {
         },
         [](const Sink& out, const KeySpeedResult& result) { writeBytes(out, speedJson(result)); },
         HashListing::Format::Json,
+        [](const Sink& out, const engine::BatteryResult& battery) {
+            writeBytes(out, batteryJson(battery));
+        },
     },
     Writer{
         "csv",
@@ -66,6 +71,7 @@ const std::array kWriters = {
            std::span<const engine::FunctionResults> results) { out(csvRows(file, results)); },
         [](const Sink& out, const KeySpeedResult& result) { out(speedCsv(result)); },
         HashListing::Format::Csv,
+        [](const Sink& out, const engine::BatteryResult& battery) { out(batteryCsv(battery)); },
     },
 };
 

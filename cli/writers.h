@@ -6,6 +6,7 @@
 #include "cli/batch_output.h"
 #include "cli/hash_listing.h"
 #include "engine/base_run.h"
+#include "engine/battery.h"
 #include "run/key_speed.h"
 
 #include <QString>
@@ -31,6 +32,8 @@ struct Writer {
     // --speed alone.
     void (*speed)(const Sink& out, const KeySpeedResult& result);
     HashListing::Format listing; // --hashes
+    // --keys standard, after the last set.
+    void (*battery)(const Sink& out, const engine::BatteryResult& battery);
 };
 
 // The row of a --format value in any letter case; null for none.

@@ -850,3 +850,11 @@ QByteArray reportPage(const ReportData& data, ChartsAhead* ahead) {
 }
 
 } // namespace hashdemo::report
+
+namespace hashdemo::report {
+
+const char* pageStyle() {
+    return kStyle;
+}
+
+} // namespace hashdemo::report

@@ -119,3 +119,10 @@ private:
 std::vector<std::string> wordSegments(std::string_view bytes);
 
 } // namespace hashdemo::report
+
+namespace hashdemo::report {
+
+// The page's style sheet, for the other pages of the report.
+const char* pageStyle();
+
+} // namespace hashdemo::report

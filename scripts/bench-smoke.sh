@@ -25,6 +25,7 @@ declare -A filters=(
   [quality/bench_quality]='^BM_BaseRun/1/'
   [quality/bench_table_cost]='^BM_TableCost/1/'
   [report/bench_report]='^BM_QualityJson'
+  [run/bench_key_sets]='^generate/twobytes_16_16$'
   [run/bench_run]='^BM_LoadWordFile/1000000/'
   [ui/bench_ui]='^BM_WindowRun/1/1000000/'
 )
