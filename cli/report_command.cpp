@@ -365,7 +365,7 @@ int runReport(const ReportJob& job, const BatchIo& io) {
             io.out(std::string_view(page.constData(), static_cast<std::size_t>(page.size())));
             return kExitOk;
         }
-        return destination.write(page) ? kExitOk : cannotWrite(io, job.output, destination.error());
+        return destination.write(page) ? kExitOk : cannotWrite(io, output, destination.error());
     }
     report::ReportData data;
     // Under a limit on address space, the charts' compaction waits for the
