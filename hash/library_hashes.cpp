@@ -29,6 +29,21 @@
 
 namespace hashdemo {
 
+namespace detail {
+// libgcc's CPU model is filled by a constructor of its own, which may not
+// have run when this one does: __builtin_cpu_init() makes sure it has. A
+// call before this is set clears nothing, which costs a call its speed at
+// worst, never its result.
+const bool kCpuHasAvx = [] {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+#else
+    return false;
+#endif
+}();
+} // namespace detail
+
 namespace {
 
 using namespace std::string_view_literals;
@@ -112,11 +127,22 @@ struct Crc32c {
     }
 };
 
-template <class Fn> constexpr KeyLoops kLoops = kKeyLoopsOf<Fn>;
+// A library's call with the vector state cleared after it: what every
+// library row's function and loops call, so that no row's figures depend on
+// the rows run before it.
+template <class Fn> struct Cleared {
+    std::int32_t operator()(std::string_view s) const {
+        const std::int32_t h = Fn{}(s);
+        clearVectorState();
+        return h;
+    }
+};
+
+template <class Fn> constexpr KeyLoops kLoops = kKeyLoopsOf<Cleared<Fn>>;
 
 // A row's function: its struct's call, out of line, for the function pointer.
 template <class Fn> std::int32_t hashWith(std::string_view s) {
-    return Fn{}(s);
+    return Cleared<Fn>{}(s);
 }
 
 // The published vectors, one list per function, each cited where it is
