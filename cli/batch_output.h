@@ -149,8 +149,10 @@ std::string rankingText(std::span<const FunctionResults> results);
 // One plain sentence naming the first function of the ranking and why;
 // empty without a function.
 std::string recommendation(std::span<const FunctionResults> results);
-// The JSON's "ranking": {"function", "verdicts": {test: verdict},
-// "ns_per_word"} per function, best first.
+// The JSON's "ranking": {"rank", "function", "verdicts": {test: verdict},
+// "ns_per_word", "ns_per_word_low", "ns_per_word_high", "speed_rounds"} per
+// function, best first; a tie's functions share their "rank". Without the
+// quality tests the one verdict is "collisions".
 QJsonArray rankingJson(std::span<const FunctionResults> results);
 // The rule, for the --help.
 QString rankingHelp();
