@@ -706,9 +706,49 @@ void writeFunction(QXmlStreamWriter& xml, const FunctionReport& f,
     xml.writeEndElement(); // section
 }
 
+// Each function's a + b * bytes from the speed by key length, and beside
+// the ranking's measured ns per word the model's for this file's lengths.
+void writeSpeedModel(QXmlStreamWriter& xml, const ReportData& data) {
+    writeText(xml, "h3", QStringLiteral("Speed as a + b \u00b7 bytes"));
+    std::vector<QStringList> rows;
+    for (const FunctionSpeed& s : data.speed->functions) {
+        const SpeedModel model = speedModel(s);
+        QString measured = QStringLiteral("n/a");
+        QString predicted = QStringLiteral("n/a");
+        for (const FunctionReport& f : data.functions) {
+            if (f.name.toStdString() != s.name) {
+                continue;
+            }
+            std::vector<std::size_t> lengths;
+            std::vector<std::size_t> counts;
+            for (const LengthTime& l : f.lengths) {
+                lengths.push_back(l.length);
+                counts.push_back(l.words);
+            }
+            measured = fixed(f.wordSpeed.medianNs, 2);
+            predicted = fixed(model.predictNsPerWord(lengths, counts), 2);
+        }
+        rows.push_back({QString::fromStdString(s.name), fixed(model.shortKeys.aNs, 2),
+                        fixed(model.shortKeys.bNsPerByte, 4), fixed(model.longKeys.aNs, 2),
+                        fixed(model.longKeys.bNsPerByte, 4), measured, predicted});
+    }
+    writeTable(xml, QStringLiteral("model"),
+               {QStringLiteral("Function"), QStringLiteral("a ns (1-64)"),
+                QStringLiteral("b ns/byte (1-64)"), QStringLiteral("a ns (256-65536)"),
+                QStringLiteral("b ns/byte (256-65536)"), QStringLiteral("ns/word measured"),
+                QStringLiteral("ns/word by the model")},
+               rows);
+    writeText(xml, "p",
+              QStringLiteral("Least squares of the throughput's ns per hash over keys of 1 to 64 "
+                             "bytes and of 256 to 65536. The model's ns per word weighs each "
+                             "length of this file by its words. The measured figure differs: "
+                             "mixed lengths defeat the branch predictor, one length does not."));
+}
+
 // The speed by key length: one chart per kind, all functions in each.
-void writeSpeed(QXmlStreamWriter& xml, const KeySpeedResult& speed, Compactions& compactions,
+void writeSpeed(QXmlStreamWriter& xml, const ReportData& data, Compactions& compactions,
                 ChartPlaces& places) {
+    const KeySpeedResult& speed = *data.speed;
     xml.writeStartElement(QStringLiteral("section"));
     xml.writeAttribute(QStringLiteral("class"), QStringLiteral("speed"));
     xml.writeAttribute(QStringLiteral("id"), QStringLiteral("speed"));
@@ -736,6 +776,7 @@ void writeSpeed(QXmlStreamWriter& xml, const KeySpeedResult& speed, Compactions&
         xml.writeEndElement();
     }
     xml.writeEndElement(); // charts
+    writeSpeedModel(xml, data);
     xml.writeEndElement(); // section
 }
 
@@ -876,7 +917,7 @@ QByteArray reportPage(const ReportData& data, ChartsAhead* ahead) {
         }
     }
     if (data.speed) {
-        writeSpeed(xml, *data.speed, compactions, places);
+        writeSpeed(xml, data, compactions, places);
     }
     writeText(xml, "script", QLatin1String(kScript));
     xml.writeEndElement(); // body
