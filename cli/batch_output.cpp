@@ -369,6 +369,14 @@ QByteArray jsonDocument(const FileSummary& file, std::span<const FunctionResults
     }
     root.insert("results", list);
     root.insert("ranking", rankingJson(results));
+    if (!results.empty()) {
+        const engine::WordSpeed& s = results.front().wordSpeed;
+        QJsonObject rounds;
+        rounds.insert("rounds", s.rounds);
+        rounds.insert("seconds", jsonNumber(s.spentSeconds));
+        rounds.insert("budget_seconds", jsonNumber(s.budgetSeconds));
+        root.insert("speed_rounds", rounds);
+    }
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
@@ -530,7 +538,19 @@ std::string rankingText(std::span<const FunctionResults> results) {
             {fixedDecimal(r.wordSpeed.lowNs, 2), " to ", fixedDecimal(r.wordSpeed.highNs, 2)}));
         rows.push_back(std::move(row));
     }
-    return concat({"\nRANKING FOR THIS FILE\n", alignedRows(rows), recommendation(results), "\n"});
+    std::string rounds;
+    if (!results.empty() && results.front().wordSpeed.rounds > 0) {
+        const engine::WordSpeed& s = results.front().wordSpeed;
+        rounds =
+            concat({"ns/word: the median of ", std::to_string(s.rounds),
+                    " rounds without a clock read per word, in ", fixedDecimal(s.spentSeconds, 2),
+                    " s of a budget of ", fixedDecimal(s.budgetSeconds, 2), " s (",
+                    fixedDecimal(engine::kSpeedBudgetSeconds, 1),
+                    " s, or the run's own time where longer); the interval is 95 % of the "
+                    "median's.\n"});
+    }
+    return concat(
+        {"\nRANKING FOR THIS FILE\n", alignedRows(rows), rounds, recommendation(results), "\n"});
 }
 
 QJsonArray rankingJson(std::span<const FunctionResults> results) {

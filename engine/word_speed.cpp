@@ -101,6 +101,7 @@ std::vector<WordSpeed> measureWordSpeeds(std::span<const std::string_view> words
     std::vector<std::vector<double>> rounds(m);
     const double perPass = static_cast<double>(words.size());
     for (std::size_t round = 0;; ++round) {
+        const double roundStart = secondsSince(start);
         for (std::size_t j = 0; j < m; ++j) {
             const std::size_t f = (round + j) % m;
             const double seconds = timedPasses(hashers[f], words, out, passes[f]);
@@ -114,7 +115,12 @@ std::vector<WordSpeed> measureWordSpeeds(std::span<const std::string_view> words
             speeds[f] = medianInterval(rounds[f]);
             all = all && settled(speeds[f]);
         }
-        if (all || secondsSince(start) >= budgetSeconds) {
+        const double now = secondsSince(start);
+        if (all || now + (now - roundStart) > budgetSeconds) {
+            for (WordSpeed& s : speeds) {
+                s.budgetSeconds = budgetSeconds;
+                s.spentSeconds = now;
+            }
             return speeds;
         }
     }

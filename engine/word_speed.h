@@ -24,6 +24,10 @@ struct WordSpeed {
     double lowNs = 0;
     double highNs = 0;
     int rounds = 0; // timed rounds behind the figures
+    // The rounds of all functions together: the budget they had and the
+    // time they took, warm-up included; the same in every function's.
+    double budgetSeconds = 0;
+    double spentSeconds = 0;
 };
 
 // The most words the rounds hash: a file with more distinct words gives
@@ -61,7 +65,8 @@ bool settled(const WordSpeed& s);
 // Every function of `fns` over `words` in interleaved rounds, each round
 // every function once, starting one function later than the round before;
 // at least kMinSpeedRounds rounds, then until settled() holds for all or
-// `budgetSeconds` have passed since the start. In the order of `fns`.
+// until another round as long as the last would end past `budgetSeconds`
+// from the start. In the order of `fns`.
 std::vector<WordSpeed> measureWordSpeeds(std::span<const std::string_view> words,
                                          std::span<const HashFn> fns, double budgetSeconds);
 

@@ -132,14 +132,16 @@ void TestCliRanking::textSection() {
              QStringLiteral("2 Slow pass pass pass pass pass n/a 50.00 49.50 to 50.50"));
     QCOMPARE(lines.at(5).simplified(),
              QStringLiteral("3 Warned warn warn warn warn pass n/a 1.00 0.99 to 1.01"));
-    QVERIFY(lines.at(6).startsWith(QStringLiteral("Recommended for this file: Quick,")));
+    // The rounds behind the figures, then the answer.
+    QVERIFY(lines.at(6).startsWith(QStringLiteral("ns/word: the median of 6 rounds")));
+    QVERIFY(lines.at(7).startsWith(QStringLiteral("Recommended for this file: Quick,")));
 
     // Without quality: the collisions verdict of the base run, and speed.
     const QStringList speed = linesOf(rankingText(threeFunctions(false)));
     QCOMPARE(speed.at(2).simplified(),
              QStringLiteral("Rank Function Collisions ns/word 95 % interval"));
     QCOMPARE(speed.at(3).simplified(), QStringLiteral("1 Warned pass 1.00 0.99 to 1.01"));
-    QVERIFY(speed.at(6).contains(QStringLiteral("ranked on collisions and speed")));
+    QVERIFY(speed.at(7).contains(QStringLiteral("ranked on collisions and speed")));
 
     // A tie shares its place, and the next place counts both.
     std::vector<FunctionResults> tie = threeFunctions(true);
@@ -149,7 +151,7 @@ void TestCliRanking::textSection() {
     QVERIFY(tied.at(4).simplified().startsWith(QStringLiteral("1 Quick ")));
     QVERIFY(tied.at(5).simplified().startsWith(QStringLiteral("3 Warned ")));
     QVERIFY(
-        tied.at(6).startsWith(QStringLiteral("Recommended for this file: Slow or Quick (tied")));
+        tied.at(7).startsWith(QStringLiteral("Recommended for this file: Slow or Quick (tied")));
 }
 
 // The sentence names the first function and says why, by its tier.
@@ -249,7 +251,9 @@ void TestCliRanking::lastSectionOfTheTool() {
     QVERIFY(at < text.indexOf(QStringLiteral("\nFunction:  ")));
     QStringList lines = text.mid(at + 1).section(QStringLiteral("\n\n"), 0, 0).split('\n');
     const int functions = int(hashFunctions().size());
-    QCOMPARE(lines.size(), 1 + 1 + functions + 1);
+    // Heading, column headings, a row per function, the rounds, the answer.
+    QCOMPARE(lines.size(), 1 + 1 + functions + 1 + 1);
+    QVERIFY(lines.at(2 + functions).startsWith(QStringLiteral("ns/word: the median of ")));
     const QString first = lines.at(2).simplified().section(QLatin1Char(' '), 1, 1);
     QVERIFY(lines.back().startsWith(QStringLiteral("Recommended for this file: ") + first));
     // A tie is named whole: every function in the first place.
