@@ -36,9 +36,10 @@ extern const bool kCpuHasAvx;
 // several CPUs picks AVX code at run time and may return with them dirty;
 // every SSE instruction after it, in the next library or in ours, then waits
 // on those halves, and a function's speed would depend on which function ran
-// before it. The library rows call it after every call of their library
-// (hashWith and kLoops in library_hashes.cpp), so a row added there has it
-// too; where the CPU has no AVX it does nothing.
+// before it. The library rows call it after every call of their function
+// pointer and at the end of every loop (hashWith and kLoops in
+// library_hashes.cpp), so a row added there has it too; where the CPU has no
+// AVX it does nothing.
 [[gnu::always_inline]] inline void clearVectorState() {
 #if defined(__x86_64__) || defined(__i386__)
     if (detail::kCpuHasAvx) {

@@ -2,9 +2,10 @@
 // ISA-L's crc32_iscsi, which returns with the upper halves of the vector
 // registers dirty on a CPU with AVX. The plain loop calls XXH3 directly and
 // pays for that state on every SSE instruction until something clears it;
-// the registry's XXH3 row clears it after each call (Cleared in
-// hash/library_hashes.cpp), so its figure does not depend on what ran
-// before. CRC-32C through its own row leaves nothing behind.
+// the registry's rows clear it at the end of each loop and after each call
+// of their function pointer (hash/library_hashes.cpp), so CRC-32C through
+// its own row leaves nothing behind, and the XXH3 row's loop, after the
+// direct call, pays for it in its first batch only.
 //
 //   taskset -c 5 bench_vector_state --benchmark_repetitions=5
 //
@@ -38,7 +39,7 @@ const std::string& keys() {
     return bytes;
 }
 
-enum class Before { Nothing, IsalDirect, Crc32cRow };
+enum class Before { Nothing, IsalDirect, Crc32cRow, Crc32cLoop };
 
 // One call on a long key, where ISA-L takes its widest code.
 void dirty(Before before) {
@@ -52,6 +53,10 @@ void dirty(Before before) {
         break;
     case Before::Crc32cRow:
         benchmark::DoNotOptimize(hashdemo::hashFunctionNamed("CRC-32C")->fn(word));
+        break;
+    case Before::Crc32cLoop:
+        benchmark::DoNotOptimize(
+            hashdemo::hashFunctionNamed("CRC-32C")->keyLoops.independent(word.data(), kLength, 1));
         break;
     }
 }
@@ -84,9 +89,11 @@ void BM_RowXxh3(benchmark::State& state, Before before) {
 BENCHMARK_CAPTURE(BM_PlainXxh3, alone, Before::Nothing);
 BENCHMARK_CAPTURE(BM_PlainXxh3, after_isal_direct, Before::IsalDirect);
 BENCHMARK_CAPTURE(BM_PlainXxh3, after_crc32c_row, Before::Crc32cRow);
+BENCHMARK_CAPTURE(BM_PlainXxh3, after_crc32c_loop, Before::Crc32cLoop);
 BENCHMARK_CAPTURE(BM_RowXxh3, alone, Before::Nothing);
 BENCHMARK_CAPTURE(BM_RowXxh3, after_isal_direct, Before::IsalDirect);
 BENCHMARK_CAPTURE(BM_RowXxh3, after_crc32c_row, Before::Crc32cRow);
+BENCHMARK_CAPTURE(BM_RowXxh3, after_crc32c_loop, Before::Crc32cLoop);
 
 } // namespace
 
