@@ -541,13 +541,12 @@ std::string rankingText(std::span<const FunctionResults> results) {
     std::string rounds;
     if (!results.empty() && results.front().wordSpeed.rounds > 0) {
         const engine::WordSpeed& s = results.front().wordSpeed;
-        rounds =
-            concat({"ns/word: the median of ", std::to_string(s.rounds),
-                    " rounds without a clock read per word, in ", fixedDecimal(s.spentSeconds, 2),
-                    " s of a budget of ", fixedDecimal(s.budgetSeconds, 2), " s (",
-                    fixedDecimal(engine::kSpeedBudgetSeconds, 1),
-                    " s, or the run's own time where longer); the interval is 95 % of the "
-                    "median's.\n"});
+        rounds = concat({"ns/word: the median of ", std::to_string(s.rounds),
+                         " rounds without a clock read per word, with a 95 % interval of it",
+                         " by order statistics; the rounds took ", fixedDecimal(s.spentSeconds, 2),
+                         " s of a budget of ", fixedDecimal(s.budgetSeconds, 2), " s (",
+                         fixedDecimal(engine::kSpeedBudgetSeconds, 1),
+                         " s, or the run's own time where longer).\n"});
     }
     return concat(
         {"\nRANKING FOR THIS FILE\n", alignedRows(rows), rounds, recommendation(results), "\n"});

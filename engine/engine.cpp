@@ -199,6 +199,7 @@ std::vector<std::string_view> speedWords(const WordList& words, const DistinctWo
 void measureSpeeds(std::vector<FunctionResults>& done, FunctionResults& r, const WordList& words,
                    const FileWork& work, double runSeconds) {
     std::vector<HashFn> fns;
+    fns.reserve(done.size() + 1);
     for (const FunctionResults& d : done) {
         fns.push_back(d.function.fn);
     }

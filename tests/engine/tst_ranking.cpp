@@ -50,8 +50,9 @@ RankInput verdicts(int failed, int warned, double log2p, double cost, double ns)
     return {failed, warned, log2p, cost, narrow(ns)};
 }
 
-std::vector<Ranked> places(std::vector<std::pair<std::size_t, std::size_t>> pairs) {
+std::vector<Ranked> places(const std::vector<std::pair<std::size_t, std::size_t>>& pairs) {
     std::vector<Ranked> r;
+    r.reserve(pairs.size());
     for (const auto& [index, place] : pairs) {
         r.push_back({index, place});
     }
@@ -203,6 +204,7 @@ void TestRanking::order() {
     QFETCH(std::vector<Ranked>, expected);
     QCOMPARE(rankPlaces(inputs), expected);
     std::vector<std::size_t> indices;
+    indices.reserve(expected.size());
     for (const Ranked& r : expected) {
         indices.push_back(r.index);
     }

@@ -126,6 +126,7 @@ void TestWordSpeed::settledWithinTolerance() {
 // ran (each round starts one function later), not in the functions' order.
 void TestWordSpeed::roundsPairedWithTheirFunctions() {
     std::vector<std::string> bytes;
+    bytes.reserve(2000);
     for (int i = 0; i < 2000; ++i) {
         bytes.push_back("word" + std::to_string(i * 7919));
     }
