@@ -110,20 +110,22 @@ QString generatedKeys() {
     for (std::string_view set : standardKeySets()) {
         battery << QString::fromLatin1(set.data(), static_cast<qsizetype>(set.size()));
     }
-    s += termLines(QString::fromLatin1(kStandardKeys),
-                   QStringLiteral("The battery: each of these sets in turn, every function on "
-                                  "each with the quality tests, then per function the tests "
-                                  "passed of those run, each one not passed (set and test) and a "
-                                  "ranking over the battery by the ranking's rule (its worst "
-                                  "verdict on any set, then its mean time per key over every "
-                                  "key). text: the sets, the summary table and the tests not "
-                                  "passed; json: \"battery\", an object per set with its run "
-                                  "as a word file's JSON has it and \"keys\", and "
-                                  "\"battery_summary\" (the ranking, each function with "
-                                  "tests_run, tests_passed, fails, warns, worst, ns_per_key and "
-                                  "failures); csv: a word file's rows for every set. About a "
-                                  "quarter of a minute per function on 8 cores. The sets: %1.")
-                       .arg(battery.join(QStringLiteral(" | "))));
+    s += termLines(
+        QString::fromLatin1(kStandardKeys),
+        QStringLiteral(
+            "The battery: each of these sets in turn, every function on "
+            "each with the quality tests, then per function the tests "
+            "passed of those run, each one not passed (set and test) and a "
+            "ranking over the battery by the ranking's rule (its worst "
+            "verdicts over every set, then its clock-free time per key, "
+            "each set weighed by its keys). text: the sets, the summary table and the tests not "
+            "passed; json: \"battery\", an object per set with its run "
+            "as a word file's JSON has it and \"keys\", and "
+            "\"battery_summary\" (the ranking, each function with "
+            "tests_run, tests_passed, fails, warns, worst, ns_per_key and "
+            "failures); csv: a word file's rows for every set. About a "
+            "quarter of a minute per function on 8 cores. The sets: %1.")
+            .arg(battery.join(QStringLiteral(" | "))));
     return s;
 }
 

@@ -84,8 +84,8 @@ std::string failuresText(const engine::BatteryResult& battery) {
 
 std::string batteryText(const engine::BatteryResult& battery) {
     const std::string summaryHeading =
-        "\nBATTERY SUMMARY: the quality tests on every set, ranked by the worst verdict on any "
-        "set, then by mean time per key over every key\n";
+        "\nBATTERY SUMMARY: the quality tests on every set, ranked by the verdicts over every "
+        "set, then by clock-free time per key, each set weighed by its keys\n";
     return concat({"KEY SETS OF THE BATTERY (--keys standard)\n", setsTable(battery),
                    summaryHeading, summaryTable(battery), "\nTESTS NOT PASSED\n",
                    failuresText(battery)});

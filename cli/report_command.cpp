@@ -215,6 +215,7 @@ report::FunctionReport functionReport(FunctionResults r) {
     f.throughputMedianMBs = r.throughputMedianMBs;
     f.throughputSpread = r.throughputSpread;
     f.meanNsPerWord = r.meanNsPerWord;
+    f.wordSpeed = r.wordSpeed;
     engine::ReportFigures& figures = *r.figures;
     f.bins = figures.bins;
     f.hashed = figures.hashed;

@@ -4,6 +4,7 @@
 #include "quality/test_table.h"
 #include "run/key_sets.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace hashdemo::engine {
@@ -37,7 +38,10 @@ BatteryResult summariseBattery(std::vector<BatterySet> sets,
                                std::span<const FunctionChoice> functions) {
     BatteryResult result;
     result.sets = std::move(sets);
-    std::vector<double> totalNs(functions.size(), 0.0);
+    // Per function: its verdicts summed over the sets, and its clock-free
+    // speed (median and interval) weighted by each set's keys.
+    std::vector<RankInput> inputs(functions.size());
+    std::vector<WordSpeed> totalNs(functions.size(), WordSpeed{0, 0, 0});
     std::vector<double> keys(functions.size(), 0.0);
     for (std::size_t f = 0; f < functions.size(); ++f) {
         result.functions.push_back({});
@@ -48,18 +52,29 @@ BatteryResult summariseBattery(std::vector<BatterySet> sets,
         for (std::size_t f = 0; f < set.functions.size() && f < functions.size(); ++f) {
             const FunctionResults& r = set.functions[f];
             BatteryFunction& b = result.functions[f];
-            totalNs[f] += r.meanNsPerWord * static_cast<double>(set.file.words);
-            keys[f] += static_cast<double>(set.file.words);
+            const auto weight = static_cast<double>(set.file.words);
+            totalNs[f].medianNs += r.wordSpeed.medianNs * weight;
+            totalNs[f].lowNs += r.wordSpeed.lowNs * weight;
+            totalNs[f].highNs += r.wordSpeed.highNs * weight;
+            keys[f] += weight;
             if (r.quality) {
                 countVerdicts(b, *r.quality, s);
+                const RankInput one = verdictInput(*r.quality);
+                RankInput& sum = inputs[f];
+                sum.failed += one.failed;
+                sum.warned += one.warned;
+                sum.worstLog2p = std::min(sum.worstLog2p, one.worstLog2p);
+                sum.worstCost = std::max(sum.worstCost, one.worstCost);
             }
         }
     }
-    std::vector<RankInput> inputs;
     for (std::size_t f = 0; f < result.functions.size(); ++f) {
         BatteryFunction& b = result.functions[f];
-        b.nsPerKey = keys[f] > 0 ? totalNs[f] / keys[f] : 0.0;
-        inputs.push_back({b.worst, b.nsPerKey});
+        const double n = keys[f];
+        inputs[f].speed =
+            n > 0 ? WordSpeed{totalNs[f].medianNs / n, totalNs[f].lowNs / n, totalNs[f].highNs / n}
+                  : WordSpeed{0, 0, 0};
+        b.nsPerKey = inputs[f].speed.medianNs;
     }
     result.ranking = rankOrder(inputs);
     return result;

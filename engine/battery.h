@@ -3,8 +3,9 @@
 // standardKeySets() in turn, each generated, run through runFunctions with
 // the quality tests and released before the next, then per function the
 // tests passed of those run, each test that did not pass, and one ranking
-// over the battery by the ranking's own rule (rankOrder): its worst verdict
-// on any set first, then its mean time per key over every key.
+// over the battery by the ranking's own rule (rankOrder): its verdicts over
+// every set (fails and warns summed, the worst log2 p and cost), then its
+// clock-free time per key, each set's weighted by its keys.
 
 #include "engine/engine.h"
 #include "quality/verdict.h"
@@ -41,7 +42,7 @@ struct BatteryFunction {
     std::size_t warns = 0;
     std::vector<BatteryFailure> failures; // warns and fails, set by set, in the table's order
     quality::Verdict worst = quality::Verdict::Pass;
-    double nsPerKey = 0; // mean time per call over every key of every set
+    double nsPerKey = 0; // clock-free median ns per key, each set weighted by its keys
 };
 
 struct BatteryResult {

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -37,6 +38,8 @@ struct FileWork {
     quality::DistinctList distinctList;
     quality::RealTableWords tableWords; // of distinctList, for the real tables
     LengthGroups lengths;               // for the report's time by length
+    // When the run began: the speed rounds' budget is at least its time.
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 };
 
 // The phase callbacks, each a no-op when not given.
@@ -100,7 +103,7 @@ void takeDistinctList(FileWork& work, const WordList& words) {
 // loop and the throughput rounds are done, this thread joins that work, and
 // each of its phases that starts from then on takes every core.
 HashLists hashBeside(FunctionResults& r, const WordList& words, FileWork& work,
-                     std::int64_t& shared, const Phases& phases) {
+                     std::int64_t& shared, std::int64_t& collided, const Phases& phases) {
     const HashFn fn = r.function.fn;
     HashLists lists;
     tbb::task_arena twoCores = asideArena();
@@ -124,7 +127,7 @@ HashLists hashBeside(FunctionResults& r, const WordList& words, FileWork& work,
             if (!work.distinctFound) {
                 findDistinct(work, words, &widening);
             }
-            shared = sharedByDistinctWords(words, work.distinct, fn, &widening);
+            shared = sharedByDistinctWords(words, work.distinct, fn, &widening, &collided);
         });
     });
     try {
@@ -171,16 +174,57 @@ void keepQualityFigures(FunctionResults& r, const quality::DistinctList& distinc
     }
 }
 
-FunctionResults runOne(const FunctionChoice& f, WordList& words, FileWork& work, bool first,
-                       bool last, const RunOptions& options, const Phases& phases,
-                       const RunEvents& events) {
+// The words the speed rounds hash (engine/word_speed.h): views into the
+// list, of the distinct words at speedSample()'s places.
+std::vector<std::string_view> speedWords(const WordList& words, const DistinctWords& distinct) {
+    const std::vector<std::size_t> at = speedSample(distinct.count);
+    std::vector<std::string_view> views;
+    views.reserve(at.size());
+    std::size_t ordinal = 0; // of the next first occurrence
+    for (std::size_t i = 0; i < words.size() && views.size() < at.size(); ++i) {
+        if (distinct.isFirst(i)) {
+            if (ordinal == at[views.size()]) {
+                views.push_back(words[i]);
+            }
+            ++ordinal;
+        }
+    }
+    return views;
+}
+
+// Every function's speed on the file, in interleaved rounds, after every
+// base run's timed loop and before the words may go: `done` are the
+// functions before the last, `r` the last. The budget is kSpeedBudgetSeconds
+// or the run's own time so far, the longer.
+void measureSpeeds(std::vector<FunctionResults>& done, FunctionResults& r, const WordList& words,
+                   const FileWork& work, double runSeconds) {
+    std::vector<HashFn> fns;
+    fns.reserve(done.size() + 1);
+    for (const FunctionResults& d : done) {
+        fns.push_back(d.function.fn);
+    }
+    fns.push_back(r.function.fn);
+    const std::vector<std::string_view> views = speedWords(words, work.distinct);
+    const std::vector<WordSpeed> speeds =
+        measureWordSpeeds(views, fns, std::max(kSpeedBudgetSeconds, runSeconds));
+    for (std::size_t k = 0; k < done.size(); ++k) {
+        done[k].wordSpeed = speeds[k];
+    }
+    r.wordSpeed = speeds.back();
+}
+
+FunctionResults runOne(const FunctionChoice& f, WordList& words, FileWork& work,
+                       std::vector<FunctionResults>& done, bool last, const RunOptions& options,
+                       const Phases& phases, const RunEvents& events) {
+    const bool first = done.empty();
     FunctionResults r;
     r.function = f;
     if (options.reportFigures) {
         r.figures.emplace();
     }
     std::int64_t shared = 0;
-    HashLists lists = hashBeside(r, words, work, shared, phases);
+    std::int64_t collided = 0;
+    HashLists lists = hashBeside(r, words, work, shared, collided, phases);
     if (r.figures) {
         r.figures->clockPairNs = clockPairNs();
     }
@@ -196,6 +240,12 @@ FunctionResults runOne(const FunctionChoice& f, WordList& words, FileWork& work,
         events.fileReady(work.file);
     }
     std::vector<float>().swap(lists.times);
+    if (last) {
+        phases.begin("speed rounds");
+        measureSpeeds(
+            done, r, words, work,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - work.start).count());
+    }
     if (options.releaseWords && last && !options.quality) {
         words.clear();
         work.distinct = DistinctWords{};
@@ -206,7 +256,7 @@ FunctionResults runOne(const FunctionChoice& f, WordList& words, FileWork& work,
     }
     runHashTests(r, lists.hashes, phases.progress.steps);
     std::vector<std::int32_t>().swap(lists.hashes);
-    compareWithIdealHash(r, work.file.distinctWords, shared);
+    compareWithIdealHash(r, work.file.distinctWords, shared, collided);
     if (options.quality) {
         r.quality = quality::analyseQuality(work.distinctList, f.fn, phases.percent("quality"));
         if (r.figures) {
@@ -254,8 +304,9 @@ RunResult runFunctions(const QString& displayName, std::int64_t fields, WordList
         if (progress.setFunction) {
             progress.setFunction(functions[k].name);
         }
-        result.functions.push_back(runOne(functions[k], words, work, k == 0,
-                                          k + 1 == functions.size(), options, phases, events));
+        FunctionResults r = runOne(functions[k], words, work, result.functions,
+                                   k + 1 == functions.size(), options, phases, events);
+        result.functions.push_back(std::move(r));
     }
     result.file = std::move(work.file);
     return result;

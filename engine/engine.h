@@ -35,7 +35,8 @@ struct RunOptions {
 
 // The phases of a run, by name: "finding distinct words", then per function
 // "hashing", "distinct words and throughput", "timing", "statistics and
-// collisions", "quality" and "hash tables".
+// collisions", "quality" and "hash tables"; after the last function's
+// "timing", "speed rounds" for every function.
 struct RunProgress {
     std::function<void(const QString&)> setFunction; // before each function's phases
     std::function<void(const char*)> begin;          // a phase that reports no value

@@ -29,6 +29,21 @@
 
 namespace hashdemo {
 
+namespace detail {
+// libgcc's CPU model is filled by a constructor of its own, which may not
+// have run when this one does: __builtin_cpu_init() makes sure it has. A
+// call before this is set clears nothing, which costs a call its speed at
+// worst, never its result.
+const bool kCpuHasAvx = [] {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+#else
+    return false;
+#endif
+}();
+} // namespace detail
+
 namespace {
 
 using namespace std::string_view_literals;
@@ -112,11 +127,43 @@ struct Crc32c {
     }
 };
 
-template <class Fn> constexpr KeyLoops kLoops = kKeyLoopsOf<Fn>;
+// Every library row's function and loops leave the vector state cleared,
+// so that no row's figures depend on the rows run before it: the function
+// pointer after each call, each loop once at its end. Within a loop the
+// state is what the library leaves it in between its own calls, as in a
+// program of its user's; clearing after every call there would add the
+// clearing's cost to every word.
+template <class Fn>
+HASHDEMO_KEY_LOOP_ALIGN std::uint32_t clearedKeysIndependent(const char* base, std::size_t length,
+                                                             std::uint64_t count) {
+    const std::uint32_t h = hashKeysIndependentWith(Fn{}, base, length, count);
+    clearVectorState();
+    return h;
+}
+
+template <class Fn>
+HASHDEMO_KEY_LOOP_ALIGN std::uint32_t clearedKeysChained(const char* base, std::size_t length,
+                                                         std::uint64_t count) {
+    const std::uint32_t h = hashKeysChainedWith(Fn{}, base, length, count);
+    clearVectorState();
+    return h;
+}
+
+template <class Fn>
+HASHDEMO_KEY_LOOP_ALIGN void clearedWords(const std::string_view* words, std::size_t n,
+                                          std::uint32_t* out) {
+    hashWordsWith(Fn{}, words, n, out);
+    clearVectorState();
+}
+
+template <class Fn>
+constexpr KeyLoops kLoops{clearedKeysIndependent<Fn>, clearedKeysChained<Fn>, clearedWords<Fn>};
 
 // A row's function: its struct's call, out of line, for the function pointer.
 template <class Fn> std::int32_t hashWith(std::string_view s) {
-    return Fn{}(s);
+    const std::int32_t h = Fn{}(s);
+    clearVectorState();
+    return h;
 }
 
 // The published vectors, one list per function, each cited where it is

@@ -28,6 +28,36 @@ inline constexpr unsigned char kSipHashKey[16] = {0, 1, 2,  3,  4,  5,  6,  7,
                                                   8, 9, 10, 11, 12, 13, 14, 15};
 
 namespace detail {
+// Whether the CPU runs AVX instructions (and the system saves their state).
+extern const bool kCpuHasAvx;
+} // namespace detail
+
+// Clears the upper halves of the vector registers. A library built for
+// several CPUs picks AVX code at run time and may return with them dirty;
+// every SSE instruction after it, in the next library or in ours, then waits
+// on those halves, and a function's speed would depend on which function ran
+// before it. The library rows call it after every call of their function
+// pointer and at the end of every loop (hashWith and kLoops in
+// library_hashes.cpp), so a row added there has it too; where the CPU has no
+// AVX it does nothing.
+[[gnu::always_inline]] inline void clearVectorState() {
+#if defined(__x86_64__) || defined(__i386__)
+    if (detail::kCpuHasAvx) {
+        // Nothing this build's compiler keeps in a vector register lives in
+        // an upper half, unless it targets AVX itself: then it is told.
+#if defined(__AVX__)
+        __asm__ volatile("vzeroupper" ::
+                             : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7",
+                               "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14",
+                               "xmm15");
+#else
+        __asm__ volatile("vzeroupper");
+#endif
+    }
+#endif
+}
+
+namespace detail {
 // wyhash's two headers define the same helpers (wyrand, wy2u01, ...), so each
 // is compiled in a source of its own, with the loops that inline it.
 std::uint32_t wyhash32KeysIndependent(const char* base, std::size_t length, std::uint64_t count);

@@ -71,6 +71,12 @@ struct CollisionQuality {
     friend bool operator==(const CollisionQuality&, const CollisionQuality&) = default;
 };
 
+// The test's figures for `observed`, m minus the distinct hash values of m
+// distinct words: expected, p, log2 p and verdict, no groups. The test's own
+// figures come from here, and so does the verdict of a run without the
+// quality tests on the count its base run makes.
+CollisionQuality collisionFigures(std::size_t m, std::int64_t observed);
+
 // 2. Truncated hashes: what a table of 2^bits slots sees.
 struct WidthRow {
     int bits = 0;

@@ -86,8 +86,8 @@ void writeSummary(QXmlStreamWriter& xml, const engine::BatteryResult& b) {
     writeText(xml, "h2", QStringLiteral("Summary"));
     writeText(xml, "p",
               QStringLiteral("The quality tests on every set; the functions ranked by their "
-                             "worst verdict on any set, then by their mean time per key over "
-                             "every key, as a word file's ranking."));
+                             "verdicts over every set, then by their clock-free time per key "
+                             "(each set weighed by its keys), as a word file's ranking."));
     xml.writeStartElement(QStringLiteral("table"));
     writeHeadings(xml, {"Rank", "Function", "Tests passed", "Tests run", "Fails", "Warns",
                         "Worst verdict", "ns/key"});

@@ -40,6 +40,11 @@ dl.facts dd { margin: 0; }
 table { border-collapse: collapse; font-size: 12px; }
 th, td { border: 1px solid #c8cdd3; padding: 3px 5px; text-align: right; white-space: nowrap; }
 div.wide { overflow-x: auto; }
+div.scroll { overflow: auto; max-width: 100%; max-height: 80vh; }
+div.scroll thead th { position: sticky; top: 0; z-index: 1; }
+div.scroll tbody th { position: sticky; left: 0; z-index: 2; background: #ffffff; }
+div.scroll thead th.function { left: 0; z-index: 3; }
+span.rank { display: inline-block; min-width: 2em; color: #555; }
 thead th { background: #eef1f4; vertical-align: bottom; white-space: normal; max-width: 8em; }
 tbody th { text-align: left; }
 th.sortable { cursor: pointer; }
@@ -131,6 +136,14 @@ void writeBytes(QXmlStreamWriter& xml, std::string_view bytes, bool markup = tru
 
 void writeText(QXmlStreamWriter& xml, const char* element, const QString& text) {
     xml.writeTextElement(QLatin1String(element), text);
+}
+
+void writeText(QXmlStreamWriter& xml, const char* element, const QString& text,
+               const QString& cssClass) {
+    xml.writeStartElement(QLatin1String(element));
+    xml.writeAttribute(QStringLiteral("class"), cssClass);
+    xml.writeCharacters(text);
+    xml.writeEndElement();
 }
 
 // The charts of the quality tests that have one, by the key of the test's
@@ -359,24 +372,34 @@ void writeRealTableNote(QXmlStreamWriter& xml) {
             .arg(shortest(quality::kCostLoad), QString::fromStdString(quality::costRule())));
 }
 
-// The functions' indices in the order of the ranking (engine/ranking.h).
-std::vector<std::size_t> rankOrder(const ReportData& data) {
+// The functions in the order of the ranking (engine/ranking.h), with their
+// places.
+std::vector<engine::Ranked> rankOrder(const ReportData& data) {
     std::vector<engine::RankInput> inputs;
     for (const FunctionReport& f : data.functions) {
-        inputs.push_back({engine::worstVerdict(f.quality), f.meanNsPerWord});
+        engine::RankInput in = engine::verdictInput(f.quality);
+        in.speed = f.wordSpeed;
+        inputs.push_back(in);
     }
-    return engine::rankOrder(inputs);
+    return engine::rankPlaces(inputs);
 }
 
 // The answer the page is read for, above everything else: which function to
 // use, and the rule the summary's rows follow.
 void writeRecommendation(QXmlStreamWriter& xml, const ReportData& data) {
-    const FunctionReport& best = data.functions[rankOrder(data).front()];
+    const std::vector<engine::Ranked> ranked = rankOrder(data);
+    std::vector<std::string> names;
+    for (const engine::Ranked& r : ranked) {
+        if (r.place == 1) {
+            names.push_back(data.functions[r.index].name.toStdString());
+        }
+    }
+    const FunctionReport& best = data.functions[ranked.front().index];
     xml.writeStartElement(QStringLiteral("p"));
     xml.writeAttribute(QStringLiteral("id"), QStringLiteral("recommendation"));
     xml.writeStartElement(QStringLiteral("strong"));
     xml.writeCharacters(QString::fromStdString(
-        engine::recommendation(best.name.toStdString(), engine::worstVerdict(best.quality))));
+        engine::recommendation(names, engine::worstVerdict(best.quality), true)));
     xml.writeEndElement();
     xml.writeCharacters(QStringLiteral(" The summary lists the functions in this ranking. ") +
                         QString::fromLatin1(engine::rankingRule()));
@@ -387,17 +410,21 @@ void writeSummary(QXmlStreamWriter& xml, const ReportData& data) {
     xml.writeStartElement(QStringLiteral("section"));
     xml.writeAttribute(QStringLiteral("id"), QStringLiteral("summary"));
     writeText(xml, "h2", QStringLiteral("Summary"));
-    // A narrow window scrolls the table, not the page.
+    // A narrow window scrolls the table in its own box, not the page; the
+    // rank and the function stay at the left, the headings at the top.
     xml.writeStartElement(QStringLiteral("div"));
-    xml.writeAttribute(QStringLiteral("class"), QStringLiteral("wide"));
+    xml.writeAttribute(QStringLiteral("class"), QStringLiteral("wide scroll"));
     xml.writeStartElement(QStringLiteral("table"));
     xml.writeAttribute(QStringLiteral("id"), QStringLiteral("summary-table"));
     xml.writeStartElement(QStringLiteral("thead"));
     xml.writeStartElement(QStringLiteral("tr"));
-    writeText(xml, "th", QStringLiteral("Function"));
+    // The rank is written in the function's cell, so that it stays beside
+    // its function whichever column sorts the rows, and sticks with it.
+    writeText(xml, "th", QStringLiteral("Rank, function"), QStringLiteral("function"));
     for (const std::string& h : data.figureHeadings) {
         writeText(xml, "th", QString::fromStdString(h));
     }
+    writeText(xml, "th", QStringLiteral("ns/word, median (95 % interval)"));
     writeText(xml, "th", QStringLiteral("Throughput, median of 5 rounds (MB/s)"));
     for (const quality::QualityTest& t : quality::kQualityTests) {
         if (t.hasVerdict()) {
@@ -408,12 +435,14 @@ void writeSummary(QXmlStreamWriter& xml, const ReportData& data) {
     xml.writeEndElement(); // tr
     xml.writeEndElement(); // thead
     xml.writeStartElement(QStringLiteral("tbody"));
-    for (const std::size_t rank : rankOrder(data)) {
-        const FunctionReport& f = data.functions[rank];
+    for (const engine::Ranked& ranked : rankOrder(data)) {
+        const FunctionReport& f = data.functions[ranked.index];
         xml.writeStartElement(QStringLiteral("tr"));
         xml.writeStartElement(QStringLiteral("th"));
         xml.writeAttribute(QStringLiteral("scope"), QStringLiteral("row"));
         xml.writeAttribute(QStringLiteral("data-value"), f.name);
+        writeText(xml, "span", QString::number(ranked.place), QStringLiteral("rank"));
+        xml.writeCharacters(QStringLiteral(" "));
         xml.writeStartElement(QStringLiteral("a"));
         xml.writeAttribute(QStringLiteral("href"), QLatin1Char('#') + anchorOf(f));
         xml.writeCharacters(f.name);
@@ -422,6 +451,11 @@ void writeSummary(QXmlStreamWriter& xml, const ReportData& data) {
         for (const Figure& figure : f.figures) {
             writeCell(xml, QString::fromStdString(figure.text), figure.value);
         }
+        writeCell(xml,
+                  QStringLiteral("%1 (%2 to %3)")
+                      .arg(fixed(f.wordSpeed.medianNs, 2), fixed(f.wordSpeed.lowNs, 2),
+                           fixed(f.wordSpeed.highNs, 2)),
+                  f.wordSpeed.medianNs);
         writeCell(xml, throughputText(f), f.throughputMedianMBs);
         for (const quality::QualityTest& t : quality::kQualityTests) {
             if (!t.hasVerdict()) {
@@ -444,15 +478,20 @@ void writeSummary(QXmlStreamWriter& xml, const ReportData& data) {
     xml.writeEndElement(); // tbody
     xml.writeEndElement(); // table
     xml.writeEndElement(); // div
-    writeText(xml, "p",
-              QStringLiteral("log2 p: the base-2 logarithm of the chance that an ideal hash "
-                             "looks at least this bad, scaled for the number of widths or cells "
-                             "tried; %1. Throughput: the words hashed in a batch with no clock "
-                             "read per word, the median of 5 rounds and, after \u00b1, the "
-                             "spread of the rounds in per cent of it; the window's timing "
-                             "figures hold a clock read per call. A click on a heading sorts the "
-                             "table.")
-                  .arg(QString::fromStdString(quality::verdictRule(quality::RuleTerms::Log2p))));
+    writeText(
+        xml, "p",
+        QStringLiteral(
+            "log2 p: the base-2 logarithm of the chance that an ideal hash "
+            "looks at least this bad, scaled for the number of widths or cells "
+            "tried; %1. ns/word: the ranking's speed, the median of interleaved rounds of each "
+            "function's words loop over the file's distinct words with no clock "
+            "read per word, and a 95 % interval of that median from the rounds' "
+            "order statistics. Throughput: the words hashed in a batch with no clock "
+            "read per word, the median of 5 rounds and, after \u00b1, the "
+            "spread of the rounds in per cent of it; the window's timing "
+            "figures hold a clock read per call. A click on a heading sorts the "
+            "table.")
+            .arg(QString::fromStdString(quality::verdictRule(quality::RuleTerms::Log2p))));
     writeRealTableNote(xml);
     xml.writeEndElement(); // section
 }
@@ -667,9 +706,49 @@ void writeFunction(QXmlStreamWriter& xml, const FunctionReport& f,
     xml.writeEndElement(); // section
 }
 
+// Each function's a + b * bytes from the speed by key length, and beside
+// the ranking's measured ns per word the model's for this file's lengths.
+void writeSpeedModel(QXmlStreamWriter& xml, const ReportData& data) {
+    writeText(xml, "h3", QStringLiteral("Speed as a + b \u00b7 bytes"));
+    std::vector<QStringList> rows;
+    for (const FunctionSpeed& s : data.speed->functions) {
+        const SpeedModel model = speedModel(s);
+        QString measured = QStringLiteral("n/a");
+        QString predicted = QStringLiteral("n/a");
+        for (const FunctionReport& f : data.functions) {
+            if (f.name.toStdString() != s.name) {
+                continue;
+            }
+            std::vector<std::size_t> lengths;
+            std::vector<std::size_t> counts;
+            for (const LengthTime& l : f.lengths) {
+                lengths.push_back(l.length);
+                counts.push_back(l.words);
+            }
+            measured = fixed(f.wordSpeed.medianNs, 2);
+            predicted = fixed(model.predictNsPerWord(lengths, counts), 2);
+        }
+        rows.push_back({QString::fromStdString(s.name), fixed(model.shortKeys.aNs, 2),
+                        fixed(model.shortKeys.bNsPerByte, 4), fixed(model.longKeys.aNs, 2),
+                        fixed(model.longKeys.bNsPerByte, 4), measured, predicted});
+    }
+    writeTable(xml, QStringLiteral("model"),
+               {QStringLiteral("Function"), QStringLiteral("a ns (1-64)"),
+                QStringLiteral("b ns/byte (1-64)"), QStringLiteral("a ns (256-65536)"),
+                QStringLiteral("b ns/byte (256-65536)"), QStringLiteral("ns/word measured"),
+                QStringLiteral("ns/word by the model")},
+               rows);
+    writeText(xml, "p",
+              QStringLiteral("Least squares of the throughput's ns per hash over keys of 1 to 64 "
+                             "bytes and of 256 to 65536. The model's ns per word weighs each "
+                             "length of this file by its words. The measured figure differs: "
+                             "mixed lengths defeat the branch predictor, one length does not."));
+}
+
 // The speed by key length: one chart per kind, all functions in each.
-void writeSpeed(QXmlStreamWriter& xml, const KeySpeedResult& speed, Compactions& compactions,
+void writeSpeed(QXmlStreamWriter& xml, const ReportData& data, Compactions& compactions,
                 ChartPlaces& places) {
+    const KeySpeedResult& speed = *data.speed;
     xml.writeStartElement(QStringLiteral("section"));
     xml.writeAttribute(QStringLiteral("class"), QStringLiteral("speed"));
     xml.writeAttribute(QStringLiteral("id"), QStringLiteral("speed"));
@@ -697,6 +776,7 @@ void writeSpeed(QXmlStreamWriter& xml, const KeySpeedResult& speed, Compactions&
         xml.writeEndElement();
     }
     xml.writeEndElement(); // charts
+    writeSpeedModel(xml, data);
     xml.writeEndElement(); // section
 }
 
@@ -837,7 +917,7 @@ QByteArray reportPage(const ReportData& data, ChartsAhead* ahead) {
         }
     }
     if (data.speed) {
-        writeSpeed(xml, *data.speed, compactions, places);
+        writeSpeed(xml, data, compactions, places);
     }
     writeText(xml, "script", QLatin1String(kScript));
     xml.writeEndElement(); // body

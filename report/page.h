@@ -3,6 +3,7 @@
 // SVG charts, an optional inline script that sorts the summary table) that
 // any browser shows offline and any XML parser reads.
 
+#include "engine/word_speed.h"
 #include "quality/quality.h"
 #include "quality/table_cost.h"
 #include "report/figures.h"
@@ -52,7 +53,8 @@ struct FunctionReport {
     // the slowest to the fastest in per cent of it (throughputMBs: the best).
     double throughputMedianMBs = 0;
     double throughputSpread = 0;
-    double meanNsPerWord = 0; // what the ranking's speed is
+    double meanNsPerWord = 0;    // the mean of the per-call times, as the window's
+    engine::WordSpeed wordSpeed; // what the ranking's speed is
     quality::QualityResult quality;
     std::vector<quality::RealTableRow> realTables; // timed beside the quality, by the engine
     // The charts' own figures.

@@ -22,6 +22,7 @@ declare -A filters=(
   [hash/bench_hash]='^Murmur/'
   [hash/bench_key_speed]='^Murmur/4/'
   [hash/bench_library]='.'
+  [hash/bench_vector_state]='.'
   [quality/bench_quality]='^BM_BaseRun/1/'
   [quality/bench_table_cost]='^BM_TableCost/1/'
   [report/bench_report]='^BM_QualityJson'

@@ -256,16 +256,14 @@ void TestCliKeys::batteryCountsAndRanks() {
     QVERIFY(collides(2));
     QVERIFY(xxh3.failures.size() < additive.failures.size());
     QCOMPARE(additive.worst, quality::Verdict::Fail);
-    // The same rule as a file's ranking: the order rankOrder gives.
-    const std::vector<engine::RankInput> inputs = {{additive.worst, additive.nsPerKey},
-                                                   {xxh3.worst, xxh3.nsPerKey}};
-    QCOMPARE(b.ranking, engine::rankOrder(inputs));
-    QCOMPARE(b.ranking.back(), std::size_t{0});
-    // The time per key weighs each set by its keys.
+    // The same rule as a file's ranking: the function with more failed
+    // tests over the sets ranks later, whatever its speed.
+    QCOMPARE(b.ranking, (std::vector<std::size_t>{1, 0}));
+    // The time per key weighs each set's clock-free median by its keys.
     double ns = 0;
     double keys = 0;
     for (const engine::BatterySet& set : b.sets) {
-        ns += set.functions[1].meanNsPerWord * static_cast<double>(set.file.words);
+        ns += set.functions[1].wordSpeed.medianNs * static_cast<double>(set.file.words);
         keys += static_cast<double>(set.file.words);
     }
     QCOMPARE(xxh3.nsPerKey, ns / keys);

@@ -624,8 +624,10 @@ void TestCliQuality::nothingWithoutTheOption() {
     for (const char* format : {"text", "json", "csv"}) {
         const BatchRun o = runInProcess({"-f", "all", "--format", format, fixture("pairs.txt")});
         QCOMPARE(o.exitCode, 0);
-        QVERIFY2(!o.out.contains("QUALITY") && !o.out.contains("quality") &&
-                     !o.out.contains("Avalanche"),
+        // The ranking's sentence points to the option, and only that.
+        QByteArray out = o.out;
+        out.replace("add --quality for every test", "");
+        QVERIFY2(!out.contains("QUALITY") && !out.contains("quality") && !out.contains("Avalanche"),
                  format);
     }
 }

@@ -192,9 +192,10 @@ void TestReportCli::summaryEqualsJson() {
         "unordered_set hit ns (ref)",
         "unordered_set miss ns (ref)",
     };
-    // Function, six window figures, throughput, the quality tests, the hash
-    // tables' cost, the real tables.
-    QCOMPARE(page.headings.size(), 9 + static_cast<qsizetype>(std::size(qualityColumns)) +
+    // Function (with its rank), six window figures, the ranking's ns per
+    // word, throughput, the quality tests, the hash tables' cost, the real
+    // tables.
+    QCOMPARE(page.headings.size(), 10 + static_cast<qsizetype>(std::size(qualityColumns)) +
                                        static_cast<qsizetype>(std::size(realColumns)));
     // A heading's cell in a row: the rows' cells follow the function's name.
     const auto cellOf = [&](const char* heading) {
