@@ -34,6 +34,7 @@ struct ProbeCounts {
     // Sum over every slot s of 1 + (occupied slots in a row from s on,
     // wrapping): the probes of a lookup that misses, starting at s.
     std::uint64_t unsuccessfulProbes = 0;
+    std::uint64_t longestRun = 0; // the most taken slots in a row, wrapping; 0 for no key
 
     friend bool operator==(const ProbeCounts&, const ProbeCounts&) = default;
 };
@@ -45,6 +46,13 @@ struct ProbeCounts {
 // key where a plain probe loop would without walking a long cluster slot by
 // slot, a step or two per key even when every key has the same home.
 ProbeCounts linearProbing(std::span<const std::uint32_t> hashes, Side side, int bits);
+
+// The same in one pass of inserts, taken after each of the first counts[j]
+// keys: counts ascending, each at most hashes.size(). A miss's cost is kept
+// as each insert joins the runs beside its slot, so no count reads the
+// table again. Throws as linearProbing() does, and for counts out of order.
+std::vector<ProbeCounts> linearProbingAt(std::span<const std::uint32_t> hashes, Side side,
+                                         int bits, std::span<const std::size_t> counts);
 
 // TableCost::verdict of these probing rows.
 Verdict tableCostVerdict(std::span<const ProbingRow> rows);
