@@ -444,16 +444,30 @@ Times timeRound(std::span<const std::string_view> words, std::span<const std::st
     return t;
 }
 
-void keepFastest(Times& best, const Times& t) {
-    best.insertNs = std::min(best.insertNs, t.insertNs);
-    best.hitNs = std::min(best.hitNs, t.hitNs);
-    best.missNs = std::min(best.missNs, t.missNs);
+// The median of the rounds' figures (the mean of the middle two of an even
+// count) and their spread, the slowest less the fastest in per cent of it.
+struct RoundFigure {
+    double median = 0;
+    double spread = 0;
+};
+
+RoundFigure roundFigure(const std::vector<Times>& rounds, double Times::*figure) {
+    std::vector<double> v;
+    v.reserve(rounds.size());
+    for (const Times& t : rounds) {
+        v.push_back(t.*figure);
+    }
+    std::sort(v.begin(), v.end());
+    const std::size_t half = v.size() / 2;
+    const double median = v.size() % 2 == 1 ? v[half] : (v[half - 1] + v[half]) / 2;
+    return {median, median > 0 ? 100 * (v.back() - v.front()) / median : 0};
 }
 
 // The first round runs the function's table under the budget beside the
-// reference's, each on one thread; a table it cuts short is then the row's
-// only round, and the reference is timed again on the same words. Later
-// rounds run the two side by side again.
+// reference's, each on one thread; a table it cuts short is then timed in
+// that round only, and the reference again `rounds` times on the same
+// words, alone. Otherwise that round warms up the tables' memory, untimed,
+// and `rounds` rounds run the two side by side again.
 template <template <typename...> typename Set>
 RealTableRow timeTable(const char* name, std::span<const std::string_view> words,
                        std::span<const std::string_view> absent, HashFn fn, int rounds,
@@ -466,37 +480,49 @@ RealTableRow timeTable(const char* name, std::span<const std::string_view> words
             [&] { function = timeRound<Function>(words, absent, FunctionHasher{fn}, limit); },
             [&] { reference = timeRound<Reference>(words, absent, ReferenceHasher{}, unlimited); });
     };
-    Times function;
-    Times reference;
-    sideBySide(function, reference, budget);
-    const std::size_t n = function.words;
+    std::vector<Times> function(1);
+    std::vector<Times> reference(1);
+    sideBySide(function[0], reference[0], budget);
+    if (function[0].words == words.size()) {
+        // That round was the warm-up: its inserts took the allocator's
+        // fresh pages, a fault each, which later rounds find again.
+        sideBySide(function[0], reference[0], unlimited);
+    }
+    const std::size_t n = function[0].words;
     if (n < words.size()) {
-        reference =
-            timeRound<Reference>(words.first(n), absent.first(n), ReferenceHasher{}, unlimited);
+        reference.clear();
+        for (int r = 0; r < rounds; ++r) {
+            reference.push_back(timeRound<Reference>(words.first(n), absent.first(n),
+                                                     ReferenceHasher{}, unlimited));
+        }
     } else {
         for (int r = 1; r < rounds; ++r) {
-            Times f;
-            Times ref;
-            sideBySide(f, ref, unlimited);
-            keepFastest(function, f);
-            keepFastest(reference, ref);
+            sideBySide(function.emplace_back(), reference.emplace_back(), unlimited);
         }
     }
     RealTableRow row;
     row.table = name;
     row.words = n;
     row.cutShort = n < words.size();
-    row.insertNs = function.insertNs;
-    row.hitNs = function.hitNs;
-    row.missNs = function.missNs;
-    row.referenceInsertNs = reference.insertNs;
-    row.referenceHitNs = reference.hitNs;
-    row.referenceMissNs = reference.missNs;
-    row.ratioInsert = function.insertNs / reference.insertNs;
-    row.ratioHit = function.hitNs / reference.hitNs;
-    row.ratioMiss = function.missNs / reference.missNs;
-    row.hitsFound = function.hits;
-    row.missesFound = function.misses;
+    row.rounds = static_cast<int>(function.size());
+    row.referenceRounds = static_cast<int>(reference.size());
+    const auto fill = [](const std::vector<Times>& times, double Times::*figure, double& median,
+                         double& spread) {
+        const RoundFigure f = roundFigure(times, figure);
+        median = f.median;
+        spread = f.spread;
+    };
+    fill(function, &Times::insertNs, row.insertNs, row.insertSpread);
+    fill(function, &Times::hitNs, row.hitNs, row.hitSpread);
+    fill(function, &Times::missNs, row.missNs, row.missSpread);
+    fill(reference, &Times::insertNs, row.referenceInsertNs, row.referenceInsertSpread);
+    fill(reference, &Times::hitNs, row.referenceHitNs, row.referenceHitSpread);
+    fill(reference, &Times::missNs, row.referenceMissNs, row.referenceMissSpread);
+    row.ratioInsert = row.insertNs / row.referenceInsertNs;
+    row.ratioHit = row.hitNs / row.referenceHitNs;
+    row.ratioMiss = row.missNs / row.referenceMissNs;
+    row.hitsFound = function[0].hits;
+    row.missesFound = function[0].misses;
     return row;
 }
 
@@ -683,7 +709,7 @@ RealTableWords realTableWords(const DistinctList& distinct) {
     r.words.reserve(n);
     std::size_t bytes = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        // Exact in 64 bits: i < 2^16 and m below 2^48.
+        // Exact in 64 bits: i below kRealTableWords and m below 2^48.
         const std::string_view w = distinct[r.sampled ? i * m / n : i];
         r.words.push_back(w);
         bytes += w.size() + 1;
@@ -700,11 +726,8 @@ RealTableWords realTableWords(const DistinctList& distinct) {
     return r;
 }
 
-int realTableRounds(std::size_t words) {
-    if (words == 0) {
-        return kRealTableRounds;
-    }
-    return static_cast<int>(std::clamp<std::size_t>(kRealTableWords / words, 1, kRealTableRounds));
+int realTableRounds(std::size_t /*words*/) {
+    return kRealTableRounds;
 }
 
 std::vector<RealTableRow> timeRealTables(const RealTableWords& words, HashFn fn, int rounds,

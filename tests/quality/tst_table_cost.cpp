@@ -800,7 +800,7 @@ void tst_TableCost::realTables() {
         list.emplace_back(w.constData(), static_cast<std::size_t>(w.size()));
     }
     const Words words(std::move(list));
-    const std::vector<RealTableRow> rows = timeRealTables(words.views, hashMurmur, 1);
+    const std::vector<RealTableRow> rows = timeRealTables(words.views, hashMurmur, 3);
     QCOMPARE(rows.size(), std::size_t{2});
     QCOMPARE(QString::fromStdString(rows[0].table), QStringLiteral("absl::flat_hash_set"));
     QCOMPARE(QString::fromStdString(rows[1].table), QStringLiteral("std::unordered_set"));
@@ -808,6 +808,15 @@ void tst_TableCost::realTables() {
         QCOMPARE(row.words, words.views.size());
         QCOMPARE(row.hitsFound, words.views.size());
         QCOMPARE(row.missesFound, static_cast<std::size_t>(missesFound));
+        QCOMPARE(row.rounds, 3);
+        QCOMPARE(row.referenceRounds, 3);
+        // A spread is the slowest round less the fastest over the median:
+        // never negative, and finite for three positive times.
+        for (const double v : {row.insertSpread, row.hitSpread, row.missSpread,
+                               row.referenceInsertSpread, row.referenceHitSpread,
+                               row.referenceMissSpread}) {
+            QVERIFY2(v >= 0 && std::isfinite(v), qPrintable(QString::number(v)));
+        }
         for (const double v :
              {row.insertNs, row.hitNs, row.missNs, row.referenceInsertNs, row.referenceHitNs,
               row.referenceMissNs, row.ratioInsert, row.ratioHit, row.ratioMiss}) {
@@ -840,6 +849,14 @@ void tst_TableCost::realTablesBudget() {
         QCOMPARE(row.words, static_cast<std::size_t>(words));
         QCOMPARE(row.hitsFound, static_cast<std::size_t>(words));
         QCOMPARE(row.missesFound, std::size_t{0});
+        // A table cut short is timed in its one round; the reference in all
+        // three on the same words.
+        QCOMPARE(row.cutShort, words < m);
+        QCOMPARE(row.rounds, row.cutShort ? 1 : 3);
+        QCOMPARE(row.referenceRounds, 3);
+        if (row.cutShort) {
+            QCOMPARE(row.insertSpread, 0.0);
+        }
         for (const double v : {row.insertNs, row.hitNs, row.missNs, row.referenceInsertNs,
                                row.referenceHitNs, row.referenceMissNs}) {
             QVERIFY2(v > 0 && std::isfinite(v), qPrintable(QString::number(v)));
@@ -892,14 +909,10 @@ void tst_TableCost::realTableRoundsFit_data() {
     QTest::addColumn<int>("words");
     QTest::addColumn<int>("rounds");
 
-    // As many rounds, up to 3, as kRealTableWords words in all allow: a
-    // boundary one off shows on either side of 21,845 and 32,768.
-    QTest::newRow("a few words") << 10 << 3;
-    QTest::newRow("21845: 3 rounds fit") << 21845 << 3;
-    QTest::newRow("21846: 3 rounds do not") << 21846 << 2;
-    QTest::newRow("32768: 2 rounds fit") << 32768 << 2;
-    QTest::newRow("32769: one round") << 32769 << 1;
-    QTest::newRow("the cap") << static_cast<int>(kRealTableWords) << 1;
+    // Every table gets its median of five, whatever its words: a list at
+    // the cap is no reason for fewer rounds.
+    QTest::newRow("a few words") << 10 << 5;
+    QTest::newRow("the cap") << static_cast<int>(kRealTableWords) << 5;
 }
 
 void tst_TableCost::realTableRoundsFit() {
