@@ -609,64 +609,60 @@ QByteArray avalancheChart(const quality::AvalancheQuality& avalanche) {
 }
 
 QByteArray tableCostChart(const quality::TableCost& table) {
-    auto chart = newChart(QStringLiteral("Linear probing: probes per hit against load"));
-    if (table.probing.empty()) {
+    auto chart = newChart(QStringLiteral("Linear probing: probes per hit and per miss against load"));
+    if (table.curve.empty()) {
         markEmpty(*chart, QStringLiteral("fewer than %1 distinct words")
                               .arg(static_cast<qulonglong>(quality::kMinProbingWords)));
         return renderSvg(std::move(chart), kChartSize);
     }
-    auto* low = observedSeries(quality::Side::Low);
-    auto* high = observedSeries(quality::Side::High);
+    const auto line = [](const QString& name, QColor colour, Qt::PenStyle style, bool points) {
+        auto* s = new QLineSeries;
+        s->setName(name);
+        QPen pen(colour);
+        pen.setWidthF(points ? 2 : 1.5);
+        pen.setStyle(style);
+        s->setPen(pen);
+        s->setPointsVisible(points);
+        return s;
+    };
+    const QColor lowColour(31, 119, 180);
+    const QColor highColour(255, 127, 14);
+    const QColor idealColour(80, 80, 80);
+    auto* hitLow = line(QStringLiteral("Hit, low bits"), lowColour, Qt::SolidLine, true);
+    auto* hitHigh = line(QStringLiteral("Hit, high bits"), highColour, Qt::SolidLine, true);
+    auto* missLow = line(QStringLiteral("Miss, low bits"), lowColour, Qt::DotLine, true);
+    auto* missHigh = line(QStringLiteral("Miss, high bits"), highColour, Qt::DotLine, true);
+    auto* idealHit =
+        line(QStringLiteral("Ideal hit (1 + 1/(1 \u2212 a))/2"), idealColour, Qt::DashLine, false);
+    auto* idealMiss = line(QStringLiteral("Ideal miss (1 + 1/(1 \u2212 a)\u00b2)/2"), idealColour,
+                           Qt::DashDotLine, false);
     double most = 1;
-    double fullest = 0;
-    // Targets that give a table the same width give one point: the rows
-    // are in ascending target, so a load repeats only right after itself.
-    for (const quality::ProbingRow& row : table.probing) {
-        QLineSeries* s = row.side == quality::Side::Low ? low : high;
-        if (s->count() == 0 || s->at(s->count() - 1).x() != row.load) {
-            s->append(row.load, row.successful);
-        }
-        most = std::max(most, row.successful);
-        fullest = std::max(fullest, row.load);
+    for (const quality::CurvePoint& p : table.curve) {
+        hitLow->append(p.load, p.hitLow);
+        hitHigh->append(p.load, p.hitHigh);
+        missLow->append(p.load, p.missLow);
+        missHigh->append(p.load, p.missHigh);
+        idealHit->append(p.load, p.expectedHit);
+        idealMiss->append(p.load, p.expectedMiss);
+        most = std::max({most, p.hitLow, p.hitHigh, p.missLow, p.missHigh, p.expectedMiss});
     }
-    const double right = std::max(0.9, std::ceil(fullest * 20 + 1) / 20);
-    const auto knuth = [](double a) { return (1 + 1 / (1 - a)) / 2; };
-    auto* ideal = new QLineSeries;
-    ideal->setName(QStringLiteral("Ideal hash: (1 + 1/(1 \u2212 a)) / 2"));
-    constexpr int kSteps = 60;
-    for (int i = 0; i <= kSteps; ++i) {
-        const double a = right * i / kSteps;
-        ideal->append(a, knuth(a));
-    }
-    most = std::max(most, knuth(right));
-    styleLowHighIdeal(*low, *high, *ideal);
-
     auto* x =
-        valueAxis(*chart, Qt::AlignBottom, QStringLiteral("Load a (words / slots)"), 0, right);
-    x->setLabelFormat(QStringLiteral("%.2f"));
-    x->setTickCount(static_cast<int>(std::lround(right * 10)) + 1);
-    // A function whose clusters cost hundreds of probes would flatten the
-    // ideal curve on a linear scale.
-    constexpr double kLinearUpTo = 20;
-    QAbstractAxis* y = nullptr;
-    if (most <= kLinearUpTo) {
-        auto* linear =
-            valueAxis(*chart, Qt::AlignLeft, QStringLiteral("Probes per hit"), 1, most * 1.1);
-        linear->applyNiceNumbers();
-        linear->setLabelFormat(QStringLiteral("%.1f"));
-        y = linear;
-    } else {
-        auto* log = new QLogValueAxis;
-        log->setTitleText(QStringLiteral("Probes per hit (log)"));
-        log->setBase(10);
-        log->setLabelFormat(QStringLiteral("%g"));
-        log->setRange(1, std::pow(10, std::ceil(std::log10(most) + 1e-9)));
-        chart->addAxis(log, Qt::AlignLeft);
-        y = log;
+        valueAxis(*chart, Qt::AlignBottom, QStringLiteral("Load a (words / slots)"), 0, 1);
+    x->setLabelFormat(QStringLiteral("%.1f"));
+    x->setTickCount(11);
+    // A miss near a full table costs a hundred probes where a hit costs a
+    // few: one log scale shows both, and a function whose clusters cost
+    // thousands too.
+    auto* y = new QLogValueAxis;
+    y->setTitleText(QStringLiteral("Mean probes (log)"));
+    y->setBase(10);
+    y->setLabelFormat(QStringLiteral("%g"));
+    y->setRange(1, std::pow(10, std::ceil(std::log10(most) + 1e-9)));
+    chart->addAxis(y, Qt::AlignLeft);
+    chart->legend()->setAlignment(Qt::AlignRight);
+    for (QLineSeries* s : {idealHit, idealMiss, hitLow, hitHigh, missLow, missHigh}) {
+        attach(s, *chart, {x, y});
     }
-    attach(ideal, *chart, {x, y});
-    attach(low, *chart, {x, y});
-    attach(high, *chart, {x, y});
     return renderSvg(std::move(chart), kChartSize);
 }
 

@@ -37,9 +37,9 @@ QByteArray bucketChart(const quality::BucketQuality& buckets, const quality::Buc
 // colour scale.
 QByteArray avalancheChart(const quality::AvalancheQuality& avalanche);
 
-// Mean probes per hit of the linear-probing tables against their load, low
-// and high bits, beside the curve of an ideal hash, (1 + 1/(1 - a)) / 2; a
-// log scale where a function's probes rise far above it.
+// The probing curve: mean probes per hit and per miss against the load,
+// low and high bits, beside an ideal hash's, (1 + 1/(1 - a)) / 2 and
+// (1 + 1/(1 - a)^2) / 2, on a log scale.
 QByteArray tableCostChart(const quality::TableCost& table);
 
 // Median per-call time per word length less `clockNs`, the cost of the clock

@@ -163,18 +163,21 @@ void TestReportCharts::distributionChartSaysWhenZoomed() {
 
 // Probing rows of both sides at the three targets, every hit costing
 // `probes` on average.
-quality::TableCost probingAt(double probes) {
+// A curve at the loads 0.05 to 0.95 whose hits and misses are `scale`
+// times an ideal hash's.
+quality::TableCost curveAt(double scale) {
     quality::TableCost c;
     c.distinctWords = 1000;
-    for (const quality::Side side : {quality::Side::Low, quality::Side::High}) {
-        for (const double target : quality::kLoadTargets) {
-            quality::ProbingRow row;
-            row.side = side;
-            row.target = target;
-            row.load = target == 0.5 ? 1000.0 / 2048 : 1000.0 / 1024;
-            row.successful = probes;
-            c.probing.push_back(row);
-        }
+    c.curveBits = 10;
+    for (int j = 1; j <= quality::kCurveLast; ++j) {
+        quality::CurvePoint p;
+        p.words = static_cast<std::size_t>(j) * 1024 / 20 + 1;
+        p.load = static_cast<double>(p.words) / 1024;
+        p.expectedHit = (1 + 1 / (1 - p.load)) / 2;
+        p.expectedMiss = (1 + 1 / ((1 - p.load) * (1 - p.load))) / 2;
+        p.hitLow = p.hitHigh = scale * p.expectedHit;
+        p.missLow = p.missHigh = scale * p.expectedMiss;
+        c.curve.push_back(p);
     }
     return c;
 }
@@ -184,15 +187,16 @@ void TestReportCharts::tableChart_data() {
     QTest::addColumn<QString>("says");
     QTest::addColumn<QString>("never");
 
-    // An ideal-like function on a linear scale; a clustering one, whose
-    // probes would flatten the ideal curve, on a log scale; no probing row,
-    // said rather than drawn as an empty frame.
-    QTest::newRow("near the ideal") << probingAt(1.5) << "Probes per hit<"
-                                    << "(log)";
-    QTest::newRow("clusters") << probingAt(500.5) << "Probes per hit (log)"
+    // Hits and misses on one log scale, whose top decade holds the worst
+    // figure: an ideal-like function's misses near 0.95 reach a few hundred,
+    // a clustering one's tens of thousands. No curve is said, not drawn as
+    // an empty frame.
+    QTest::newRow("near the ideal") << curveAt(1) << ">1000<"
+                                    << ">10000<";
+    QTest::newRow("clusters") << curveAt(100) << ">100000<"
                               << "fewer than";
     QTest::newRow("too few words") << quality::TableCost{} << "fewer than 16 distinct words"
-                                   << "Observed";
+                                   << "Hit, low bits";
 }
 
 void TestReportCharts::tableChart() {
@@ -206,11 +210,15 @@ void TestReportCharts::tableChart() {
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
     const QString text = textOf(svg);
-    QVERIFY(text.contains(QStringLiteral("Linear probing: probes per hit against load")));
-    QVERIFY2(text.contains(says), qPrintable(says));
-    QVERIFY2(!text.contains(never), qPrintable(never));
-    if (!table.probing.empty()) {
-        for (const char* legend : {"Observed, low bits", "Observed, high bits", "Ideal hash"}) {
+    QVERIFY(text.contains(
+        QStringLiteral("Linear probing: probes per hit and per miss against load")));
+    QVERIFY2(svg.contains(says.toUtf8()) || text.contains(says), qPrintable(says));
+    QVERIFY2(!svg.contains(never.toUtf8()) && !text.contains(never), qPrintable(never));
+    if (!table.curve.empty()) {
+        // Both sides, hits and misses, against both of the ideal's curves.
+        for (const char* legend : {"Hit, low bits", "Hit, high bits", "Miss, low bits",
+                                   "Miss, high bits", "Ideal hit", "Ideal miss",
+                                   "Mean probes (log)"}) {
             QVERIFY2(text.contains(QLatin1String(legend)), legend);
         }
     }
