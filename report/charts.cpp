@@ -315,8 +315,8 @@ void styleLowHighIdeal(QLineSeries& low, QLineSeries& high, QLineSeries& ideal) 
 // An empty series of one side's observed figures, named for the legend.
 QLineSeries* observedSeries(quality::Side side) {
     auto* s = new QLineSeries;
-    s->setName(side == quality::Side::Low ? QStringLiteral("Observed, low bits")
-                                          : QStringLiteral("Observed, high bits"));
+    s->setName(side == quality::Side::Low ? QStringLiteral("Colliding words, low bits")
+                                          : QStringLiteral("Colliding words, high bits"));
     return s;
 }
 
@@ -331,7 +331,7 @@ QByteArray widthChart(const quality::WidthQuality& widths) {
     auto* low = observedSeries(quality::Side::Low);
     auto* high = observedSeries(quality::Side::High);
     auto* expected = new QLineSeries;
-    expected->setName(QStringLiteral("Expected of an ideal hash"));
+    expected->setName(QStringLiteral("Ideal hash"));
     int minBits = 32;
     int maxBits = 0;
     double smallest = std::numeric_limits<double>::infinity();
@@ -342,24 +342,40 @@ QByteArray widthChart(const quality::WidthQuality& widths) {
             largest = std::max(largest, v);
         }
     };
+    bool anyZero = false;
     for (const quality::WidthRow& row : widths.rows) {
         minBits = std::min(minBits, row.bits);
         maxBits = std::max(maxBits, row.bits);
-        // A log scale has no room for zero: widths without a collision
-        // leave a gap.
-        if (row.observed > 0) {
-            (row.side == quality::Side::Low ? low : high)
-                ->append(row.bits, static_cast<double>(row.observed));
-            note(static_cast<double>(row.observed));
-        }
+        note(static_cast<double>(row.observed));
+        anyZero = anyZero || row.observed == 0;
         if (row.side == quality::Side::Low && row.expected > 0) {
             expected->append(row.bits, row.expected);
             note(row.expected);
         }
     }
+    // A log scale has no room for zero: a width without a collision is
+    // drawn on the axis's floor, below one collision, with a marker of its
+    // own, so that its line goes on where the others do.
+    if (anyZero) {
+        smallest = std::min(smallest, 0.5);
+    }
     if (!(smallest < largest)) {
         smallest = largest > 0 ? largest / 10 : 0.1;
         largest = largest > 0 ? largest * 10 : 10;
+    }
+    const double floor = std::pow(10, std::floor(std::log10(smallest)));
+    auto* zeros = new QScatterSeries;
+    zeros->setName(QStringLiteral("0"));
+    zeros->setMarkerShape(QScatterSeries::MarkerShapeTriangle);
+    zeros->setMarkerSize(11);
+    zeros->setColor(QColor(255, 255, 255));
+    zeros->setBorderColor(QColor(60, 60, 60));
+    for (const quality::WidthRow& row : widths.rows) {
+        const double y = row.observed > 0 ? static_cast<double>(row.observed) : floor;
+        (row.side == quality::Side::Low ? low : high)->append(row.bits, y);
+        if (row.observed == 0) {
+            zeros->append(row.bits, floor);
+        }
     }
     styleLowHighIdeal(*low, *high, *expected);
 
@@ -373,12 +389,18 @@ QByteArray widthChart(const quality::WidthQuality& widths) {
     y->setTitleText(QStringLiteral("Colliding words (log)"));
     y->setBase(10);
     y->setLabelFormat(QStringLiteral("%g"));
-    y->setRange(std::pow(10, std::floor(std::log10(smallest))),
-                std::pow(10, std::ceil(std::log10(largest) + 1e-9)));
+    // A hair below the floor: the axis rounds the logarithm of its minimum
+    // up to its first label, and log10(0.1) falls a little above -1.
+    y->setRange(floor * (1 - 1e-9), std::pow(10, std::ceil(std::log10(largest) + 1e-9)));
     chart->addAxis(y, Qt::AlignLeft);
     attach(expected, *chart, {x, y});
     attach(low, *chart, {x, y});
     attach(high, *chart, {x, y});
+    if (anyZero) {
+        attach(zeros, *chart, {x, y});
+    } else {
+        delete zeros;
+    }
     return renderSvg(std::move(chart), kChartSize);
 }
 

@@ -21,8 +21,9 @@ namespace hashdemo::report {
 // 2^shift / 2^32; the title says when they cover only the hashes' range.
 QByteArray distributionChart(const HashBins& bins, std::size_t words);
 
-// Observed collisions of the truncated hashes per width, low and high bits,
-// against the ideal expectation, on a log scale.
+// Colliding words of the truncated hashes per width, low and high bits,
+// against the ideal expectation, on a log scale; a width without one on the
+// axis's floor, marked and named "0" in the legend.
 QByteArray widthChart(const quality::WidthQuality& widths);
 
 // Buckets per range of loads at one width against the Poisson expectation,

@@ -84,6 +84,8 @@ private slots:
     void distributionChartSaysWhenZoomed();
     void tableChart_data();
     void tableChart();
+    void widthChartDrawsZeros_data();
+    void widthChartDrawsZeros();
 };
 
 void TestReportCharts::bucketChartNamesTheDrawnRow() {
@@ -222,6 +224,53 @@ void TestReportCharts::tableChart() {
             QVERIFY2(text.contains(QLatin1String(legend)), legend);
         }
     }
+}
+
+// Widths 24 to 32 of both sides, each expecting 2 colliding words; the low
+// side sees `lowObserved` at each width in turn, the high side 3 everywhere.
+quality::WidthQuality widthRows(const QList<int>& lowObserved) {
+    quality::WidthQuality w;
+    for (const quality::Side side : {quality::Side::Low, quality::Side::High}) {
+        for (int k = 24; k < 24 + lowObserved.size(); ++k) {
+            quality::WidthRow row;
+            row.bits = k;
+            row.side = side;
+            row.expected = 2;
+            row.observed = side == quality::Side::Low ? lowObserved[k - 24] : 3;
+            w.rows.push_back(row);
+        }
+    }
+    return w;
+}
+
+void TestReportCharts::widthChartDrawsZeros_data() {
+    QTest::addColumn<QList<int>>("low");
+    QTest::addColumn<bool>("zeros");
+    // A width without a collision sits on the axis's floor, 0.1 here (one
+    // decade below the least collision, so that it never reads as one), and
+    // the legend names its marker "0"; a chart without one has no such
+    // entry and its floor at 1.
+    QTest::newRow("the widest two without a collision")
+        << QList<int>{9, 7, 5, 4, 3, 2, 1, 0, 0} << true;
+    QTest::newRow("a collision at every width") << QList<int>{9, 7, 5, 4, 3, 2, 1, 1, 1} << false;
+}
+
+void TestReportCharts::widthChartDrawsZeros() {
+    QFETCH(QList<int>, low);
+    QFETCH(bool, zeros);
+    const QByteArray svg = widthChart(widthRows(low));
+    QXmlStreamReader xml(svg);
+    QStringList texts;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"text") {
+            texts << xml.readElementText().trimmed();
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(texts.contains(QStringLiteral("0")), zeros);
+    QVERIFY2(texts.contains(QStringLiteral("0.1")) == zeros, qPrintable(texts.join(u'|')));
+    QVERIFY(texts.contains(QStringLiteral("1")));
+    QVERIFY(texts.contains(QStringLiteral("Colliding words, low bits")));
 }
 
 QTEST_MAIN(TestReportCharts)
