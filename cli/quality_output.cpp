@@ -184,8 +184,7 @@ std::string groupLines(const CollisionQuality& c) {
 std::string collisionsText(const QualityResult& q) {
     const CollisionQuality& c = q.collisions;
     std::string s = field("Distinct words tested", std::to_string(q.distinctWords));
-    s += field("Colliding words (distinct words less distinct hashes)",
-               std::to_string(c.observed));
+    s += field("Colliding words (distinct words less distinct hashes)", std::to_string(c.observed));
     s += field("Colliding words of an ideal hash", significant(c.expected));
     s += field("p", pText(c.p));
     s += field("log2 p", fixed(c.log2p, 2));
@@ -348,8 +347,8 @@ std::string tableText(const QualityResult& q) {
     if (!c.curve.empty()) {
         s += concat({"Probing curve, one pass of inserts into 2^", std::to_string(c.curveBits),
                      " slots; mean probes per hit and per miss\n"});
-        std::vector<std::vector<std::string>> rows = {{"Load", "Words", "Hit low", "Hit high",
-                                                       "Ideal", "Miss low", "Miss high", "Ideal"}};
+        std::vector<std::vector<std::string>> rows = {
+            {"Load", "Words", "Hit low", "Hit high", "Ideal", "Miss low", "Miss high", "Ideal"}};
         for (const CurvePoint& p : c.curve) {
             rows.push_back({fixed(p.load, 4), std::to_string(p.words), fixed(p.hitLow, 3),
                             fixed(p.hitHigh, 3), fixed(p.expectedHit, 3), fixed(p.missLow, 3),
@@ -670,7 +669,8 @@ QString qualityOptionHelp() {
         .arg(QString::fromStdString(qualityTestsInWords()),
              QString::fromStdString(verdictRule(RuleTerms::P)), loads.join(QStringLiteral(", ")),
              last, QString::number(kRealTableWords), QString::number(kRealTableRounds),
-             QString::number(kRealTableWords * (kRealTableRounds + 1)), QString::fromStdString(shortestText(kCostLoad)),
+             QString::number(kRealTableWords * (kRealTableRounds + 1)),
+             QString::fromStdString(shortestText(kCostLoad)),
              QString::fromStdString(shortestText(kCostFailRatio)))
         .arg(QString::fromStdString(shortestText(kCostWarnRatio)));
 }

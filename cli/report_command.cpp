@@ -141,7 +141,9 @@ report::FunctionReport functionReport(FunctionResults r) {
     f.bins = figures.bins;
     f.hashed = figures.hashed;
     f.lengths = std::move(figures.lengths);
-    f.drawnBucketLoads = std::move(figures.drawnBucketLoads);
+    f.tableBucketBits = figures.tableBucketBits;
+    f.lowTableLoads = std::move(figures.lowTableLoads);
+    f.highTableLoads = std::move(figures.highTableLoads);
     f.clockPairNs = figures.clockPairNs;
     f.groupValues = std::move(figures.groupValues);
     f.quality = std::move(*r.quality);

@@ -200,13 +200,13 @@ inline constexpr std::size_t kMinProbingWords = 16;
 // One linear-probing table: a side and a load target.
 struct ProbingRow {
     Side side = Side::Low;
-    double target = 0;        // the load target, one of kLoadTargets
-    int bits = 0;             // k: the largest with target * 2^k <= m
-    std::size_t words = 0;    // n = ceil(target * 2^k): the first n distinct words
-    double load = 0;          // a = n / 2^k
-    double successful = 0;    // mean probes of a lookup that hits: probes / n
-    double unsuccessful = 0;  // mean probes of a lookup that misses, over the 2^k start slots
-    std::int64_t longest = 0; // the most probes of any hit
+    double target = 0;           // the load target, one of kLoadTargets
+    int bits = 0;                // k: the largest with target * 2^k <= m
+    std::size_t words = 0;       // n = ceil(target * 2^k): the first n distinct words
+    double load = 0;             // a = n / 2^k
+    double successful = 0;       // mean probes of a lookup that hits: probes / n
+    double unsuccessful = 0;     // mean probes of a lookup that misses, over the 2^k start slots
+    std::int64_t longest = 0;    // the most probes of any hit
     std::int64_t longestRun = 0; // the most taken slots in a row (wrapping)
     // Knuth's figures for an ideal hash: (1 + 1/(1 - a)) / 2 and
     // (1 + 1/(1 - a)^2) / 2.

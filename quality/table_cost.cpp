@@ -120,8 +120,8 @@ private:
     std::uint64_t prevClear(std::size_t l, std::uint64_t at) const {
         const std::vector<std::uint64_t>& level = levels_[l];
         std::uint64_t w = at / 64;
-        const std::uint64_t upTo = at % 64 == 63 ? ~std::uint64_t{0}
-                                                 : (std::uint64_t{1} << (at % 64 + 1)) - 1;
+        const std::uint64_t upTo =
+            at % 64 == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (at % 64 + 1)) - 1;
         const std::uint64_t free = ~level[w] & upTo;
         if (free != 0) {
             return w * 64 + highestBit(free);
@@ -279,8 +279,8 @@ int curveBitsFor(std::size_t m) {
 
 // ceil(j * 2^bits / kCurveSteps).
 std::size_t curveWords(int j, int bits) {
-    return static_cast<std::size_t>(
-        ((static_cast<std::uint64_t>(j) << bits) + kCurveSteps - 1) / kCurveSteps);
+    return static_cast<std::size_t>(((static_cast<std::uint64_t>(j) << bits) + kCurveSteps - 1) /
+                                    kCurveSteps);
 }
 
 // One simulation to run: one table of a side, read after each of `counts`
@@ -289,13 +289,13 @@ struct Simulation {
     Side side = Side::Low;
     int bits = 0;
     bool chaining = false;
-    std::vector<std::size_t> counts; // ascending, distinct
+    std::vector<std::size_t> counts;  // ascending, distinct
     std::vector<ProbeCounts> probing; // at each of counts
     ChainCounts chained;
 
     const ProbeCounts& at(std::size_t n) const {
-        return probing[static_cast<std::size_t>(
-            std::lower_bound(counts.begin(), counts.end(), n) - counts.begin())];
+        return probing[static_cast<std::size_t>(std::lower_bound(counts.begin(), counts.end(), n) -
+                                                counts.begin())];
     }
 };
 
@@ -651,8 +651,8 @@ ProbeCounts linearProbing(std::span<const std::uint32_t> hashes, Side side, int 
     return linearProbingAt(hashes, side, bits, std::span<const std::size_t>(&all, 1)).front();
 }
 
-std::vector<ProbeCounts> linearProbingAt(std::span<const std::uint32_t> hashes, Side side,
-                                         int bits, std::span<const std::size_t> counts) {
+std::vector<ProbeCounts> linearProbingAt(std::span<const std::uint32_t> hashes, Side side, int bits,
+                                         std::span<const std::size_t> counts) {
     if (bits < 0 || bits > 32 || hashes.size() >= (std::uint64_t{1} << bits)) {
         throw std::invalid_argument("linearProbing: needs fewer keys than slots, 2^0 to 2^32");
     }

@@ -51,8 +51,8 @@ ProbeCounts linearProbing(std::span<const std::uint32_t> hashes, Side side, int 
 // keys: counts ascending, each at most hashes.size(). A miss's cost is kept
 // as each insert joins the runs beside its slot, so no count reads the
 // table again. Throws as linearProbing() does, and for counts out of order.
-std::vector<ProbeCounts> linearProbingAt(std::span<const std::uint32_t> hashes, Side side,
-                                         int bits, std::span<const std::size_t> counts);
+std::vector<ProbeCounts> linearProbingAt(std::span<const std::uint32_t> hashes, Side side, int bits,
+                                         std::span<const std::size_t> counts);
 
 // TableCost::verdict of these probing rows.
 Verdict tableCostVerdict(std::span<const ProbingRow> rows);
@@ -154,8 +154,7 @@ timeRealTables(const RealTableWords& words, HashFn fn, int rounds,
 
 // The same on realTableWords(distinct).
 std::vector<RealTableRow>
-timeRealTables(std::span<const std::string_view> distinct, HashFn fn,
-               int rounds = kRealTableRounds,
+timeRealTables(std::span<const std::string_view> distinct, HashFn fn, int rounds = kRealTableRounds,
                std::chrono::nanoseconds insertBudget = std::chrono::milliseconds(100));
 
 } // namespace hashdemo::quality

@@ -513,6 +513,111 @@ QByteArray bucketChart(const quality::BucketQuality& buckets, const quality::Buc
     return renderSvg(std::move(chart), kChartSize);
 }
 
+QByteArray tableBucketChart(int bits, const std::vector<std::int64_t>& low,
+                            const std::vector<std::int64_t>& high, std::size_t values) {
+    auto chart = newChart(QStringLiteral("Bucket loads of the hash tables' buckets"));
+    const auto total = [](const std::vector<std::int64_t>& loads) {
+        std::int64_t n = 0;
+        for (const std::int64_t b : loads) {
+            n += b;
+        }
+        return n;
+    };
+    if (low.empty() || high.empty() || bits < 1) {
+        markEmpty(*chart, QStringLiteral("fewer than 2 distinct words"));
+        return renderSvg(std::move(chart), kChartSize);
+    }
+    // Loads of another width would be drawn against this one's expectation.
+    if (bits > 62 || total(low) != std::int64_t{1} << bits ||
+        total(high) != std::int64_t{1} << bits) {
+        markEmpty(*chart,
+                  QStringLiteral("the loads given are not those of 2^%1 buckets").arg(bits));
+        return renderSvg(std::move(chart), kChartSize);
+    }
+    // The two sides' bars over one range (it depends on the mean alone),
+    // with an end bar where either side has a bucket beyond it.
+    const BucketBins lowBins = bucketBins(low, values, bits);
+    const BucketBins highBins = bucketBins(high, values, bits);
+    std::vector<BucketBin> bars;
+    const auto endBar = [](const BucketBins& b, BinKind kind) -> const BucketBin* {
+        const BucketBin* bin = kind == BinKind::Fewer ? &b.bins.front() : &b.bins.back();
+        return bin->kind == kind ? bin : nullptr;
+    };
+    const auto countIn = [](const BucketBins& b, const BucketBin& bar) {
+        for (const BucketBin& bin : b.bins) {
+            if (bin.kind == bar.kind && (bin.kind != BinKind::Range || bin.first == bar.first)) {
+                return bin.buckets;
+            }
+        }
+        return std::int64_t{0};
+    };
+    for (const BinKind kind : {BinKind::Fewer, BinKind::Range, BinKind::More}) {
+        if (kind == BinKind::Range) {
+            for (const BucketBin& bin : lowBins.bins) {
+                if (bin.kind == BinKind::Range) {
+                    bars.push_back(bin);
+                }
+            }
+            continue;
+        }
+        const BucketBin* l = endBar(lowBins, kind);
+        const BucketBin* h = endBar(highBins, kind);
+        if (l != nullptr || h != nullptr) {
+            BucketBin bar = l != nullptr ? *l : *h;
+            bar.last = std::max(l != nullptr ? l->last : 0, h != nullptr ? h->last : 0);
+            bars.push_back(bar);
+        }
+    }
+    chart->setTitle(QStringLiteral("Bucket loads of the hash tables' 2^%1 buckets, mean %2")
+                        .arg(bits)
+                        .arg(number(lowBins.lambda, lowBins.lambda < 10 ? 3 : 1)));
+    auto* lowSet = new QBarSet(QStringLiteral("Buckets, low bits"));
+    lowSet->setColor(QColor(31, 119, 180));
+    auto* highSet = new QBarSet(QStringLiteral("Buckets, high bits"));
+    highSet->setColor(QColor(255, 127, 14));
+    auto* expected = new QLineSeries;
+    expected->setName(QStringLiteral("Poisson expectation"));
+    auto* x = new QCategoryAxis;
+    x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    const auto n = static_cast<qsizetype>(bars.size());
+    const qsizetype every = n > 24 ? 5 : n > 12 ? 2 : 1;
+    double top = 1;
+    for (qsizetype i = 0; i < n; ++i) {
+        const BucketBin& bar = bars[static_cast<std::size_t>(i)];
+        const std::int64_t l = countIn(lowBins, bar);
+        const std::int64_t h = countIn(highBins, bar);
+        *lowSet << static_cast<double>(l);
+        *highSet << static_cast<double>(h);
+        expected->append(static_cast<double>(i), bar.expected);
+        top = std::max({top, static_cast<double>(l), static_cast<double>(h), bar.expected});
+        if (bar.kind != BinKind::Range || i % every == 0) {
+            x->append(barLabel(bar), static_cast<double>(i));
+        }
+    }
+    auto* series = new QBarSeries;
+    series->append(lowSet);
+    series->append(highSet);
+    series->setBarWidth(0.8);
+    QPen pen(QColor(200, 30, 30));
+    pen.setWidthF(2);
+    expected->setPen(pen);
+    expected->setPointsVisible(true);
+    QString xTitle = lowBins.width > 1
+                         ? QStringLiteral("Values in a bucket, in bars of %1").arg(lowBins.width)
+                         : QStringLiteral("Values in a bucket");
+    if (bars.front().kind == BinKind::Fewer || bars.back().kind == BinKind::More) {
+        xTitle += QStringLiteral("; end bars beyond 5 deviations");
+    }
+    x->setTitleText(xTitle);
+    x->setRange(-0.5, static_cast<double>(n) - 0.5);
+    chart->addAxis(x, Qt::AlignBottom);
+    auto* y = valueAxis(*chart, Qt::AlignLeft, QStringLiteral("Buckets"), 0, top * 1.1);
+    y->setLabelFormat(QStringLiteral("%.0f"));
+    attach(series, *chart, {x, y});
+    attach(expected, *chart, {x, y});
+    return renderSvg(std::move(chart), kChartSize);
+}
+
 struct HeatAxes {
     QAbstractAxis* x;
     QAbstractAxis* y;
@@ -631,7 +736,8 @@ QByteArray avalancheChart(const quality::AvalancheQuality& avalanche) {
 }
 
 QByteArray tableCostChart(const quality::TableCost& table) {
-    auto chart = newChart(QStringLiteral("Linear probing: probes per hit and per miss against load"));
+    auto chart =
+        newChart(QStringLiteral("Linear probing: probes per hit and per miss against load"));
     if (table.curve.empty()) {
         markEmpty(*chart, QStringLiteral("fewer than %1 distinct words")
                               .arg(static_cast<qulonglong>(quality::kMinProbingWords)));
@@ -668,8 +774,7 @@ QByteArray tableCostChart(const quality::TableCost& table) {
         idealMiss->append(p.load, p.expectedMiss);
         most = std::max({most, p.hitLow, p.hitHigh, p.missLow, p.missHigh, p.expectedMiss});
     }
-    auto* x =
-        valueAxis(*chart, Qt::AlignBottom, QStringLiteral("Load a (words / slots)"), 0, 1);
+    auto* x = valueAxis(*chart, Qt::AlignBottom, QStringLiteral("Load a (words / slots)"), 0, 1);
     x->setLabelFormat(QStringLiteral("%.1f"));
     x->setTickCount(11);
     // A miss near a full table costs a hundred probes where a hit costs a
@@ -714,7 +819,7 @@ QByteArray timeChart(const std::vector<LengthTime>& lengths, double throughputMB
     auto* batch = new QLineSeries;
     if (throughputMBs > 0 && std::isfinite(throughputMBs)) {
         // 1 MB/s is one byte per microsecond.
-        batch->setName(QStringLiteral("Batch throughput, %1 MB/s").arg(number(throughputMBs, 1)));
+        batch->setName(QStringLiteral("Median throughput, %1 MB/s").arg(number(throughputMBs, 1)));
         batch->append(0, 0);
         batch->append(longest, 1000.0 * longest / throughputMBs);
         top = std::max(top, 1000.0 * longest / throughputMBs);

@@ -34,6 +34,14 @@ QByteArray widthChart(const quality::WidthQuality& widths);
 QByteArray bucketChart(const quality::BucketQuality& buckets, const quality::BucketRow* worst,
                        const std::vector<std::int64_t>& loads, std::size_t values);
 
+// Buckets per load of both sides at one width, the hash tables' 2^bits
+// buckets (the same for every function of a report, so that their charts
+// line up), in the bars of bucketBins() against the Poisson expectation.
+// `low` and `high` as bucketLoads() gives them; an empty chart with its
+// reason when they are not loads of 2^bits buckets.
+QByteArray tableBucketChart(int bits, const std::vector<std::int64_t>& low,
+                            const std::vector<std::int64_t>& high, std::size_t values);
+
 // The avalanche bias per input bit and output bit as a heat map, with its
 // colour scale.
 QByteArray avalancheChart(const quality::AvalancheQuality& avalanche);
@@ -45,7 +53,8 @@ QByteArray tableCostChart(const quality::TableCost& table);
 
 // Median per-call time per word length less `clockNs`, the cost of the clock
 // pair around each call (clockPairNs()), never below 0; and the time a word
-// of each length takes at the batch throughput.
+// of each length takes at the batch throughput, the median round's (the
+// summary's figure).
 QByteArray timeChart(const std::vector<LengthTime>& lengths, double throughputMBs, double clockNs);
 
 // Nanoseconds per hash against key length for every function of the speed

@@ -145,8 +145,8 @@ constexpr std::array kQualityCharts = {
     QualityChart{"widths", [](const FunctionReport& f) { return widthChart(f.quality.widths); }},
     QualityChart{"buckets",
                  [](const FunctionReport& f) {
-                     return bucketChart(f.quality.buckets, worstBucketRow(f.quality.buckets),
-                                        f.drawnBucketLoads, f.quality.distinctWords);
+                     return tableBucketChart(f.tableBucketBits, f.lowTableLoads, f.highTableLoads,
+                                             f.quality.distinctWords);
                  }},
     QualityChart{"avalanche",
                  [](const FunctionReport& f) { return avalancheChart(f.quality.avalanche); }},
@@ -347,8 +347,8 @@ void writeRealTableCells(QXmlStreamWriter& xml, const FunctionReport& f) {
         const double ns = (*row).*c.ns;
         writeCell(xml,
                   QStringLiteral("%1 \u00b1%2 % (%3 \u00b1%4 %)")
-                      .arg(fixed(ns, 1), fixed((*row).*c.spread, 0),
-                           fixed((*row).*c.reference, 1), fixed((*row).*c.referenceSpread, 0)),
+                      .arg(fixed(ns, 1), fixed((*row).*c.spread, 0), fixed((*row).*c.reference, 1),
+                           fixed((*row).*c.referenceSpread, 0)),
                   ns);
     }
 }
@@ -576,9 +576,10 @@ void writeLookupCost(QXmlStreamWriter& xml, const FunctionReport& f) {
         for (const quality::ProbingRow& r : c.probing) {
             rows.push_back({QLatin1String(quality::sideName(r.side)), shortest(r.target),
                             QStringLiteral("2^%1").arg(r.bits), QString::number(r.words),
-                            fixed(r.load, 4), fixed(r.successful, 3), fixed(r.expectedSuccessful, 3),
-                            fixed(r.unsuccessful, 3), fixed(r.expectedUnsuccessful, 3),
-                            QString::number(r.longest), QString::number(r.longestRun)});
+                            fixed(r.load, 4), fixed(r.successful, 3),
+                            fixed(r.expectedSuccessful, 3), fixed(r.unsuccessful, 3),
+                            fixed(r.expectedUnsuccessful, 3), QString::number(r.longest),
+                            QString::number(r.longestRun)});
         }
         writeTable(xml, QStringLiteral("lookup-probing"),
                    {QStringLiteral("Linear probing, side"), QStringLiteral("Target load"),
@@ -611,14 +612,13 @@ void writeLookupCost(QXmlStreamWriter& xml, const FunctionReport& f) {
         };
         std::vector<QStringList> rows;
         for (const quality::RealTableRow& r : f.realTables) {
-            rows.push_back({QString::fromStdString(r.table), QString::number(r.words),
-                            QStringLiteral("%1 (%2)").arg(r.rounds).arg(r.referenceRounds),
-                            spread(r.insertNs, r.insertSpread),
-                            spread(r.referenceInsertNs, r.referenceInsertSpread),
-                            spread(r.hitNs, r.hitSpread),
-                            spread(r.referenceHitNs, r.referenceHitSpread),
-                            spread(r.missNs, r.missSpread),
-                            spread(r.referenceMissNs, r.referenceMissSpread)});
+            rows.push_back(
+                {QString::fromStdString(r.table), QString::number(r.words),
+                 QStringLiteral("%1 (%2)").arg(r.rounds).arg(r.referenceRounds),
+                 spread(r.insertNs, r.insertSpread),
+                 spread(r.referenceInsertNs, r.referenceInsertSpread), spread(r.hitNs, r.hitSpread),
+                 spread(r.referenceHitNs, r.referenceHitSpread), spread(r.missNs, r.missSpread),
+                 spread(r.referenceMissNs, r.referenceMissSpread)});
         }
         writeTable(xml, QStringLiteral("lookup-real"),
                    {QStringLiteral("Real table"), QStringLiteral("Words"),
@@ -829,7 +829,8 @@ std::vector<QByteArray> functionCharts(const FunctionReport& f) {
             }
         }
     }
-    charts.push_back(timeChart(f.lengths, f.throughputMBs, f.clockPairNs));
+    // The summary's throughput, the median round, so that the two agree.
+    charts.push_back(timeChart(f.lengths, f.throughputMedianMBs, f.clockPairNs));
     return charts;
 }
 

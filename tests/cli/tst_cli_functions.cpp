@@ -173,9 +173,9 @@ void TestCliFunctions::initTestCase() {
     sh.setWorkingDirectory(dir_.path());
     sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
     QVERIFY(sh.waitForFinished(60000));
-    QVERIFY2(sh.exitStatus() == QProcess::NormalExit && sh.exitCode() == 0,
-             qPrintable(command + QStringLiteral(": ") +
-                        QString::fromUtf8(sh.readAllStandardError())));
+    QVERIFY2(
+        sh.exitStatus() == QProcess::NormalExit && sh.exitCode() == 0,
+        qPrintable(command + QStringLiteral(": ") + QString::fromUtf8(sh.readAllStandardError())));
     example_ = path(QStringLiteral("myhash.so"));
     QVERIFY2(QFileInfo::exists(example_), qPrintable(command));
 }

@@ -225,8 +225,7 @@ void TestCliQuality::jsonNames() {
     // Ten words: too few for a linear-probing table, a chaining table of 16
     // buckets per side, and the real tables.
     const QJsonObject h = q["table"].toObject();
-    QCOMPARE(keys(h),
-             names({"probing", "chaining", "curve", "curve_bits", "real", "verdict"}));
+    QCOMPARE(keys(h), names({"probing", "chaining", "curve", "curve_bits", "real", "verdict"}));
     QCOMPARE(h["probing"].toArray().size(), 0);
     QCOMPARE(h["curve"].toArray().size(), 0);
     QCOMPARE(h["chaining"].toArray().size(), 2);
@@ -394,8 +393,7 @@ void TestCliQuality::tableJson() {
                               .toObject()["quality"]
                               .toObject()["table"]
                               .toObject();
-    QCOMPARE(keys(h),
-             names({"probing", "chaining", "curve", "curve_bits", "real", "verdict"}));
+    QCOMPARE(keys(h), names({"probing", "chaining", "curve", "curve_bits", "real", "verdict"}));
     const QJsonArray probing = h["probing"].toArray();
     QCOMPARE(probing.size(), 6);
     // 24 words: 16 of them fill 32 slots to 0.5, all 24 fill them to 0.75,
@@ -500,9 +498,9 @@ void TestCliQuality::tableText() {
     QCOMPARE(real, 2);
     QVERIFY(text.contains("\nVerdict:  fail\n"));
     // The high rows: 12.5 probes a hit, 24 the longest and the longest run.
-    QVERIFY2(
-        lines.filter(QRegularExpression("^high +0\\.75 +5 +24 +0\\.7500 +12\\.500 .* 24 +24$")).size() == 1,
-        qPrintable(lines.join('\n')));
+    QVERIFY2(lines.filter(QRegularExpression("^high +0\\.75 +5 +24 +0\\.7500 +12\\.500 .* 24 +24$"))
+                     .size() == 1,
+             qPrintable(lines.join('\n')));
 }
 
 void TestCliQuality::tableCsvAndComparison() {

@@ -303,8 +303,15 @@ void TestReportCli::lookupCostInEverySection() {
     QCOMPARE(static_cast<std::size_t>(sections.size() - 1), functions);
     static const QRegularExpression probingRow(
         QStringLiteral("<tr><td>(low|high)</td><td>0\\.(5|75|875)</td><td>2\\^\\d+</td>"));
+    // The bucket charts of every function at one width, the tables' own.
+    static const QRegularExpression bucketTitle(
+        QStringLiteral("Bucket loads of the hash tables' 2\\^(\\d+) buckets"));
+    QSet<QString> widths;
     for (qsizetype i = 1; i < sections.size(); ++i) {
         const QString section = sections[i].section(QStringLiteral("</section>"), 0, 0);
+        const QRegularExpressionMatch bucket = bucketTitle.match(section);
+        QVERIFY(bucket.hasMatch());
+        widths.insert(bucket.captured(1));
         const QString where = section.section(QStringLiteral("</h2>"), 0, 0);
         QVERIFY2(section.contains(QStringLiteral("<h3>Lookup cost</h3>")), qPrintable(where));
         const QString probing = section.section(QStringLiteral("class=\"lookup-probing\""), 1)
@@ -317,6 +324,7 @@ void TestReportCli::lookupCostInEverySection() {
                      QStringLiteral("Linear probing: probes per hit and per miss against load")),
                  qPrintable(where));
     }
+    QCOMPARE(widths.size(), 1);
 }
 
 void TestReportCli::hostileWordsStayText() {

@@ -484,15 +484,16 @@ void tst_TableCost::rowsAndCurveMatchAPlainWalk() {
     const std::vector<std::uint32_t> list = hashes();
     const TableCost c = tableCostOfHashes(list);
     const auto walk = [&](Side side, int bits, std::size_t n) {
-        return plainWalk(std::vector<std::uint32_t>(list.begin(),
-                                                     list.begin() + static_cast<std::ptrdiff_t>(n)),
-                         side, bits);
+        return plainWalk(
+            std::vector<std::uint32_t>(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(n)),
+            side, bits);
     };
     QCOMPARE(c.probing.size(), 2 * kLoadTargets.size());
     for (const ProbingRow& row : c.probing) {
         const ProbeCounts w = walk(row.side, row.bits, row.words);
         QCOMPARE(row.successful, static_cast<double>(w.probes) / static_cast<double>(row.words));
-        QCOMPARE(row.unsuccessful, std::ldexp(static_cast<double>(w.unsuccessfulProbes), -row.bits));
+        QCOMPARE(row.unsuccessful,
+                 std::ldexp(static_cast<double>(w.unsuccessfulProbes), -row.bits));
         QCOMPARE(row.longest, static_cast<std::int64_t>(w.longest));
         QCOMPARE(row.longestRun, static_cast<std::int64_t>(w.longestRun));
     }
@@ -812,9 +813,9 @@ void tst_TableCost::realTables() {
         QCOMPARE(row.referenceRounds, 3);
         // A spread is the slowest round less the fastest over the median:
         // never negative, and finite for three positive times.
-        for (const double v : {row.insertSpread, row.hitSpread, row.missSpread,
-                               row.referenceInsertSpread, row.referenceHitSpread,
-                               row.referenceMissSpread}) {
+        for (const double v :
+             {row.insertSpread, row.hitSpread, row.missSpread, row.referenceInsertSpread,
+              row.referenceHitSpread, row.referenceMissSpread}) {
             QVERIFY2(v >= 0 && std::isfinite(v), qPrintable(QString::number(v)));
         }
         for (const double v :

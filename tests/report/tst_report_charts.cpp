@@ -84,6 +84,7 @@ private slots:
     void distributionChartSaysWhenZoomed();
     void tableChart_data();
     void tableChart();
+    void tableBucketChartBothSides();
     void widthChartDrawsZeros_data();
     void widthChartDrawsZeros();
 };
@@ -212,18 +213,35 @@ void TestReportCharts::tableChart() {
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
     const QString text = textOf(svg);
-    QVERIFY(text.contains(
-        QStringLiteral("Linear probing: probes per hit and per miss against load")));
+    QVERIFY(
+        text.contains(QStringLiteral("Linear probing: probes per hit and per miss against load")));
     QVERIFY2(svg.contains(says.toUtf8()) || text.contains(says), qPrintable(says));
     QVERIFY2(!svg.contains(never.toUtf8()) && !text.contains(never), qPrintable(never));
     if (!table.curve.empty()) {
         // Both sides, hits and misses, against both of the ideal's curves.
-        for (const char* legend : {"Hit, low bits", "Hit, high bits", "Miss, low bits",
-                                   "Miss, high bits", "Ideal hit", "Ideal miss",
-                                   "Mean probes (log)"}) {
+        for (const char* legend :
+             {"Hit, low bits", "Hit, high bits", "Miss, low bits", "Miss, high bits", "Ideal hit",
+              "Ideal miss", "Mean probes (log)"}) {
             QVERIFY2(text.contains(QLatin1String(legend)), legend);
         }
     }
+}
+
+// Both sides at one width, named in the title, in bars against one
+// expectation; loads of another width refused rather than drawn against
+// this one's Poisson curve.
+void TestReportCharts::tableBucketChartBothSides() {
+    const std::vector<std::int32_t> hashes = wellMixed(1000);
+    const auto low = bucketLoads(hashes, 10, quality::Side::Low);
+    const auto high = bucketLoads(hashes, 10, quality::Side::High);
+    const QString text = textOf(tableBucketChart(10, low, high, hashes.size()));
+    QVERIFY(text.contains(QStringLiteral("hash tables' 2^10 buckets, mean 0.977")));
+    QVERIFY(text.contains(QStringLiteral("Buckets, low bits")));
+    QVERIFY(text.contains(QStringLiteral("Buckets, high bits")));
+    QVERIFY(text.contains(QStringLiteral("Poisson expectation")));
+    const auto other = bucketLoads(hashes, 9, quality::Side::High);
+    QVERIFY(textOf(tableBucketChart(10, low, other, hashes.size()))
+                .contains(QStringLiteral("not those of 2^10 buckets")));
 }
 
 // Widths 24 to 32 of both sides, each expecting 2 colliding words; the low
