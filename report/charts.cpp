@@ -743,27 +743,28 @@ QByteArray tableCostChart(const quality::TableCost& table) {
                               .arg(static_cast<qulonglong>(quality::kMinProbingWords)));
         return renderSvg(std::move(chart), kChartSize);
     }
-    const auto line = [](const QString& name, QColor colour, Qt::PenStyle style, bool points) {
+    const auto line = [](const QString& name, QColor colour, Qt::PenStyle style, bool ideal) {
         auto* s = new QLineSeries;
         s->setName(name);
         QPen pen(colour);
-        pen.setWidthF(points ? 2 : 1.5);
+        pen.setWidthF(ideal ? 1.5 : 2);
         pen.setStyle(style);
         s->setPen(pen);
-        s->setPointsVisible(points);
         return s;
     };
     const QColor lowColour(31, 119, 180);
     const QColor highColour(255, 127, 14);
     const QColor idealColour(80, 80, 80);
-    auto* hitLow = line(QStringLiteral("Hit, low bits"), lowColour, Qt::SolidLine, true);
-    auto* hitHigh = line(QStringLiteral("Hit, high bits"), highColour, Qt::SolidLine, true);
-    auto* missLow = line(QStringLiteral("Miss, low bits"), lowColour, Qt::DotLine, true);
-    auto* missHigh = line(QStringLiteral("Miss, high bits"), highColour, Qt::DotLine, true);
+    // Lines without point markers: 19 loads draw a smooth line, and a
+    // marker per point would cost the page of 20 functions tens of KB.
+    auto* hitLow = line(QStringLiteral("Hit, low bits"), lowColour, Qt::SolidLine, false);
+    auto* hitHigh = line(QStringLiteral("Hit, high bits"), highColour, Qt::SolidLine, false);
+    auto* missLow = line(QStringLiteral("Miss, low bits"), lowColour, Qt::DotLine, false);
+    auto* missHigh = line(QStringLiteral("Miss, high bits"), highColour, Qt::DotLine, false);
     auto* idealHit =
-        line(QStringLiteral("Ideal hit (1 + 1/(1 \u2212 a))/2"), idealColour, Qt::DashLine, false);
+        line(QStringLiteral("Ideal hit (1 + 1/(1 \u2212 a))/2"), idealColour, Qt::DashLine, true);
     auto* idealMiss = line(QStringLiteral("Ideal miss (1 + 1/(1 \u2212 a)\u00b2)/2"), idealColour,
-                           Qt::DashDotLine, false);
+                           Qt::DashDotLine, true);
     double most = 1;
     for (const quality::CurvePoint& p : table.curve) {
         hitLow->append(p.load, p.hitLow);
@@ -776,7 +777,9 @@ QByteArray tableCostChart(const quality::TableCost& table) {
     }
     auto* x = valueAxis(*chart, Qt::AlignBottom, QStringLiteral("Load a (words / slots)"), 0, 1);
     x->setLabelFormat(QStringLiteral("%.1f"));
-    x->setTickCount(11);
+    // Ticks every 0.2: each tick's grid line and label cost the page of 20
+    // functions a few KB more.
+    x->setTickCount(6);
     // A miss near a full table costs a hundred probes where a hit costs a
     // few: one log scale shows both, and a function whose clusters cost
     // thousands too.
