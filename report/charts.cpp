@@ -322,6 +322,30 @@ QLineSeries* observedSeries(quality::Side side) {
 
 } // namespace
 
+namespace {
+
+// Each side's colliding words per width, a width without one on `floor`;
+// returns those widths' markers, the legend's "0".
+QScatterSeries* widthLines(const quality::WidthQuality& widths, double floor, QLineSeries& low,
+                           QLineSeries& high) {
+    auto* zeros = new QScatterSeries;
+    zeros->setName(QStringLiteral("0"));
+    zeros->setMarkerShape(QScatterSeries::MarkerShapeTriangle);
+    zeros->setMarkerSize(11);
+    zeros->setColor(QColor(255, 255, 255));
+    zeros->setBorderColor(QColor(60, 60, 60));
+    for (const quality::WidthRow& row : widths.rows) {
+        const double y = row.observed > 0 ? static_cast<double>(row.observed) : floor;
+        (row.side == quality::Side::Low ? low : high).append(row.bits, y);
+        if (row.observed == 0) {
+            zeros->append(row.bits, floor);
+        }
+    }
+    return zeros;
+}
+
+} // namespace
+
 QByteArray widthChart(const quality::WidthQuality& widths) {
     auto chart = newChart(QStringLiteral("Collisions against table width"));
     if (widths.rows.empty()) {
@@ -364,19 +388,7 @@ QByteArray widthChart(const quality::WidthQuality& widths) {
         largest = largest > 0 ? largest * 10 : 10;
     }
     const double floor = std::pow(10, std::floor(std::log10(smallest)));
-    auto* zeros = new QScatterSeries;
-    zeros->setName(QStringLiteral("0"));
-    zeros->setMarkerShape(QScatterSeries::MarkerShapeTriangle);
-    zeros->setMarkerSize(11);
-    zeros->setColor(QColor(255, 255, 255));
-    zeros->setBorderColor(QColor(60, 60, 60));
-    for (const quality::WidthRow& row : widths.rows) {
-        const double y = row.observed > 0 ? static_cast<double>(row.observed) : floor;
-        (row.side == quality::Side::Low ? low : high)->append(row.bits, y);
-        if (row.observed == 0) {
-            zeros->append(row.bits, floor);
-        }
-    }
+    QScatterSeries* zeros = widthLines(widths, floor, *low, *high);
     styleLowHighIdeal(*low, *high, *expected);
 
     auto* x = valueAxis(*chart, Qt::AlignBottom, QStringLiteral("Table width k (bits, 2^k slots)"),
@@ -513,61 +525,75 @@ QByteArray bucketChart(const quality::BucketQuality& buckets, const quality::Buc
     return renderSvg(std::move(chart), kChartSize);
 }
 
+namespace {
+
+std::int64_t bucketsIn(const std::vector<std::int64_t>& loads) {
+    std::int64_t n = 0;
+    for (const std::int64_t b : loads) {
+        n += b;
+    }
+    return n;
+}
+
+// The end bar of `kind` (Fewer or More) of one side, if it has one.
+const BucketBin* endBar(const BucketBins& b, BinKind kind) {
+    const BucketBin* bin = kind == BinKind::Fewer ? &b.bins.front() : &b.bins.back();
+    return bin->kind == kind ? bin : nullptr;
+}
+
+// The two sides' bars over one range (it depends on the mean alone), with
+// an end bar where either side has a bucket beyond it.
+std::vector<BucketBin> sharedBars(const BucketBins& low, const BucketBins& high) {
+    std::vector<BucketBin> bars;
+    const auto end = [&](BinKind kind) {
+        const BucketBin* l = endBar(low, kind);
+        const BucketBin* h = endBar(high, kind);
+        if (l == nullptr && h == nullptr) {
+            return;
+        }
+        BucketBin bar = l != nullptr ? *l : *h;
+        bar.last = std::max(l != nullptr ? l->last : 0, h != nullptr ? h->last : 0);
+        bars.push_back(bar);
+    };
+    end(BinKind::Fewer);
+    for (const BucketBin& bin : low.bins) {
+        if (bin.kind == BinKind::Range) {
+            bars.push_back(bin);
+        }
+    }
+    end(BinKind::More);
+    return bars;
+}
+
+// One side's buckets in `bar`: 0 where that side has no such end bar.
+std::int64_t bucketsAt(const BucketBins& b, const BucketBin& bar) {
+    for (const BucketBin& bin : b.bins) {
+        if (bin.kind == bar.kind && (bin.kind != BinKind::Range || bin.first == bar.first)) {
+            return bin.buckets;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
 QByteArray tableBucketChart(int bits, const std::vector<std::int64_t>& low,
                             const std::vector<std::int64_t>& high, std::size_t values) {
     auto chart = newChart(QStringLiteral("Bucket loads of the hash tables' buckets"));
-    const auto total = [](const std::vector<std::int64_t>& loads) {
-        std::int64_t n = 0;
-        for (const std::int64_t b : loads) {
-            n += b;
-        }
-        return n;
-    };
     if (low.empty() || high.empty() || bits < 1) {
         markEmpty(*chart, QStringLiteral("fewer than 2 distinct words"));
         return renderSvg(std::move(chart), kChartSize);
     }
     // Loads of another width would be drawn against this one's expectation.
-    if (bits > 62 || total(low) != std::int64_t{1} << bits ||
-        total(high) != std::int64_t{1} << bits) {
+    if (bits > 62 || bucketsIn(low) != std::int64_t{1} << bits ||
+        bucketsIn(high) != std::int64_t{1} << bits) {
         markEmpty(*chart,
                   QStringLiteral("the loads given are not those of 2^%1 buckets").arg(bits));
         return renderSvg(std::move(chart), kChartSize);
     }
-    // The two sides' bars over one range (it depends on the mean alone),
-    // with an end bar where either side has a bucket beyond it.
     const BucketBins lowBins = bucketBins(low, values, bits);
     const BucketBins highBins = bucketBins(high, values, bits);
-    std::vector<BucketBin> bars;
-    const auto endBar = [](const BucketBins& b, BinKind kind) -> const BucketBin* {
-        const BucketBin* bin = kind == BinKind::Fewer ? &b.bins.front() : &b.bins.back();
-        return bin->kind == kind ? bin : nullptr;
-    };
-    const auto countIn = [](const BucketBins& b, const BucketBin& bar) {
-        for (const BucketBin& bin : b.bins) {
-            if (bin.kind == bar.kind && (bin.kind != BinKind::Range || bin.first == bar.first)) {
-                return bin.buckets;
-            }
-        }
-        return std::int64_t{0};
-    };
-    for (const BinKind kind : {BinKind::Fewer, BinKind::Range, BinKind::More}) {
-        if (kind == BinKind::Range) {
-            for (const BucketBin& bin : lowBins.bins) {
-                if (bin.kind == BinKind::Range) {
-                    bars.push_back(bin);
-                }
-            }
-            continue;
-        }
-        const BucketBin* l = endBar(lowBins, kind);
-        const BucketBin* h = endBar(highBins, kind);
-        if (l != nullptr || h != nullptr) {
-            BucketBin bar = l != nullptr ? *l : *h;
-            bar.last = std::max(l != nullptr ? l->last : 0, h != nullptr ? h->last : 0);
-            bars.push_back(bar);
-        }
-    }
+    const std::vector<BucketBin> bars = sharedBars(lowBins, highBins);
     chart->setTitle(QStringLiteral("Bucket loads of the hash tables' 2^%1 buckets, mean %2")
                         .arg(bits)
                         .arg(number(lowBins.lambda, lowBins.lambda < 10 ? 3 : 1)));
@@ -584,12 +610,12 @@ QByteArray tableBucketChart(int bits, const std::vector<std::int64_t>& low,
     double top = 1;
     for (qsizetype i = 0; i < n; ++i) {
         const BucketBin& bar = bars[static_cast<std::size_t>(i)];
-        const std::int64_t l = countIn(lowBins, bar);
-        const std::int64_t h = countIn(highBins, bar);
-        *lowSet << static_cast<double>(l);
-        *highSet << static_cast<double>(h);
+        const auto l = static_cast<double>(bucketsAt(lowBins, bar));
+        const auto h = static_cast<double>(bucketsAt(highBins, bar));
+        *lowSet << l;
+        *highSet << h;
         expected->append(static_cast<double>(i), bar.expected);
-        top = std::max({top, static_cast<double>(l), static_cast<double>(h), bar.expected});
+        top = std::max({top, l, h, bar.expected});
         if (bar.kind != BinKind::Range || i % every == 0) {
             x->append(barLabel(bar), static_cast<double>(i));
         }
