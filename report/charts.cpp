@@ -870,6 +870,50 @@ QByteArray timeChart(const std::vector<LengthTime>& lengths, double throughputMB
     return renderSvg(std::move(chart), kChartSize);
 }
 
+QByteArray lengthSpeedChart(const std::vector<KeySpeedCell>& cells, double topNs,
+                            double throughputMBs) {
+    auto chart = newChart(QStringLiteral("Time per word against word length"));
+    if (cells.empty()) {
+        markEmpty(*chart, QStringLiteral("no word length measured"));
+        return renderSvg(std::move(chart), kChartSize);
+    }
+    auto* speed = new QScatterSeries;
+    speed->setName(QStringLiteral("Keys of each length, no clock read per call"));
+    speed->setMarkerSize(7);
+    speed->setColor(QColor(31, 119, 180));
+    speed->setBorderColor(QColor(31, 119, 180));
+    double longest = 1;
+    for (const KeySpeedCell& c : cells) {
+        const double ns = c.throughput.nsPerHash;
+        if (std::isfinite(ns)) {
+            speed->append(static_cast<double>(c.length), std::max(0.0, ns));
+            longest = std::max(longest, static_cast<double>(c.length));
+        }
+    }
+    auto* batch = new QLineSeries;
+    if (throughputMBs > 0 && std::isfinite(throughputMBs)) {
+        // 1 MB/s is one byte per microsecond.
+        batch->setName(QStringLiteral("Median throughput, %1 MB/s").arg(number(throughputMBs, 1)));
+        batch->append(0, 0);
+        batch->append(longest, 1000.0 * longest / throughputMBs);
+    } else {
+        batch->setName(QStringLiteral("No batch throughput measured"));
+    }
+    QPen pen(QColor(200, 30, 30));
+    pen.setWidthF(2);
+    batch->setPen(pen);
+    auto* x = valueAxis(*chart, Qt::AlignBottom, QStringLiteral("Word length (bytes)"), 0, longest);
+    x->setLabelFormat(QStringLiteral("%.0f"));
+    x->applyNiceNumbers();
+    // One scale for every function of the report: the charts compare.
+    const double top = std::isfinite(topNs) && topNs > 0 ? topNs * 1.1 : 1.0;
+    auto* y = valueAxis(*chart, Qt::AlignLeft, QStringLiteral("ns per word"), 0, top);
+    y->setLabelFormat(QStringLiteral("%.1f"));
+    attach(speed, *chart, {x, y});
+    attach(batch, *chart, {x, y});
+    return renderSvg(std::move(chart), kChartSize);
+}
+
 QColor seriesColour(std::size_t index) {
     // Ten colours that stay apart (the theme has five).
     static const QColor kColours[] = {

@@ -57,6 +57,13 @@ QByteArray tableCostChart(const quality::TableCost& table);
 // summary's figure).
 QByteArray timeChart(const std::vector<LengthTime>& lengths, double throughputMBs, double clockNs);
 
+// The speed test's ns per hash of independent keys (throughput) at each
+// word length of the file, no clock read per call, on a y-scale up to
+// `topNs` (the same for every function of a report), and the time a word of
+// each length takes at the batch throughput, the median round's.
+QByteArray lengthSpeedChart(const std::vector<KeySpeedCell>& cells, double topNs,
+                            double throughputMBs);
+
 // Nanoseconds per hash against key length for every function of the speed
 // test, both axes on a log scale: throughput (independent keys) or latency
 // (chained keys). Figures below 0.1 ns, the noise of subtracting the loop's

@@ -830,7 +830,9 @@ std::vector<QByteArray> functionCharts(const FunctionReport& f) {
         }
     }
     // The summary's throughput, the median round, so that the two agree.
-    charts.push_back(timeChart(f.lengths, f.throughputMedianMBs, f.clockPairNs));
+    charts.push_back(f.speedByLength.empty()
+                         ? timeChart(f.lengths, f.throughputMedianMBs, f.clockPairNs)
+                         : lengthSpeedChart(f.speedByLength, f.speedTopNs, f.throughputMedianMBs));
     return charts;
 }
 

@@ -66,6 +66,12 @@ struct FunctionReport {
     double clockPairNs = 0;                // clockPairNs(), taken with the per-call times
     std::vector<std::int32_t> groupValues; // the hash value each collision group shares
     std::vector<LengthTime> lengths;
+    // The speed test's throughput at the file's word lengths, no clock read
+    // per call (empty where it was not measured: the time chart then draws
+    // the per-call times), and the largest ns per hash of every function's,
+    // the one scale of all their time charts.
+    std::vector<KeySpeedCell> speedByLength;
+    double speedTopNs = 0;
 };
 
 struct ReportData {

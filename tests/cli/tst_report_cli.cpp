@@ -292,7 +292,8 @@ void TestReportCli::summaryEqualsJson() {
 
 // Every function's section shows what a lookup costs whole: its probing
 // rows (six, both sides, each load reached printed), the chaining and the
-// real tables, and the probing curve's chart. A section written for some
+// real tables, and the probing curve's chart; its bucket chart at the one
+// width of all, and its time chart from the speed test. A section written for some
 // functions only, or rows of one side, fails here.
 void TestReportCli::lookupCostInEverySection() {
     QFile file(allReport_);
@@ -322,6 +323,9 @@ void TestReportCli::lookupCostInEverySection() {
         QVERIFY2(section.contains(QStringLiteral("class=\"lookup-real\"")), qPrintable(where));
         QVERIFY2(section.contains(
                      QStringLiteral("Linear probing: probes per hit and per miss against load")),
+                 qPrintable(where));
+        // The time chart from the speed test at the file's lengths.
+        QVERIFY2(section.contains(QStringLiteral("Keys of each length, no clock read per call")),
                  qPrintable(where));
     }
     QCOMPARE(widths.size(), 1);

@@ -85,6 +85,7 @@ private slots:
     void tableChart_data();
     void tableChart();
     void tableBucketChartBothSides();
+    void lengthSpeedChartOnTheGivenScale();
     void widthChartDrawsZeros_data();
     void widthChartDrawsZeros();
 };
@@ -242,6 +243,27 @@ void TestReportCharts::tableBucketChartBothSides() {
     const auto other = bucketLoads(hashes, 9, quality::Side::High);
     QVERIFY(textOf(tableBucketChart(10, low, other, hashes.size()))
                 .contains(QStringLiteral("not those of 2^10 buckets")));
+}
+
+// The time chart from the speed test's figures: its legend says no clock
+// is read per call, and its scale is the one given (the report's largest
+// figure), not this function's own, so that two functions' charts compare.
+void TestReportCharts::lengthSpeedChartOnTheGivenScale() {
+    std::vector<KeySpeedCell> cells(3);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        cells[i].length = 4 * (i + 1);
+        cells[i].throughput.nsPerHash = 2.0 + static_cast<double>(i);
+    }
+    const QString own = textOf(lengthSpeedChart(cells, 4.0, 1000.0));
+    const QString shared = textOf(lengthSpeedChart(cells, 40.0, 1000.0));
+    QVERIFY(own.contains(QStringLiteral("no clock read per call")));
+    QVERIFY(own.contains(QStringLiteral("Median throughput, 1000.0 MB/s")));
+    // The axis runs to 1.1 times the scale given.
+    QVERIFY(own.contains(QStringLiteral(">4.4<")));
+    QVERIFY(shared.contains(QStringLiteral(">44.0<")));
+    QVERIFY(!shared.contains(QStringLiteral(">4.4<")));
+    QVERIFY(textOf(lengthSpeedChart({}, 4.0, 1000.0))
+                .contains(QStringLiteral("no word length measured")));
 }
 
 // Widths 24 to 32 of both sides, each expecting 2 colliding words; the low
