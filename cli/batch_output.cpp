@@ -237,8 +237,8 @@ std::string functionText(const FunctionResults& r) {
     s += page(kTimeHeading, kTimeLabels, r.timeTexts);
     s += "\nCOLLISIONS BETWEEN DISTINCT WORDS\n";
     s += field("Hash values shared by distinct words", std::to_string(r.sharedByDistinct));
-    s += field("Expected of an ideal 32-bit hash", significant(r.expectedShared, 6));
-    s += field("Observed / expected", fixed(r.sharedRatio, 2));
+    s += field("Shared values of an ideal 32-bit hash", significant(r.expectedShared, 6));
+    s += field("Shared values / ideal", fixed(r.sharedRatio, 2));
     s += speedSection(r);
     if (r.quality) {
         s += qualityText(*r.quality, r.realTables);
@@ -260,7 +260,7 @@ std::string speedSection(const FunctionResults& r) {
 
 std::string comparisonTable(std::span<const FunctionResults> results) {
     std::vector<std::vector<std::string>> rows;
-    rows.push_back({"Function", "Unique", "Colliding", "Observed", "Expected", "Ratio", "Most",
+    rows.push_back({"Function", "Unique", "Colliding", "Shared", "Ideal", "Ratio", "Most",
                     "Chi-squared", "ns/word", "MB/s", "Spread%"});
     for (const FunctionResults& r : results) {
         rows.push_back({
@@ -280,8 +280,8 @@ std::string comparisonTable(std::span<const FunctionResults> results) {
     }
     std::string s = "\nCOMPARISON\n" + alignedRows(rows);
     s += "\n";
-    s += "Unique, Colliding, Most, Chi-squared: the Collisions page. Observed, Expected,\n"
-         "Ratio: hash values shared by distinct words, against an ideal 32-bit hash.\n"
+    s += "Unique, Colliding, Most, Chi-squared: the Collisions page. Shared, Ideal, Ratio:\n"
+         "hash values shared by distinct words, against an ideal 32-bit hash.\n"
          "ns/word: mean of the per-call times, clock reads included. MB/s: batch\n"
          "throughput, median of the rounds, no clock read per word; Spread%: its slowest\n"
          "to fastest round, in per cent of the median.\n";

@@ -184,8 +184,8 @@ std::string groupLines(const CollisionQuality& c) {
 std::string collisionsText(const QualityResult& q) {
     const CollisionQuality& c = q.collisions;
     std::string s = field("Distinct words tested", std::to_string(q.distinctWords));
-    s += field("Observed", std::to_string(c.observed));
-    s += field("Expected of an ideal hash", significant(c.expected));
+    s += field("Colliding words (distinct words less distinct hashes)", std::to_string(c.observed));
+    s += field("Colliding words of an ideal hash", significant(c.expected));
     s += field("p", pText(c.p));
     s += field("log2 p", fixed(c.log2p, 2));
     s += field("Verdict", verdictWords("collisions", q, c.verdict));
@@ -220,7 +220,7 @@ QJsonObject collisionsJson(const QualityResult& q) {
 
 std::string widthsText(const QualityResult& q) {
     std::vector<std::vector<std::string>> rows = {
-        {"Side", "Bits", "Observed", "Expected", "p", "log2 p"}};
+        {"Side", "Bits", "Colliding words", "Ideal", "p", "log2 p"}};
     for (const WidthRow& r : q.widths.rows) {
         rows.push_back({sideName(r.side), std::to_string(r.bits), std::to_string(r.observed),
                         significant(r.expected), significant(r.p), fixed(r.log2p, 2)});
@@ -329,16 +329,30 @@ std::string tableText(const QualityResult& q) {
             field("Linear probing",
                   concat({"- (fewer than ", std::to_string(kMinProbingWords), " distinct words)"}));
     } else {
-        s += "Linear probing, mean probes per lookup; ideal: an ideal hash at the same load\n";
-        std::vector<std::vector<std::string>> rows = {{"Side", "Target", "Bits", "Load", "Hit",
-                                                       "Ideal", "Ratio", "Miss", "Ideal", "Ratio",
-                                                       "Longest"}};
+        s += "Linear probing, mean probes per lookup; each row the first distinct words that\n"
+             "fill its largest table to the target; ideal: an ideal hash at the same load\n";
+        std::vector<std::vector<std::string>> rows = {{"Side", "Target", "Bits", "Words", "Load",
+                                                       "Hit", "Ideal", "Ratio", "Miss", "Ideal",
+                                                       "Ratio", "Longest", "Run"}};
         for (const ProbingRow& r : c.probing) {
             rows.push_back({sideName(r.side), shortestText(r.target), std::to_string(r.bits),
-                            fixed(r.load, 4), fixed(r.successful, 3),
+                            std::to_string(r.words), fixed(r.load, 4), fixed(r.successful, 3),
                             fixed(r.expectedSuccessful, 3), fixed(r.ratioSuccessful, 3),
                             fixed(r.unsuccessful, 3), fixed(r.expectedUnsuccessful, 3),
-                            fixed(r.ratioUnsuccessful, 3), std::to_string(r.longest)});
+                            fixed(r.ratioUnsuccessful, 3), std::to_string(r.longest),
+                            std::to_string(r.longestRun)});
+        }
+        s += alignedRows(rows);
+    }
+    if (!c.curve.empty()) {
+        s += concat({"Probing curve, one pass of inserts into 2^", std::to_string(c.curveBits),
+                     " slots; mean probes per hit and per miss\n"});
+        std::vector<std::vector<std::string>> rows = {
+            {"Load", "Words", "Hit low", "Hit high", "Ideal", "Miss low", "Miss high", "Ideal"}};
+        for (const CurvePoint& p : c.curve) {
+            rows.push_back({fixed(p.load, 4), std::to_string(p.words), fixed(p.hitLow, 3),
+                            fixed(p.hitHigh, 3), fixed(p.expectedHit, 3), fixed(p.missLow, 3),
+                            fixed(p.missHigh, 3), fixed(p.expectedMiss, 3)});
         }
         s += alignedRows(rows);
     }
@@ -367,15 +381,24 @@ std::string realTablesText(std::span<const RealTableRow> real) {
     if (real.empty()) {
         return {};
     }
-    std::string s = "Real tables, ns per operation; in brackets with absl::Hash as the hasher\n";
+    std::string s = "Real tables, ns per operation, the median of the rounds and their spread "
+                    "in per cent;\nin brackets with absl::Hash as the hasher\n";
     std::vector<std::vector<std::string>> rows = {
-        {"Table", "Words", "Insert ns", "Hit ns", "Miss ns"}};
-    const auto pair = [](double ns, double reference) {
-        return concat({fixed(ns, 1), " (", fixed(reference, 1), ")"});
+        {"Table", "Words", "Rounds", "Insert ns", "Hit ns", "Miss ns"}};
+    const auto spread = [](double ns, double percent) {
+        return concat({fixed(ns, 1), " \u00b1", fixed(percent, 0), "%"});
+    };
+    const auto pair = [&spread](double ns, double nsSpread, double reference,
+                                double referenceSpread) {
+        return concat({spread(ns, nsSpread), " (", spread(reference, referenceSpread), ")"});
     };
     for (const RealTableRow& r : real) {
-        rows.push_back({r.table, std::to_string(r.words), pair(r.insertNs, r.referenceInsertNs),
-                        pair(r.hitNs, r.referenceHitNs), pair(r.missNs, r.referenceMissNs)});
+        rows.push_back(
+            {r.table, std::to_string(r.words),
+             concat({std::to_string(r.rounds), " (", std::to_string(r.referenceRounds), ")"}),
+             pair(r.insertNs, r.insertSpread, r.referenceInsertNs, r.referenceInsertSpread),
+             pair(r.hitNs, r.hitSpread, r.referenceHitNs, r.referenceHitSpread),
+             pair(r.missNs, r.missSpread, r.referenceMissNs, r.referenceMissSpread)});
     }
     return s + alignedRows(rows);
 }
@@ -396,7 +419,22 @@ QJsonObject tableJson(const QualityResult& q) {
         o.insert("expected_unsuccessful", jsonNumber(r.expectedUnsuccessful));
         o.insert("ratio_unsuccessful", jsonNumber(r.ratioUnsuccessful));
         o.insert("longest", integer(r.longest));
+        o.insert("words", integer(static_cast<std::int64_t>(r.words)));
+        o.insert("longest_run", integer(r.longestRun));
         probing.append(o);
+    }
+    QJsonArray curve;
+    for (const CurvePoint& p : c.curve) {
+        QJsonObject o;
+        o.insert("load", jsonNumber(p.load));
+        o.insert("words", integer(static_cast<std::int64_t>(p.words)));
+        o.insert("hit_low", jsonNumber(p.hitLow));
+        o.insert("hit_high", jsonNumber(p.hitHigh));
+        o.insert("miss_low", jsonNumber(p.missLow));
+        o.insert("miss_high", jsonNumber(p.missHigh));
+        o.insert("expected_hit", jsonNumber(p.expectedHit));
+        o.insert("expected_miss", jsonNumber(p.expectedMiss));
+        curve.append(o);
     }
     QJsonArray chaining;
     for (const ChainingRow& r : c.chaining) {
@@ -413,6 +451,8 @@ QJsonObject tableJson(const QualityResult& q) {
     QJsonObject table;
     table.insert("probing", probing);
     table.insert("chaining", chaining);
+    table.insert("curve", curve);
+    table.insert("curve_bits", c.curveBits);
     table.insert("verdict", verdictName(c.verdict));
     return table;
 }
@@ -428,6 +468,14 @@ void realTablesJson(QJsonObject& table, std::span<const RealTableRow> real) {
         o.insert("reference_insert_ns", jsonNumber(r.referenceInsertNs));
         o.insert("reference_hit_ns", jsonNumber(r.referenceHitNs));
         o.insert("reference_miss_ns", jsonNumber(r.referenceMissNs));
+        o.insert("rounds", r.rounds);
+        o.insert("reference_rounds", r.referenceRounds);
+        o.insert("insert_spread_percent", jsonNumber(r.insertSpread));
+        o.insert("hit_spread_percent", jsonNumber(r.hitSpread));
+        o.insert("miss_spread_percent", jsonNumber(r.missSpread));
+        o.insert("reference_insert_spread_percent", jsonNumber(r.referenceInsertSpread));
+        o.insert("reference_hit_spread_percent", jsonNumber(r.referenceHitSpread));
+        o.insert("reference_miss_spread_percent", jsonNumber(r.referenceMissSpread));
         if (r.cutShort || r.sampled) {
             // Fewer words than the distinct words: an evenly spaced sample
             // of them, or the first ones within the function's insert budget.
@@ -555,6 +603,22 @@ std::vector<std::string> qualityTableHeadings() {
     return headings;
 }
 
+namespace {
+
+// A cost read on both sides shows the worse one and which it is.
+std::string costCell(const QualityTest& test, const QualityResult& q) {
+    if (test.worseCost == nullptr) {
+        return fixed(test.cost(q), 2);
+    }
+    const SidedCost worse = test.worseCost(q);
+    if (!std::isfinite(worse.cost)) {
+        return fixed(worse.cost, 2);
+    }
+    return concat({fixed(worse.cost, 2), " ", sideName(worse.side)});
+}
+
+} // namespace
+
 std::vector<std::string> qualityTableCells(const QualityResult& q) {
     std::vector<std::string> cells;
     for (const QualityTest& test : kQualityTests) {
@@ -562,7 +626,7 @@ std::vector<std::string> qualityTableCells(const QualityResult& q) {
             cells.emplace_back(verdictName(test.verdict(q)));
         }
         if (test.hasVerdict() && !test.hasP()) {
-            cells.push_back(fixed(test.cost(q), 2));
+            cells.push_back(costCell(test, q));
         }
     }
     return cells;
@@ -577,24 +641,36 @@ QString qualityOptionHelp() {
     return QStringLiteral(
                "Adds the hash quality tests over the distinct words to every format: %1. The "
                "tests of a p give p, log2 p and a verdict (%2). The hash tables: mean probes per "
-               "hit and per miss of linear-probing tables filled to at most %3 and %4, and of "
-               "separate chaining, slots from the low or the high bits, against an ideal hash's; "
+               "hit and per miss of linear-probing tables at loads %3 and %4 (the largest table "
+               "of 2^k slots the distinct words fill to at least the load, holding the first "
+               "ceil(load * 2^k) distinct words in file order, \"load\" in JSON the load "
+               "reached), the same at loads 0.05 to 0.95 from one pass of inserts (\"curve\"), "
+               "and of separate chaining, slots from the low or the high bits, against an ideal "
+               "hash's; "
                "and a real absl::flat_hash_set and std::unordered_set, ns per insert, hit and "
                "miss with the function as the hasher and with absl::Hash side by side on two "
                "cores, on the distinct words up to %5, else on %5 evenly spaced ones, the "
-               "fastest of as many rounds, up to %6, as %5 words in all allow (one round above "
-               "%7 words): less than one function's base run takes, where a mean over so "
-               "many lookups already holds steady. Their verdict is a cost, not a significance: "
+               "median of %6 rounds after a warm-up round, with their spread (the slowest less "
+               "the fastest, in per cent of the median; %7 words in all per table type, less "
+               "than one function's base run takes). Their verdict is a cost, not a "
+               "significance: "
                "fail when the probes per hit at load %8 are at least %9 times an ideal hash's "
-               "on either side, warn at %10 times. No seed: every figure but the real tables' "
+               "on either side, warn at %10 times. The comparison's Probes/ideal is the worse "
+               "side's ratio, marked low or high. No seed: every figure but the real tables' "
                "times is deterministic, the same on any number of cores. Each test also gives "
                "the smallest departure this file could have shown (\"detectable\": observed / "
                "expected for collisions, widths and the buckets' chi-squared, the bias "
-               "|2f/n - 1| for avalanche); a pass that cannot see a 10 % departure says so.")
+               "|2f/n - 1| for avalanche); a pass that cannot see a 10 % departure says so. "
+               "Colliding words, the distinct words less their distinct hashes, are JSON's "
+               "\"observed\" and \"expected\" under \"collisions\" and in each row of "
+               "\"widths\"; the shared values, the hash values two or more distinct words "
+               "share, are \"observed\" and \"expected\" under "
+               "\"collisions_between_distinct_words\".")
         .arg(QString::fromStdString(qualityTestsInWords()),
              QString::fromStdString(verdictRule(RuleTerms::P)), loads.join(QStringLiteral(", ")),
              last, QString::number(kRealTableWords), QString::number(kRealTableRounds),
-             QString::number(kRealTableWords / 2), QString::fromStdString(shortestText(kCostLoad)),
+             QString::number(kRealTableWords * (kRealTableRounds + 1)),
+             QString::fromStdString(shortestText(kCostLoad)),
              QString::fromStdString(shortestText(kCostFailRatio)))
         .arg(QString::fromStdString(shortestText(kCostWarnRatio)));
 }

@@ -18,6 +18,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
@@ -199,8 +200,75 @@ private:
     std::string error_;
 };
 
+// The speed test at the file's word lengths, for the time charts: each
+// function measured and its cells, and the largest figure of all, their
+// charts' one scale.
+struct LengthSpeed {
+    std::vector<HashFn> functions;
+    std::vector<std::vector<KeySpeedCell>> cells;
+    double topNs = 0;
+};
+
+// At most this many lengths, evenly spread over those the file has, each
+// within a short budget: the charts need the shape, and the report's time
+// stays near its analysis'.
+constexpr std::size_t kMostChartLengths = 32;
+constexpr std::chrono::microseconds kChartLengthBudget{400};
+
+std::vector<std::size_t> chartLengths(const WordList& words) {
+    std::vector<bool> present;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::size_t n = words[i].size();
+        if (n >= present.size()) {
+            present.resize(n + 1, false);
+        }
+        present[n] = true;
+    }
+    std::vector<std::size_t> lengths;
+    for (std::size_t n = 1; n < present.size(); ++n) {
+        if (present[n]) {
+            lengths.push_back(n);
+        }
+    }
+    if (lengths.size() <= kMostChartLengths) {
+        return lengths;
+    }
+    std::vector<std::size_t> spread;
+    for (std::size_t i = 0; i < kMostChartLengths; ++i) {
+        spread.push_back(lengths[i * (lengths.size() - 1) / (kMostChartLengths - 1)]);
+    }
+    return spread;
+}
+
+// Measured before the engine's run, alone on the machine's cores as the
+// speed test is, so that the charts drawn as each function finishes have
+// their figures and their scale.
+LengthSpeed measureLengthSpeed(const ReportJob& job) {
+    LengthSpeed r;
+    KeySpeedOptions options;
+    options.budget = kChartLengthBudget;
+    options.lengths = chartLengths(*job.words);
+    if (options.lengths.empty()) {
+        return r;
+    }
+    const std::vector<HashFunctionInfo> rows = speedFunctions(job.functions);
+    const KeySpeedResult speed = measureKeySpeed(
+        rows, options,
+        job.progress.percent ? job.progress.percent("speed by word length") : Progress{});
+    for (std::size_t i = 0; i < speed.functions.size() && i < rows.size(); ++i) {
+        r.functions.push_back(rows[i].fn);
+        r.cells.push_back(speed.functions[i].cells);
+        for (const KeySpeedCell& c : speed.functions[i].cells) {
+            if (std::isfinite(c.throughput.nsPerHash)) {
+                r.topNs = std::max(r.topNs, c.throughput.nsPerHash);
+            }
+        }
+    }
+    return r;
+}
+
 // `r` with its quality figures and the charts' own, as the engine kept them.
-report::FunctionReport functionReport(FunctionResults r) {
+report::FunctionReport functionReport(FunctionResults r, const LengthSpeed& speed) {
     report::FunctionReport f;
     f.name = r.function.name;
     f.code = r.function.code;
@@ -220,9 +288,18 @@ report::FunctionReport functionReport(FunctionResults r) {
     f.bins = figures.bins;
     f.hashed = figures.hashed;
     f.lengths = std::move(figures.lengths);
-    f.drawnBucketLoads = std::move(figures.drawnBucketLoads);
+    f.tableBucketBits = figures.tableBucketBits;
+    f.lowTableLoads = std::move(figures.lowTableLoads);
+    f.highTableLoads = std::move(figures.highTableLoads);
     f.clockPairNs = figures.clockPairNs;
     f.groupValues = std::move(figures.groupValues);
+    for (std::size_t i = 0; i < speed.functions.size(); ++i) {
+        if (speed.functions[i] == r.function.fn) {
+            f.speedByLength = speed.cells[i];
+            f.speedTopNs = speed.topNs;
+            break;
+        }
+    }
     f.quality = std::move(*r.quality);
     f.realTables = std::move(r.realTables);
     return f;
@@ -272,7 +349,8 @@ private:
 // the engine's own work beside it does, and the page's form the cores left
 // (report::ChartsAhead). The progress callbacks run on the engine's thread
 // only.
-engine::RunResult runDrawing(const ReportJob& job, report::ChartsAhead& drawn) {
+engine::RunResult runDrawing(const ReportJob& job, report::ChartsAhead& drawn,
+                             const LengthSpeed& speed) {
     engine::RunOptions options;
     options.quality = true;
     options.reportFigures = true;
@@ -293,7 +371,7 @@ engine::RunResult runDrawing(const ReportJob& job, report::ChartsAhead& drawn) {
         throw std::runtime_error(std::string("cannot start the thread of the run: ") + e.what());
     }
     while (std::optional<FunctionResults> r = finished.pop()) {
-        drawn.add(functionReport(std::move(*r)));
+        drawn.add(functionReport(std::move(*r), speed));
     }
     return run.get();
 }
@@ -303,9 +381,10 @@ void computeFigures(const ReportJob& job, report::ReportData& data, report::Char
     for (const WindowFigure& w : kWindowFigures) {
         data.figureHeadings.emplace_back(w.heading);
     }
-    engine::RunResult run = runDrawing(job, drawn);
+    const LengthSpeed speed = measureLengthSpeed(job);
+    engine::RunResult run = runDrawing(job, drawn, speed);
     for (FunctionResults& r : run.functions) {
-        data.functions.push_back(functionReport(std::move(r)));
+        data.functions.push_back(functionReport(std::move(r), speed));
     }
     const auto status = [&](const QString& function) {
         if (job.progress.setFunction) {

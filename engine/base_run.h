@@ -74,10 +74,15 @@ HashLists hashWords(const WordList& words, const FunctionChoice& function,
 // What the report draws beside the figures: kept from the run, so that the
 // page hashes nothing again.
 struct ReportFigures {
-    HashBins bins;                              // hashBins()
-    std::size_t hashed = 0;                     // words behind the bins
-    std::vector<std::int64_t> drawnBucketLoads; // at drawnBucketRow()'s row
-    std::vector<std::int32_t> groupValues;      // the value each quality collision group shares
+    HashBins bins;          // hashBins()
+    std::size_t hashed = 0; // words behind the bins
+    // The bucket loads (bucketLoads()) of both sides at the chaining table's
+    // 2^k buckets, k at most 24: one width for every function of a file, so
+    // that their charts compare.
+    int tableBucketBits = 0;
+    std::vector<std::int64_t> lowTableLoads;
+    std::vector<std::int64_t> highTableLoads;
+    std::vector<std::int32_t> groupValues; // the value each quality collision group shares
     std::vector<LengthTime> lengths;
     double clockPairNs = 0; // clockPairNs(), taken beside the per-call times it is subtracted from
 };

@@ -159,14 +159,18 @@ std::vector<std::int32_t> distinctHashes(const quality::DistinctList& distinct, 
     return hashes;
 }
 
-// The report's figures that need the quality result: the bucket loads at
-// the row its chart draws and the value each of its collision groups shares.
+// The report's figures that need the quality result: the bucket loads of
+// both sides at the chaining table's width and the value each of its
+// collision groups shares.
 void keepQualityFigures(FunctionResults& r, const quality::DistinctList& distinct) {
     ReportFigures& figures = *r.figures;
     const HashFn fn = r.function.fn;
-    if (const quality::BucketRow* worst = worstBucketRow(r.quality->buckets)) {
-        figures.drawnBucketLoads =
-            drawnBucketLoads(distinctHashes(distinct, fn), r.quality->buckets, worst);
+    constexpr int kWidestLoads = 24; // bucketLoads()'s limit
+    if (!r.quality->table.chaining.empty() && r.quality->table.chaining.front().bits >= 1) {
+        figures.tableBucketBits = std::min(r.quality->table.chaining.front().bits, kWidestLoads);
+        const std::vector<std::int32_t> hashes = distinctHashes(distinct, fn);
+        figures.lowTableLoads = bucketLoads(hashes, figures.tableBucketBits, quality::Side::Low);
+        figures.highTableLoads = bucketLoads(hashes, figures.tableBucketBits, quality::Side::High);
     }
     // Every word of a group has the group's value: its first word's hash.
     for (const quality::CollisionGroup& group : r.quality->collisions.groups) {

@@ -120,7 +120,9 @@ RankInput verdictInput(const quality::QualityResult& q) {
         in.warned += v == quality::Verdict::Warn ? 1 : 0;
         if (t.hasP()) {
             in.worstLog2p = std::min(in.worstLog2p, t.log2p(q));
-        } else if (const double cost = t.cost(q); std::isfinite(cost)) {
+        } else if (const double cost = t.worseCost ? t.worseCost(q).cost : t.cost(q);
+                   std::isfinite(cost)) {
+            // The side the verdict read, where the cost has two.
             in.worstCost = std::max(in.worstCost, cost);
         }
     }

@@ -192,9 +192,11 @@ ConsecutiveQuality consecutiveQuality(const TestInput& in);
 // 6. Hash tables: what a lookup costs in tables indexed by the hash
 // (quality/table_cost.h), against what an ideal hash costs at the same load.
 
-// The loads a linear-probing table is sized for: the smallest 2^k slots with
-// m / 2^k at most the target. Binary fractions, so that the comparison with
-// m / 2^k is exact.
+// The loads of the linear-probing rows. A row's table is the largest of 2^k
+// slots that the distinct words fill to at least the target, and it holds
+// the first ceil(target * 2^k) distinct words in list order: its load is
+// the target to within one word. Binary fractions, so that target * 2^k is
+// exact.
 inline constexpr std::array<double, 3> kLoadTargets = {0.5, 0.75, 0.875};
 
 // Fewer distinct words give no linear-probing row: a handful of keys in 32
@@ -204,12 +206,14 @@ inline constexpr std::size_t kMinProbingWords = 16;
 // One linear-probing table: a side and a load target.
 struct ProbingRow {
     Side side = Side::Low;
-    double target = 0;        // the load target, one of kLoadTargets
-    int bits = 0;             // k: the smallest with m / 2^k <= target
-    double load = 0;          // a = m / 2^k
-    double successful = 0;    // mean probes of a lookup that hits: probes / m
-    double unsuccessful = 0;  // mean probes of a lookup that misses, over the 2^k start slots
-    std::int64_t longest = 0; // the most probes of any hit
+    double target = 0;           // the load target, one of kLoadTargets
+    int bits = 0;                // k: the largest with target * 2^k <= m
+    std::size_t words = 0;       // n = ceil(target * 2^k): the first n distinct words
+    double load = 0;             // a = n / 2^k
+    double successful = 0;       // mean probes of a lookup that hits: probes / n
+    double unsuccessful = 0;     // mean probes of a lookup that misses, over the 2^k start slots
+    std::int64_t longest = 0;    // the most probes of any hit
+    std::int64_t longestRun = 0; // the most taken slots in a row (wrapping)
     // Knuth's figures for an ideal hash: (1 + 1/(1 - a)) / 2 and
     // (1 + 1/(1 - a)^2) / 2.
     double expectedSuccessful = 0;
@@ -218,6 +222,27 @@ struct ProbingRow {
     double ratioUnsuccessful = 0;
 
     friend bool operator==(const ProbingRow&, const ProbingRow&) = default;
+};
+
+// The probing curve: loads j / kCurveSteps for j = 1 to kCurveLast (0.05 to
+// 0.95), from one pass of inserts into the largest table of 2^k slots that
+// the distinct words fill to at least 0.95, each side its own pass.
+inline constexpr int kCurveSteps = 20;
+inline constexpr int kCurveLast = 19;
+
+// One load of the curve: the first n = ceil(j * 2^k / kCurveSteps) distinct
+// words inserted. Loads that round to the same n give one point.
+struct CurvePoint {
+    std::size_t words = 0; // n
+    double load = 0;       // n / 2^k
+    double hitLow = 0;     // mean probes per hit, low bits
+    double hitHigh = 0;
+    double missLow = 0; // mean probes per miss over the 2^k start slots, low bits
+    double missHigh = 0;
+    double expectedHit = 0; // Knuth's figures at the same load
+    double expectedMiss = 0;
+
+    friend bool operator==(const CurvePoint&, const CurvePoint&) = default;
 };
 
 // One separate-chaining table of 2^k buckets, k the smallest with m / 2^k <= 1.
@@ -239,11 +264,14 @@ struct ChainingRow {
 struct TableCost {
     std::size_t distinctWords = 0; // m
     // Low side rows then high side rows, each in the order of kLoadTargets;
-    // none for fewer than kMinProbingWords words, and none where k would
-    // exceed 32 (more than 2^31 words).
+    // none for fewer than kMinProbingWords words. Never two rows of one side
+    // for the same table and words.
     std::vector<ProbingRow> probing;
     // The low side row, then the high side row; none for no word.
     std::vector<ChainingRow> chaining;
+    // In ascending load; none where there are no probing rows.
+    std::vector<CurvePoint> curve;
+    int curveBits = 0; // the curve's k
     // costVerdict() of the larger ratioSuccessful of the two sides' rows of
     // target kCostLoad. A cost, not a significance: no p-value behind it.
     Verdict verdict = Verdict::Pass;

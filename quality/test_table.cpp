@@ -9,6 +9,16 @@ double detail::lowRatio(const TableCost& table) {
     return row ? row->ratioSuccessful : std::numeric_limits<double>::quiet_NaN();
 }
 
+SidedCost detail::worseRatio(const TableCost& table) {
+    SidedCost worse{std::numeric_limits<double>::quiet_NaN(), Side::Low};
+    for (const ProbingRow& row : table.probing) {
+        if (row.target == kCostLoad && !(row.ratioSuccessful <= worse.cost)) {
+            worse = {row.ratioSuccessful, row.side};
+        }
+    }
+    return worse;
+}
+
 std::string qualityTestsInWords() {
     std::vector<const char*> names;
     for (const QualityTest& t : kQualityTests) {

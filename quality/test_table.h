@@ -19,6 +19,12 @@ struct WorstSubTest {
     double log2p = 0;
 };
 
+// A cost and the side of the hash it was read on.
+struct SidedCost {
+    double cost = 0; // NaN where there is none
+    Side side = Side::Low;
+};
+
 struct QualityTest {
     const char* key;     // its JSON object's name, the stem of its CSV columns
     const char* heading; // its text section's, after "QUALITY: "
@@ -42,6 +48,11 @@ struct QualityTest {
     double (*cost)(const QualityResult& q) = nullptr;
     const char* costKey = nullptr;
     const char* costColumn = nullptr;
+    // A cost read on both sides of the hash: the worse side's figure, which
+    // the verdict reads, with its side, for the comparison and the report's
+    // summary (the CSV keeps `cost`, under its own key). Null for a test
+    // without sides.
+    SidedCost (*worseCost)(const QualityResult& q) = nullptr;
     // A test that reads only TestInput: its analysis, which fills the test's
     // own member of the result and no other. analyseQuality() runs every row
     // that has one side by side, so a test added this way needs no line
@@ -68,6 +79,9 @@ template <typename Row> WorstSubTest worstRow(const std::vector<Row>& rows) {
 // Probes per hit over an ideal hash's, low bits, at the load the verdict
 // reads; NaN for a list too short for a probing table.
 double lowRatio(const TableCost& table);
+// The larger of the two sides' ratios at that load, with its side (the low
+// side where they tie); NaN without probing rows.
+SidedCost worseRatio(const TableCost& table);
 } // namespace detail
 
 // In the order of every output.
@@ -142,6 +156,7 @@ inline constexpr std::array kQualityTests = {
         .cost = [](const QualityResult& q) { return detail::lowRatio(q.table); },
         .costKey = "ratio_low_0_75",
         .costColumn = "Probes/ideal",
+        .worseCost = [](const QualityResult& q) { return detail::worseRatio(q.table); },
         .analyse = [](const TestInput& in,
                       QualityResult& q) { q.table = tableCostOfHashes(in.hashes); },
     },

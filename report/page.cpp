@@ -158,8 +158,8 @@ constexpr std::array kQualityCharts = {
     QualityChart{"widths", [](const FunctionReport& f) { return widthChart(f.quality.widths); }},
     QualityChart{"buckets",
                  [](const FunctionReport& f) {
-                     return bucketChart(f.quality.buckets, worstBucketRow(f.quality.buckets),
-                                        f.drawnBucketLoads, f.quality.distinctWords);
+                     return tableBucketChart(f.tableBucketBits, f.lowTableLoads, f.highTableLoads,
+                                             f.quality.distinctWords);
                  }},
     QualityChart{"avalanche",
                  [](const FunctionReport& f) { return avalancheChart(f.quality.avalanche); }},
@@ -326,17 +326,20 @@ struct RealTableColumn {
     const char* heading;
     double quality::RealTableRow::*ns;
     double quality::RealTableRow::*reference;
+    double quality::RealTableRow::*spread;
+    double quality::RealTableRow::*referenceSpread;
 };
 
+using RT = quality::RealTableRow;
 constexpr std::array kRealTableColumns = {
-    RealTableColumn{"absl::flat_hash_set", "flat_hash_set hit ns (ref)",
-                    &quality::RealTableRow::hitNs, &quality::RealTableRow::referenceHitNs},
-    RealTableColumn{"absl::flat_hash_set", "flat_hash_set miss ns (ref)",
-                    &quality::RealTableRow::missNs, &quality::RealTableRow::referenceMissNs},
-    RealTableColumn{"std::unordered_set", "unordered_set hit ns (ref)",
-                    &quality::RealTableRow::hitNs, &quality::RealTableRow::referenceHitNs},
-    RealTableColumn{"std::unordered_set", "unordered_set miss ns (ref)",
-                    &quality::RealTableRow::missNs, &quality::RealTableRow::referenceMissNs},
+    RealTableColumn{"absl::flat_hash_set", "flat_hash_set hit ns (ref)", &RT::hitNs,
+                    &RT::referenceHitNs, &RT::hitSpread, &RT::referenceHitSpread},
+    RealTableColumn{"absl::flat_hash_set", "flat_hash_set miss ns (ref)", &RT::missNs,
+                    &RT::referenceMissNs, &RT::missSpread, &RT::referenceMissSpread},
+    RealTableColumn{"std::unordered_set", "unordered_set hit ns (ref)", &RT::hitNs,
+                    &RT::referenceHitNs, &RT::hitSpread, &RT::referenceHitSpread},
+    RealTableColumn{"std::unordered_set", "unordered_set miss ns (ref)", &RT::missNs,
+                    &RT::referenceMissNs, &RT::missSpread, &RT::referenceMissSpread},
 };
 
 void writeRealTableHeadings(QXmlStreamWriter& xml) {
@@ -355,7 +358,10 @@ void writeRealTableCells(QXmlStreamWriter& xml, const FunctionReport& f) {
             continue;
         }
         const double ns = (*row).*c.ns;
-        writeCell(xml, QStringLiteral("%1 (%2)").arg(fixed(ns, 1), fixed((*row).*c.reference, 1)),
+        writeCell(xml,
+                  QStringLiteral("%1 \u00b1%2 % (%3 \u00b1%4 %)")
+                      .arg(fixed(ns, 1), fixed((*row).*c.spread, 0), fixed((*row).*c.reference, 1),
+                           fixed((*row).*c.referenceSpread, 0)),
                   ns);
     }
 }
@@ -364,11 +370,12 @@ void writeRealTableNote(QXmlStreamWriter& xml) {
     writeText(
         xml, "p",
         QStringLiteral("Hash tables probes / ideal: mean probes per hit of a linear-probing table "
-                       "filled to at most %1, slots from the low bits, over an ideal hash's. The "
-                       "verdict takes the worse of the low and the high bits: %2; a cost, not a "
+                       "at load %1, over an ideal hash's, on the worse of the low and the high "
+                       "bits, which it names; the verdict reads it: %2; a cost, not a "
                        "significance. The real tables' columns: wall-clock ns per lookup that "
                        "hits or misses with the function as the hasher, in brackets with "
-                       "absl::Hash.")
+                       "absl::Hash, each the median of its rounds and, after \u00b1, their "
+                       "spread in per cent of it.")
             .arg(shortest(quality::kCostLoad), QString::fromStdString(quality::costRule())));
 }
 
@@ -404,6 +411,22 @@ void writeRecommendation(QXmlStreamWriter& xml, const ReportData& data) {
     xml.writeCharacters(QStringLiteral(" The summary lists the functions in this ranking. ") +
                         QString::fromLatin1(engine::rankingRule()));
     xml.writeEndElement();
+}
+
+// A cost read on both sides shows the worse one, the one the verdict
+// reads, and names it.
+void writeCostCell(QXmlStreamWriter& xml, const quality::QualityTest& t,
+                   const quality::QualityResult& q, const QString& verdict) {
+    if (t.worseCost == nullptr) {
+        const double cost = t.cost(q);
+        writeCell(xml, fixed(cost, 2) + QLatin1Char(' ') + verdict, cost, verdict);
+        return;
+    }
+    const quality::SidedCost worse = t.worseCost(q);
+    const QString side = std::isfinite(worse.cost)
+                             ? QLatin1Char(' ') + QLatin1String(quality::sideName(worse.side))
+                             : QString();
+    writeCell(xml, fixed(worse.cost, 2) + side + QLatin1Char(' ') + verdict, worse.cost, verdict);
 }
 
 void writeSummary(QXmlStreamWriter& xml, const ReportData& data) {
@@ -463,8 +486,7 @@ void writeSummary(QXmlStreamWriter& xml, const ReportData& data) {
             }
             const QString verdict = QLatin1String(quality::verdictName(t.verdict(f.quality)));
             if (!t.hasP()) {
-                const double cost = t.cost(f.quality);
-                writeCell(xml, fixed(cost, 2) + QLatin1Char(' ') + verdict, cost, verdict);
+                writeCostCell(xml, t, f.quality, verdict);
                 continue;
             }
             const double log2p = t.log2p(f.quality);
@@ -554,8 +576,8 @@ void writeRowTables(QXmlStreamWriter& xml, const FunctionReport& f) {
             .arg(fixed(q.widths.log2pScaled, 2),
                  QLatin1String(quality::verdictName(q.widths.verdict))),
         QStringLiteral("widths"),
-        {QStringLiteral("Side"), QStringLiteral("Bits"), QStringLiteral("Observed collisions"),
-         QStringLiteral("Expected"), QStringLiteral("p"), QStringLiteral("log2 p")},
+        {QStringLiteral("Side"), QStringLiteral("Bits"), QStringLiteral("Colliding words"),
+         QStringLiteral("Ideal hash"), QStringLiteral("p"), QStringLiteral("log2 p")},
         widths);
     std::vector<QStringList> buckets;
     for (const quality::BucketRow& r : q.buckets.rows) {
@@ -574,6 +596,88 @@ void writeRowTables(QXmlStreamWriter& xml, const FunctionReport& f) {
          QStringLiteral("df"), QStringLiteral("p"), QStringLiteral("log2 p"),
          QStringLiteral("Largest bucket")},
         buckets);
+}
+
+// What a lookup costs in tables indexed by this function's hash, whole:
+// every probing row with its load reached, the chaining tables and the real
+// tables, each figure beside an ideal hash's.
+void writeLookupCost(QXmlStreamWriter& xml, const FunctionReport& f) {
+    const quality::TableCost& c = f.quality.table;
+    writeText(xml, "h3", QStringLiteral("Lookup cost"));
+    if (c.probing.empty()) {
+        xml.writeStartElement(QStringLiteral("p"));
+        xml.writeAttribute(QStringLiteral("class"), QStringLiteral("note"));
+        xml.writeCharacters(QStringLiteral("No linear-probing table: fewer than %1 distinct words.")
+                                .arg(static_cast<qulonglong>(quality::kMinProbingWords)));
+        xml.writeEndElement();
+    } else {
+        std::vector<QStringList> rows;
+        for (const quality::ProbingRow& r : c.probing) {
+            rows.push_back({QLatin1String(quality::sideName(r.side)), shortest(r.target),
+                            QStringLiteral("2^%1").arg(r.bits), QString::number(r.words),
+                            fixed(r.load, 4), fixed(r.successful, 3),
+                            fixed(r.expectedSuccessful, 3), fixed(r.unsuccessful, 3),
+                            fixed(r.expectedUnsuccessful, 3), QString::number(r.longest),
+                            QString::number(r.longestRun)});
+        }
+        writeTable(xml, QStringLiteral("lookup-probing"),
+                   {QStringLiteral("Linear probing, side"), QStringLiteral("Target load"),
+                    QStringLiteral("Slots"), QStringLiteral("Words (the first in the file)"),
+                    QStringLiteral("Load reached"), QStringLiteral("Probes per hit"),
+                    QStringLiteral("Ideal hash"), QStringLiteral("Probes per miss"),
+                    QStringLiteral("Ideal hash"), QStringLiteral("Longest probe"),
+                    QStringLiteral("Longest run")},
+                   rows);
+    }
+    if (!c.chaining.empty()) {
+        std::vector<QStringList> rows;
+        for (const quality::ChainingRow& r : c.chaining) {
+            rows.push_back({QLatin1String(quality::sideName(r.side)),
+                            QStringLiteral("2^%1").arg(r.bits), fixed(r.load, 4),
+                            fixed(r.successful, 3), fixed(r.expectedSuccessful, 3),
+                            QString::number(r.longest), fixed(100 * r.empty, 1),
+                            fixed(100 * r.expectedEmpty, 1)});
+        }
+        writeTable(xml, QStringLiteral("lookup-chaining"),
+                   {QStringLiteral("Separate chaining, side"), QStringLiteral("Buckets"),
+                    QStringLiteral("Load"), QStringLiteral("Mean place in chain"),
+                    QStringLiteral("Ideal hash"), QStringLiteral("Longest chain"),
+                    QStringLiteral("Empty buckets (%)"), QStringLiteral("Ideal hash (%)")},
+                   rows);
+    }
+    if (!f.realTables.empty()) {
+        const auto spread = [](double ns, double percent) {
+            return QStringLiteral("%1 \u00b1%2 %").arg(fixed(ns, 1), fixed(percent, 0));
+        };
+        std::vector<QStringList> rows;
+        for (const quality::RealTableRow& r : f.realTables) {
+            rows.push_back(
+                {QString::fromStdString(r.table), QString::number(r.words),
+                 QStringLiteral("%1 (%2)").arg(r.rounds).arg(r.referenceRounds),
+                 spread(r.insertNs, r.insertSpread),
+                 spread(r.referenceInsertNs, r.referenceInsertSpread), spread(r.hitNs, r.hitSpread),
+                 spread(r.referenceHitNs, r.referenceHitSpread), spread(r.missNs, r.missSpread),
+                 spread(r.referenceMissNs, r.referenceMissSpread)});
+        }
+        writeTable(xml, QStringLiteral("lookup-real"),
+                   {QStringLiteral("Real table"), QStringLiteral("Words"),
+                    QStringLiteral("Rounds (absl::Hash)"), QStringLiteral("Insert ns"),
+                    QStringLiteral("absl::Hash"), QStringLiteral("Hit ns"),
+                    QStringLiteral("absl::Hash"), QStringLiteral("Miss ns"),
+                    QStringLiteral("absl::Hash")},
+                   rows);
+    }
+    xml.writeStartElement(QStringLiteral("p"));
+    xml.writeAttribute(QStringLiteral("class"), QStringLiteral("note"));
+    xml.writeCharacters(
+        QStringLiteral("Each probing row's table is the largest of 2^k slots the distinct words "
+                       "fill to at least the target, holding the first ceil(target \u00d7 2^k) "
+                       "distinct words in file order. A miss is counted from every slot; the "
+                       "longest run is the most taken slots in a row. The ideal hash's figures "
+                       "are Knuth's at the same load: (1 + 1/(1 \u2212 a))/2 per hit, "
+                       "(1 + 1/(1 \u2212 a)\u00b2)/2 per miss. Real tables: wall-clock ns per "
+                       "operation, the median of the rounds \u00b1 their spread."));
+    xml.writeEndElement();
 }
 
 // The neighbouring words' figures: descriptive, no verdict.
@@ -680,9 +784,10 @@ void writeFunction(QXmlStreamWriter& xml, const FunctionReport& f,
     xml.writeStartElement(QStringLiteral("p"));
     xml.writeAttribute(QStringLiteral("class"), QStringLiteral("note"));
     xml.writeCharacters(
-        QStringLiteral("%1 distinct words: %2 collisions over 32 bits where an ideal hash gives "
-                       "%3; avalanche over %4 words, mean bias %5 %, %6 output bits change per "
-                       "input bit flipped (ideal 16).")
+        QStringLiteral("%1 distinct words: %2 colliding words over 32 bits (the distinct words "
+                       "less their distinct hashes) where an ideal hash gives %3; avalanche over "
+                       "%4 words, mean bias %5 %, %6 output bits change per input bit flipped "
+                       "(ideal 16).")
             .arg(q.distinctWords)
             .arg(q.collisions.observed)
             .arg(fixed(q.collisions.expected, 3))
@@ -700,6 +805,7 @@ void writeFunction(QXmlStreamWriter& xml, const FunctionReport& f,
         xml.writeEndElement();
     }
     xml.writeEndElement(); // charts
+    writeLookupCost(xml, f);
     writeGroups(xml, f);
     writeRowTables(xml, f);
     writeNeighbours(xml, f);
@@ -803,7 +909,10 @@ std::vector<QByteArray> functionCharts(const FunctionReport& f) {
             }
         }
     }
-    charts.push_back(timeChart(f.lengths, f.throughputMBs, f.clockPairNs));
+    // The summary's throughput, the median round, so that the two agree.
+    charts.push_back(f.speedByLength.empty()
+                         ? timeChart(f.lengths, f.throughputMedianMBs, f.clockPairNs)
+                         : lengthSpeedChart(f.speedByLength, f.speedTopNs, f.throughputMedianMBs));
     return charts;
 }
 

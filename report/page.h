@@ -58,12 +58,22 @@ struct FunctionReport {
     quality::QualityResult quality;
     std::vector<quality::RealTableRow> realTables; // timed beside the quality, by the engine
     // The charts' own figures.
-    HashBins bins;                              // hashBins()
-    std::size_t hashed = 0;                     // words behind the bins
-    std::vector<std::int64_t> drawnBucketLoads; // at drawnBucketRow()'s row, as drawnBucketLoads()
-    double clockPairNs = 0;                     // clockPairNs(), taken with the per-call times
-    std::vector<std::int32_t> groupValues;      // the hash value each collision group shares
+    HashBins bins;          // hashBins()
+    std::size_t hashed = 0; // words behind the bins
+    // Both sides' bucket loads at the hash tables' 2^tableBucketBits buckets,
+    // as ReportFigures keeps them.
+    int tableBucketBits = 0;
+    std::vector<std::int64_t> lowTableLoads;
+    std::vector<std::int64_t> highTableLoads;
+    double clockPairNs = 0;                // clockPairNs(), taken with the per-call times
+    std::vector<std::int32_t> groupValues; // the hash value each collision group shares
     std::vector<LengthTime> lengths;
+    // The speed test's throughput at the file's word lengths, no clock read
+    // per call (empty where it was not measured: the time chart then draws
+    // the per-call times), and the largest ns per hash of every function's,
+    // the one scale of all their time charts.
+    std::vector<KeySpeedCell> speedByLength;
+    double speedTopNs = 0;
 };
 
 struct ReportData {

@@ -88,6 +88,19 @@ QByteArray readmeExample() {
     return readme.mid(open + 5, close - open - 5 + 1);
 }
 
+// README's command that builds the example, as written: the indented line
+// of the compiler after the example.
+QString readmeBuildCommand() {
+    const QByteArray readme = readAll(QStringLiteral(HASHDEMO_SOURCE_DIR "/README.md"));
+    const qsizetype marker = readme.indexOf("<!-- plugin example: plugin/myhash.c -->");
+    const qsizetype at = readme.indexOf("\n    cc ", marker);
+    if (marker < 0 || at < 0) {
+        return {};
+    }
+    const qsizetype end = readme.indexOf('\n', at + 1);
+    return QString::fromUtf8(readme.mid(at + 1, end - at - 1)).trimmed();
+}
+
 // The plugins' C sources of the refusal rows, by file name.
 const char* const kNoHashSource = "int hashdemo_other(void) { return 1; }\n";
 const char* const kNamedSource = "#include <hashdemo/plugin.h>\n"
@@ -150,12 +163,21 @@ void TestCliFunctions::initTestCase() {
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(kWords), kWords.size());
     file.close();
-    // README's command, with the source tree's header in place of the
-    // installed one.
+    // README's command as written, run where its paths lead to the source
+    // tree's plugin folder, as from the top of the source tree: a command
+    // that misses the header's folder fails here.
+    const QString command = readmeBuildCommand();
+    QVERIFY2(!command.isEmpty(), "README has no build command after its plugin example");
+    QVERIFY(QFile::link(QStringLiteral(HASHDEMO_SOURCE_DIR "/plugin"), path("plugin")));
+    QProcess sh;
+    sh.setWorkingDirectory(dir_.path());
+    sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+    QVERIFY(sh.waitForFinished(60000));
+    QVERIFY2(
+        sh.exitStatus() == QProcess::NormalExit && sh.exitCode() == 0,
+        qPrintable(command + QStringLiteral(": ") + QString::fromUtf8(sh.readAllStandardError())));
     example_ = path(QStringLiteral("myhash.so"));
-    const QString error =
-        buildPlugin(QStringLiteral(HASHDEMO_SOURCE_DIR "/plugin/myhash.c"), example_);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY2(QFileInfo::exists(example_), qPrintable(command));
 }
 
 void TestCliFunctions::lists_data() {
@@ -367,7 +389,9 @@ void TestCliFunctions::readmeExampleIsTheFile() {
     QCOMPARE(example, readAll(QStringLiteral(HASHDEMO_SOURCE_DIR "/plugin/myhash.c")));
     QCOMPARE(example.count('\n'), 5);
     const QByteArray readme = readAll(QStringLiteral(HASHDEMO_SOURCE_DIR "/README.md"));
-    QVERIFY(readme.contains("    cc -shared -fPIC -o myhash.so myhash.c\n"));
+    // The command builds that file, into the object the run line loads.
+    QVERIFY(readme.contains("    cc -shared -fPIC -I plugin -o myhash.so plugin/myhash.c\n"));
+    QVERIFY(readme.contains("--plugin ./myhash.so words.txt\n"));
 }
 
 void TestCliFunctions::examplePluginRuns() {

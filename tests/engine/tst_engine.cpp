@@ -284,17 +284,17 @@ void TestEngine::reportFigures() {
     QCOMPARE(figures.lengths[0].length, std::size_t{1});
     QCOMPARE(figures.lengths[0].words, std::size_t{1});
     QCOMPARE(figures.lengths[1].words, std::size_t{5});
-    // The bucket loads count the distinct words' hashes (4), not every word's.
-    const quality::BucketRow* worst = drawnBucketRow(
-        r.quality->buckets, worstBucketRow(r.quality->buckets), r.quality->distinctWords);
-    if (worst != nullptr) {
+    // The bucket loads of both sides count the distinct words' hashes (4),
+    // not every word's, in the chaining table's 2^2 buckets (4 / 4 = 1).
+    QCOMPARE(figures.tableBucketBits, 2);
+    for (const auto* loads : {&figures.lowTableLoads, &figures.highTableLoads}) {
         std::int64_t buckets = 0;
         std::int64_t values = 0;
-        for (std::size_t j = 0; j < figures.drawnBucketLoads.size(); ++j) {
-            buckets += figures.drawnBucketLoads[j];
-            values += static_cast<std::int64_t>(j) * figures.drawnBucketLoads[j];
+        for (std::size_t j = 0; j < loads->size(); ++j) {
+            buckets += (*loads)[j];
+            values += static_cast<std::int64_t>(j) * (*loads)[j];
         }
-        QCOMPARE(buckets, std::int64_t{1} << worst->bits);
+        QCOMPARE(buckets, std::int64_t{4});
         QCOMPARE(values, std::int64_t{4});
     }
 }

@@ -417,7 +417,8 @@ void tst_Quality::costVerdicts() {
 }
 
 // The table's cost column reads the low side's row at the verdict's load,
-// not the first row nor the high side's; NaN without probing rows.
+// not the first row nor the high side's; NaN without probing rows. Its
+// worse cost reads the larger of the two sides' rows at that load.
 void tst_Quality::tableCostColumn() {
     const auto table =
         std::find_if(quality::kQualityTests.begin(), quality::kQualityTests.end(),
@@ -425,6 +426,7 @@ void tst_Quality::tableCostColumn() {
     QVERIFY(table != quality::kQualityTests.end());
     quality::QualityResult q;
     QVERIFY(std::isnan(table->cost(q)));
+    QVERIFY(std::isnan(table->worseCost(q).cost));
     for (const quality::Side side : {quality::Side::Low, quality::Side::High}) {
         for (const double target : quality::kLoadTargets) {
             quality::ProbingRow row;
@@ -435,6 +437,13 @@ void tst_Quality::tableCostColumn() {
         }
     }
     QCOMPARE(table->cost(q), 10.75);
+    // The comparison and the summary show the worse side, and which it is.
+    QVERIFY(table->worseCost != nullptr);
+    QCOMPARE(table->worseCost(q).cost, 20.75);
+    QCOMPARE(table->worseCost(q).side, quality::Side::High);
+    q.table.probing[1].ratioSuccessful = 30; // the low side's row at 0.75
+    QCOMPARE(table->worseCost(q).cost, 30.0);
+    QCOMPARE(table->worseCost(q).side, quality::Side::Low);
     q.table.verdict = quality::Verdict::Warn;
     QCOMPARE(table->verdict(q), quality::Verdict::Warn);
 }

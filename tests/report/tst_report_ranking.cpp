@@ -48,7 +48,9 @@ FunctionReport function(const char* name, std::int32_t code, Verdict v, double n
         f.bins.counts[static_cast<std::size_t>(i)] = 1;
     }
     f.hashed = 64;
-    f.drawnBucketLoads = {1, 1, 2};
+    f.tableBucketBits = 2;
+    f.lowTableLoads = {1, 1, 2};
+    f.highTableLoads = {1, 1, 2};
     f.lengths = {{1, 5, 30.0}, {4, 50, 32.5}};
     return f;
 }
