@@ -1,5 +1,6 @@
 #include "cli/batch_command.h"
 
+#include "analysis/seeds.h"
 #include "cli/hash_listing.h"
 #include "cli/progress_line.h"
 #include "cli/report_job.h"
@@ -52,10 +53,12 @@ int runTests(const Request& request, const QString& name, std::int64_t fields, W
              const BatchIo& io, ProgressLine& progress) {
     const Writer& writer = *request.writer;
     if (writer.begin) {
-        writer.begin(io.out, request.quality);
+        writer.begin(io.out, request.quality, request.seeds > 0);
     }
     engine::RunOptions options;
     options.quality = request.quality;
+    options.seeds = request.seeds;
+    options.seedBase = request.seed.value_or(kDefaultSeedBase);
     options.releaseWords = true;
     engine::RunEvents events;
     engine::FileSummary file;
@@ -118,7 +121,7 @@ int runOnFile(const Request& request, const BatchIo& io, ProgressLine& progress,
         }
         return io.report({request.reportPath, displayName(path), loaded.fields, &words,
                           request.functions, runProgress(progress), [&] { progress.clear(); },
-                          request.speed},
+                          request.speed, request.seeds, request.seed.value_or(kDefaultSeedBase)},
                          io);
     case Request::Mode::Hashes:
         return listHashes(request, words, io, progress);

@@ -18,10 +18,12 @@ namespace {
 
 using PluginHash = std::uint32_t (*)(const void* data, std::size_t size);
 using PluginNameFn = const char* (*)();
+using PluginSeededHash = std::uint32_t (*)(const void* data, std::size_t size, std::uint64_t seed);
 
 struct Loaded {
     PluginHash hash = nullptr;
     std::string name;
+    PluginSeededHash seeded = nullptr; // hashdemo_hash_seeded, when it exports one
 };
 
 std::array<Loaded, kMaxPlugins>& loaded() {
@@ -42,6 +44,20 @@ constexpr std::array<HashFn, kMaxPlugins> trampolines(std::index_sequence<I...>)
 
 constexpr std::array<HashFn, kMaxPlugins> kTrampolines =
     trampolines(std::make_index_sequence<kMaxPlugins>{});
+
+// The I-th plugin's seeded function as a SeededHashFn: its seed is the key's
+// first 64-bit word.
+template <std::size_t I> std::int32_t seededTrampoline(std::string_view word, const SeedKey& key) {
+    return static_cast<std::int32_t>(loaded()[I].seeded(word.data(), word.size(), key.words[0]));
+}
+
+template <std::size_t... I>
+constexpr std::array<SeededHashFn, kMaxPlugins> seededTrampolines(std::index_sequence<I...>) {
+    return {&seededTrampoline<I>...};
+}
+
+constexpr std::array<SeededHashFn, kMaxPlugins> kSeededTrampolines =
+    seededTrampolines(std::make_index_sequence<kMaxPlugins>{});
 
 // Whether `name` is taken by a registry row, a group word or a plugin
 // before it, in any letter case.
@@ -127,9 +143,18 @@ PluginLoad loadPlugins(const QStringList& paths) {
             return refused(std::move(message), true);
         }
         const std::size_t slot = static_cast<std::size_t>(i);
-        loaded()[slot] = {hash, shown};
-        load.functions.push_back(
-            {kNoCode, name, kTrampolines[slot], engine::FunctionGroup::Plugin, nullptr});
+        auto* seeded = reinterpret_cast<PluginSeededHash>(::dlsym(handle, "hashdemo_hash_seeded"));
+        loaded()[slot] = {hash, shown, seeded};
+        engine::FunctionChoice plugin;
+        plugin.code = kNoCode;
+        plugin.name = name;
+        plugin.fn = kTrampolines[slot];
+        plugin.group = engine::FunctionGroup::Plugin;
+        if (seeded != nullptr) {
+            plugin.seededFn = kSeededTrampolines[slot];
+            plugin.seedBits = 64;
+        }
+        load.functions.push_back(std::move(plugin));
     }
     return load;
 }

@@ -197,6 +197,8 @@ engine::RunResult runDrawing(const ReportJob& job, report::ChartsAhead& drawn) {
     engine::RunOptions options;
     options.quality = true;
     options.reportFigures = true;
+    options.seeds = job.seeds;
+    options.seedBase = job.seedBase;
     FinishedFunctions finished;
     engine::RunEvents events;
     events.functionDone = [&finished](const FunctionResults& r) { finished.push(r); };

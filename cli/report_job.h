@@ -29,6 +29,9 @@ struct ReportJob {
     // With --speed: the speed by key length of the same functions, as a
     // section of its own.
     std::optional<KeySpeedOptions> speed;
+    // --seeds N and the first seed, as engine::RunOptions takes them.
+    std::size_t seeds = 0;
+    std::uint64_t seedBase = 0;
 };
 
 // True when the command line asks for a report (--report OUT or

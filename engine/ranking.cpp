@@ -118,4 +118,11 @@ std::string recommendation(const std::string& name, std::optional<quality::Verdi
     return lead + ", the fastest, though every function fails a quality test on it.";
 }
 
+std::string acrossSeedsNote(const quality::QualityResult* q) {
+    if (q == nullptr || !q->seeds) {
+        return {};
+    }
+    return " It is seeded; its verdicts hold across " + std::to_string(q->seeds->count) + " seeds.";
+}
+
 } // namespace hashdemo::engine

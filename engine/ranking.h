@@ -53,4 +53,8 @@ const char* rankingRule();
 // ran. The tool and the report say the same.
 std::string recommendation(const std::string& name, std::optional<quality::Verdict> tier);
 
+// After the recommendation of a function judged across seeds (--seeds):
+// " It is seeded; its verdicts hold across N seeds." Empty for any other.
+std::string acrossSeedsNote(const quality::QualityResult* q);
+
 } // namespace hashdemo::engine

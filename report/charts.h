@@ -36,6 +36,9 @@ QByteArray bucketChart(const quality::BucketQuality& buckets, const quality::Buc
 // The avalanche bias per input bit and output bit as a heat map, with its
 // colour scale.
 QByteArray avalancheChart(const quality::AvalancheQuality& avalanche);
+// The seed independence test's cells, seed bit x output bit, as the
+// avalanche chart draws its own.
+QByteArray seedIndependenceChart(const quality::SeedIndependence& seeds);
 
 // Mean probes per hit of the linear-probing tables against their load, low
 // and high bits, beside the curve of an ideal hash, (1 + 1/(1 - a)) / 2; a
