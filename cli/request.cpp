@@ -64,7 +64,9 @@ struct Options {
         QStringLiteral("One more function for this run from the shared object PATH, which "
                        "exports uint32_t hashdemo_hash(const void*, size_t) and optionally "
                        "const char* hashdemo_name(void) (hashdemo/plugin.h); without a name, "
-                       "the file's base name. Repeatable, up to %1 times; the plugins join "
+                       "the file's base name. One that also exports uint32_t "
+                       "hashdemo_hash_seeded(const void*, size_t, uint64_t) takes a seed. "
+                       "Repeatable, up to %1 times; the plugins join "
                        "any -f list.")
             .arg(kMaxPlugins),
         QStringLiteral("PATH")};

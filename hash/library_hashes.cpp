@@ -420,17 +420,6 @@ constexpr bool noRowHasACode() {
 }
 static_assert(noRowHasACode(), "library functions are chosen by name; no code selects them");
 
-constexpr bool seededRowsHaveTheirCall() {
-    for (const HashFunctionInfo& info : kLibraryTable)
-        if (info.seeded != (info.seededFn != nullptr) ||
-            (info.seeded && info.seedBits != 32 && info.seedBits != 64 && info.seedBits != 128 &&
-             info.seedBits != 256))
-            return false;
-    return true;
-}
-static_assert(seededRowsHaveTheirCall(),
-              "a seeded row names its seeded call and the bits of its seed; no other row does");
-
 constexpr std::size_t kLibraryRows = std::size(kLibraryTable);
 constexpr std::size_t kOwnRows = detail::kHashFunctionRows;
 

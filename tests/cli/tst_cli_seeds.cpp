@@ -123,6 +123,7 @@ private slots:
     void xorSeedFailsIndependence();
     void sipHashPassesBoth();
     void seededPluginIsListed();
+    void reportAcrossSeeds();
 
 private:
     QString path(const QString& name) const { return dir_.filePath(name); }
@@ -401,6 +402,31 @@ void TestCliSeeds::seededPluginIsListed() {
     QVERIFY(run.out.contains(",64,yes\n"));
     QVERIFY(run.out.contains("\nFarmHash32-seeded,,modern,FarmHash,"));
     QVERIFY(run.out.contains("\nFarmHash32,,modern,FarmHash,"));
+}
+
+// The report under --seeds: the summary's Seeds and seed independence
+// columns, a table per seeded function and its heat map of seed bit x
+// output bit; without --seeds none of them.
+void TestCliSeeds::reportAcrossSeeds() {
+    const QString page = path(QStringLiteral("seeds.html"));
+    for (const bool seeds : {true, false}) {
+        // Additive fails on the dictionary: XXH32 is the one recommended.
+        QStringList arguments = {"--report", page, "-f", "XXH32,Additive"};
+        if (seeds) {
+            arguments << "--seeds"
+                      << "4";
+        }
+        const ToolRun run = runTool(arguments << dictionary_);
+        QCOMPARE(run.exitCode, 0);
+        QFile file(page);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray html = file.readAll();
+        QCOMPARE(html.count("<th>Seeds</th>"), seeds ? 1 : 0);
+        QCOMPARE(html.count("<th>Seed independence log2 p</th>"), seeds ? 1 : 0);
+        QCOMPARE(html.count("<h3>Across 4 seeds</h3>"), seeds ? 1 : 0);
+        QCOMPARE(html.count("Seed bit (key word \u00d7 64 + bit)"), seeds ? 1 : 0);
+        QCOMPARE(html.count("It is seeded; its verdicts hold across 4 seeds."), seeds ? 1 : 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCliSeeds)

@@ -272,6 +272,10 @@ void TestLibraryHashes::rows() {
     QCOMPARE(info.bits, direct->bits);
     QCOMPARE(info.seeded, direct->seeded);
     QCOMPARE(info.seededFn != nullptr, direct->seededFull != nullptr);
+    QCOMPARE(info.seededFn != nullptr, info.seeded);
+    QVERIFY(info.seeded ? info.seedBits == 32 || info.seedBits == 64 || info.seedBits == 128 ||
+                              info.seedBits == 256
+                        : info.seedBits == 0);
     QCOMPARE(hashFunctionNamed(info.name),
              &everyHashFunction()[hashFunctions().size() + static_cast<std::size_t>(row)]);
 }
