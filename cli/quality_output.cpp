@@ -558,6 +558,21 @@ QJsonObject acrossSeedsJson(const AcrossSeeds& seeds) {
     return o;
 }
 
+// A test's five CSV cells across seeds; empty for a function without them.
+void appendAcrossSeedsCells(std::vector<std::string>& cells, const QualityResult& q,
+                            const QualityTest& test) {
+    const SeedTestSummary* t = q.seeds ? q.seeds->test(test.key) : nullptr;
+    if (t == nullptr) {
+        cells.insert(cells.end(), 5, std::string());
+        return;
+    }
+    cells.emplace_back(verdictName(t->verdict));
+    cells.push_back(std::to_string(t->failedSeeds));
+    cells.push_back(std::to_string(t->warnedSeeds));
+    cells.push_back(shortestText(t->worst));
+    cells.push_back(seedText(t->worstSeed));
+}
+
 // What a test writes in the text and JSON formats, beside its row of
 // quality::kQualityTests: its section's lines under the heading, and the
 // object under its key. (Its CSV cells and verdict columns come from the row.)
@@ -682,16 +697,7 @@ std::vector<std::string> qualityCsvCells(const QualityResult& q, bool withSeeds)
             continue;
         }
         if (withSeeds && !test.onlyWithSeeds()) {
-            const SeedTestSummary* t = q.seeds ? q.seeds->test(test.key) : nullptr;
-            if (t != nullptr) {
-                cells.emplace_back(verdictName(t->verdict));
-                cells.push_back(std::to_string(t->failedSeeds));
-                cells.push_back(std::to_string(t->warnedSeeds));
-                cells.push_back(shortestText(t->worst));
-                cells.push_back(seedText(t->worstSeed));
-            } else {
-                cells.insert(cells.end(), 5, std::string());
-            }
+            appendAcrossSeedsCells(cells, q, test);
         }
         if (!test.ranFor(q)) {
             cells.insert(cells.end(), test.hasP() ? 3 : 2, std::string());

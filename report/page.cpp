@@ -388,6 +388,26 @@ void writeRecommendation(QXmlStreamWriter& xml, const ReportData& data) {
     xml.writeEndElement();
 }
 
+// A test's cell of the summary: its log2 p or cost and its verdict; "-"
+// where it did not run.
+void writeQualityCell(QXmlStreamWriter& xml, const FunctionReport& f,
+                      const quality::QualityTest& t) {
+    if (!t.ranFor(f.quality)) {
+        writeCell(xml, QStringLiteral("-"), std::numeric_limits<double>::quiet_NaN());
+        return;
+    }
+    const QString verdict = QLatin1String(quality::verdictName(t.verdict(f.quality)));
+    if (!t.hasP()) {
+        const double cost = t.cost(f.quality);
+        writeCell(xml, fixed(cost, 2) + QLatin1Char(' ') + verdict, cost, verdict);
+        return;
+    }
+    const double log2p = t.log2p(f.quality);
+    // Tenths where they are worth a glance; beyond 100 whole numbers.
+    writeCell(xml, fixed(log2p, std::abs(log2p) < 100 ? 1 : 0) + QLatin1Char(' ') + verdict, log2p,
+              verdict);
+}
+
 // Whether any function was judged across seeds (--seeds): the summary then
 // has the tests that run only under it and a "Seeds" column.
 bool anyAcrossSeeds(const ReportData& data) {
@@ -444,23 +464,9 @@ void writeSummary(QXmlStreamWriter& xml, const ReportData& data) {
         }
         writeCell(xml, throughputText(f), f.throughputMedianMBs);
         for (const quality::QualityTest& t : quality::kQualityTests) {
-            if (!t.hasVerdict() || (!withSeeds && t.onlyWithSeeds())) {
-                continue;
+            if (t.hasVerdict() && (withSeeds || !t.onlyWithSeeds())) {
+                writeQualityCell(xml, f, t);
             }
-            if (!t.ranFor(f.quality)) {
-                writeCell(xml, QStringLiteral("-"), std::numeric_limits<double>::quiet_NaN());
-                continue;
-            }
-            const QString verdict = QLatin1String(quality::verdictName(t.verdict(f.quality)));
-            if (!t.hasP()) {
-                const double cost = t.cost(f.quality);
-                writeCell(xml, fixed(cost, 2) + QLatin1Char(' ') + verdict, cost, verdict);
-                continue;
-            }
-            const double log2p = t.log2p(f.quality);
-            // Tenths where they are worth a glance; beyond 100 whole numbers.
-            writeCell(xml, fixed(log2p, std::abs(log2p) < 100 ? 1 : 0) + QLatin1Char(' ') + verdict,
-                      log2p, verdict);
         }
         if (withSeeds) {
             const std::size_t n = f.quality.seeds ? f.quality.seeds->count : 0;

@@ -140,7 +140,7 @@ private:
 QString TestCliSeeds::build(const char* source) {
     const QString c = QStringLiteral(HASHDEMO_SOURCE_DIR "/tests/cli/seed_plugins/") +
                       QString::fromLatin1(source) + QStringLiteral(".c");
-    const QString so = path(QString::fromLatin1(source) + QStringLiteral(".so"));
+    QString so = path(QString::fromLatin1(source) + QStringLiteral(".so"));
     QProcess cc;
     cc.start(compiler(),
              {QStringLiteral("-shared"), QStringLiteral("-fPIC"),

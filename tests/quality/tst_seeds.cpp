@@ -197,8 +197,8 @@ void TestSeeds::seedIndependence() {
     QCOMPARE(s.words, kSeedSampleWords);
     QCOMPARE(s.seeds, std::size_t{16});
     QCOMPARE(s.cells.size(), static_cast<std::size_t>(bits) * 32);
-    QCOMPARE(s.cell(0, 0).trials, std::int64_t{4096 * 16});
-    QCOMPARE(s.bitTrials, std::int64_t{4096 * 15});
+    QCOMPARE(s.cell(0, 0).trials, std::int64_t{4096} * 16);
+    QCOMPARE(s.bitTrials, std::int64_t{4096} * 15);
     QCOMPARE(s.verdict, expected);
     if (expected == Verdict::Pass) {
         QVERIFY(std::abs(s.outputBitsPerFlip - 16) < 0.1);
