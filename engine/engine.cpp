@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -160,10 +161,10 @@ std::vector<std::int32_t> distinctHashes(const quality::DistinctList& distinct, 
 }
 
 // The report's figures that need the quality result: the bucket loads at
-// the row its chart draws and the value each of its collision groups shares.
-void keepQualityFigures(FunctionResults& r, const quality::DistinctList& distinct) {
+// the row its chart draws and the value each of its collision groups shares,
+// both under `fn`, the function the quality result is of.
+void keepQualityFigures(FunctionResults& r, const quality::DistinctList& distinct, HashFn fn) {
     ReportFigures& figures = *r.figures;
-    const HashFn fn = r.function.fn;
     if (const quality::BucketRow* worst = worstBucketRow(r.quality->buckets)) {
         figures.drawnBucketLoads =
             drawnBucketLoads(distinctHashes(distinct, fn), r.quality->buckets, worst);
@@ -253,14 +254,20 @@ FunctionResults runOne(const FunctionChoice& f, WordList& words, FileWork& work,
     std::vector<std::int32_t>().swap(lists.hashes);
     compareWithIdealHash(r, work.file.distinctWords, shared);
     if (options.quality) {
+        // Across seeds the quality figures are the first seed's, which is
+        // fn's only under --seed: the figures drawn beside them take it too.
+        std::optional<SeedBinding> firstSeed;
+        HashFn qualityFn = f.fn;
         if (options.seeds >= 2 && f.takesSeed()) {
+            firstSeed.emplace(f.seededFn, expandSeed(options.seedBase, f.seedBits));
+            qualityFn = firstSeed->fn();
             r.quality = qualityAcrossSeeds(work.distinctList, f, options.seeds, options.seedBase,
                                            phases.percent("quality"));
         } else {
             r.quality = quality::analyseQuality(work.distinctList, f.fn, phases.percent("quality"));
         }
         if (r.figures) {
-            keepQualityFigures(r, work.distinctList);
+            keepQualityFigures(r, work.distinctList, qualityFn);
         }
         // The real tables read the clock: timed alone, after everything
         // else of this function.
