@@ -1,5 +1,6 @@
 #include "cli/batch_command.h"
 
+#include "analysis/seeds.h"
 #include "cli/hash_listing.h"
 #include "cli/plugins.h"
 #include "cli/progress_line.h"
@@ -54,10 +55,12 @@ int runTests(const Request& request, const QString& name, std::int64_t fields, W
              const BatchIo& io, ProgressLine& progress) {
     const Writer& writer = *request.writer;
     if (writer.begin) {
-        writer.begin(io.out, request.quality);
+        writer.begin(io.out, request.quality, request.seeds > 0);
     }
     engine::RunOptions options;
     options.quality = request.quality;
+    options.seeds = request.seeds;
+    options.seedBase = request.seed.value_or(kDefaultSeedBase);
     options.releaseWords = true;
     engine::RunEvents events;
     engine::FileSummary file;
@@ -89,6 +92,24 @@ QString keysName(const KeySet& set) {
 }
 
 // Runs the request on keys generated in place of the word file.
+// The report of `words` (null for the battery's, which makes its own) as
+// the request asks for it.
+ReportJob reportJob(const Request& request, const QString& name, std::int64_t fields,
+                    WordList* words, ProgressLine& progress) {
+    ReportJob job;
+    job.output = request.reportPath;
+    job.fileName = name;
+    job.fields = fields;
+    job.words = words;
+    job.functions = request.functions;
+    job.progress = runProgress(progress);
+    job.clearStatus = [&progress] { progress.clear(); };
+    job.speed = request.speed;
+    job.seeds = request.seeds;
+    job.seedBase = request.seed.value_or(kDefaultSeedBase);
+    return job;
+}
+
 int runOnKeys(const Request& request, const BatchIo& io, ProgressLine& progress) {
     WordList words;
     progress.begin("generating keys");
@@ -101,9 +122,7 @@ int runOnKeys(const Request& request, const BatchIo& io, ProgressLine& progress)
             io.err(concat({kProgramName, ": this program draws no report\n"}));
             return kExitUnreadable;
         }
-        return io.report({request.reportPath, name, fields, &words, request.functions,
-                          runProgress(progress), [&] { progress.clear(); }, request.speed},
-                         io);
+        return io.report(reportJob(request, name, fields, &words, progress), io);
     case Request::Mode::Hashes:
         return listHashes(request, words, io, progress);
     default:
@@ -119,20 +138,15 @@ int runKeyBattery(const Request& request, const BatchIo& io, ProgressLine& progr
             io.err(concat({kProgramName, ": this program draws no report\n"}));
             return kExitUnreadable;
         }
-        ReportJob job{request.reportPath,
-                      QStringLiteral("keys standard"),
-                      0,
-                      nullptr,
-                      request.functions,
-                      runProgress(progress),
-                      [&] { progress.clear(); },
-                      request.speed};
+        ReportJob job = reportJob(request, QStringLiteral("keys standard"), 0, nullptr, progress);
         job.battery = true;
         return io.report(job, io);
     }
     engine::RunOptions options;
     options.quality = true;
     options.releaseWords = true;
+    options.seeds = request.seeds;
+    options.seedBase = request.seed.value_or(kDefaultSeedBase);
     const engine::BatteryResult battery =
         engine::runBattery(standardKeySets(), request.functions, options, runProgress(progress),
                            [&](const engine::BatterySet&) { progress.clear(); });
@@ -190,9 +204,7 @@ int runOnFile(const Request& request, const BatchIo& io, ProgressLine& progress,
             io.err(concat({kProgramName, ": this program draws no report\n"}));
             return kExitUnreadable;
         }
-        return io.report({request.reportPath, displayName(path), loaded.fields, &words,
-                          request.functions, runProgress(progress), [&] { progress.clear(); },
-                          request.speed},
+        return io.report(reportJob(request, displayName(path), loaded.fields, &words, progress),
                          io);
     case Request::Mode::Hashes:
         return listHashes(request, words, io, progress);

@@ -232,6 +232,9 @@ std::string functionText(const FunctionResults& r) {
     std::string s = "\n";
     s += field("Function",
                concat({r.function.name.toStdString(), " (", engine::originText(r.function), ")"}));
+    if (r.function.seedShown) {
+        s += field("Seed", seedShown(r.function));
+    }
     s += page(kStatHeading, kStatLabels, r.statTexts);
     s += page(kCollHeading, kCollLabels, r.collTexts);
     s += page(kTimeHeading, kTimeLabels, r.timeTexts);
@@ -288,13 +291,14 @@ std::string comparisonTable(std::span<const FunctionResults> results) {
     if (!results.empty() && results.front().quality) {
         // A second table: the verdicts and the neighbouring words, so that
         // each stays within a terminal's 120 columns.
+        const bool withSeeds = results.front().function.runSeeds > 0;
         std::vector<std::vector<std::string>> quality = {{"Function"}};
-        const std::vector<std::string> headings = qualityTableHeadings();
+        const std::vector<std::string> headings = qualityTableHeadings(withSeeds);
         quality.front().insert(quality.front().end(), headings.begin(), headings.end());
         quality.front().emplace_back("Out bits");
         for (const FunctionResults& r : results) {
             std::vector<std::string> row = {r.function.name.toStdString()};
-            const std::vector<std::string> cells = qualityTableCells(*r.quality);
+            const std::vector<std::string> cells = qualityTableCells(*r.quality, withSeeds);
             row.insert(row.end(), cells.begin(), cells.end());
             row.push_back(fixed(r.quality->consecutive.averageOutputBits, 2));
             quality.push_back(std::move(row));
@@ -303,8 +307,23 @@ std::string comparisonTable(std::span<const FunctionResults> results) {
         s += "\n";
         s += "Verdicts of the quality tests (see QUALITY below). Out bits: output bits that\n"
              "change between neighbouring words' hashes, on average (ideal 16).\n";
+        if (withSeeds) {
+            s += "Seeds: the seeds a seeded function's verdicts hold across; a function that\n"
+                 "takes no seed keeps its single verdicts.\n";
+        }
     }
     return s;
+}
+
+std::string seedShown(const engine::FunctionChoice& f) {
+    if (!f.seedShown) {
+        return {};
+    }
+    if (!f.takesSeed()) {
+        return f.runSeeds > 0 ? "takes no seed: its verdicts are those of its single run"
+                              : "takes no seed";
+    }
+    return f.seed ? seedText(*f.seed) : std::string("its own seed (no --seed)");
 }
 
 std::string alignedRows(const std::vector<std::vector<std::string>>& rows) {
@@ -341,6 +360,13 @@ QByteArray jsonDocument(const FileSummary& file, std::span<const FunctionResults
         QJsonObject o;
         o.insert("function", r.function.name);
         o.insert("code", r.function.code);
+        if (r.function.seedShown) {
+            // A string: a 64-bit seed does not fit a JSON number's 53 bits.
+            o.insert("seed", r.function.seed
+                                 ? QJsonValue(QString::fromStdString(seedText(*r.function.seed)))
+                                 : QJsonValue());
+            o.insert("takes_seed", r.function.takesSeed());
+        }
         o.insert("statistics", pageJson(kStatJsonKeys, r.statTexts));
         o.insert("collisions", pageJson(kCollJsonKeys, r.collTexts));
         o.insert("timing", pageJson(kTimeJsonKeys, r.timeTexts));
@@ -380,7 +406,7 @@ QByteArray jsonDocument(const FileSummary& file, std::span<const FunctionResults
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-std::string csvHeader(bool withQuality) {
+std::string csvHeader(bool withQuality, bool withSeeds) {
     std::vector<std::string> cells = {"file",  "function", "code",
                                       "words", "bytes",    "distinct_words"};
     for (const Column& c : kValueColumns) {
@@ -393,7 +419,7 @@ std::string csvHeader(bool withQuality) {
         cells.emplace_back(key);
     }
     if (withQuality) {
-        const std::vector<std::string> quality = qualityCsvHeader();
+        const std::vector<std::string> quality = qualityCsvHeader(withSeeds);
         cells.insert(cells.end(), quality.begin(), quality.end());
     }
     cells.emplace_back("rank");
@@ -420,7 +446,8 @@ std::string csvRow(const FileSummary& file, const FunctionResults& r, std::size_
     cells.push_back(shortestText(r.wordSpeed.lowNs));
     cells.push_back(shortestText(r.wordSpeed.highNs));
     if (r.quality) {
-        const std::vector<std::string> quality = qualityCsvCells(*r.quality);
+        const std::vector<std::string> quality =
+            qualityCsvCells(*r.quality, r.function.runSeeds > 0);
         cells.insert(cells.end(), quality.begin(), quality.end());
     }
     cells.push_back(std::to_string(rank));
@@ -501,7 +528,8 @@ std::string recommendation(std::span<const FunctionResults> results) {
     const FunctionResults& best = results[ranked.front().index];
     const engine::RankInput in = best.quality ? engine::verdictInput(*best.quality)
                                               : engine::verdictInput(best.distinctCollisions);
-    return engine::recommendation(names, in.tier(), best.quality.has_value());
+    return engine::recommendation(names, in.tier(), best.quality.has_value()) +
+           engine::acrossSeedsNote(best.quality ? &*best.quality : nullptr);
 }
 
 std::string rankingText(std::span<const FunctionResults> results) {
@@ -515,8 +543,9 @@ std::string rankingText(std::span<const FunctionResults> results) {
     std::vector<std::vector<std::string>> rows;
     rows.push_back({lead("Rank", "Function")});
     const bool withQuality = !results.empty() && results.front().quality;
+    const bool withSeeds = withQuality && results.front().function.runSeeds > 0;
     if (withQuality) {
-        const std::vector<std::string> headings = qualityTableHeadings();
+        const std::vector<std::string> headings = qualityTableHeadings(withSeeds);
         rows.front().insert(rows.front().end(), headings.begin(), headings.end());
     } else {
         rows.front().emplace_back(kDistinctCollisionsHeading);
@@ -528,7 +557,7 @@ std::string rankingText(std::span<const FunctionResults> results) {
         std::vector<std::string> row = {
             lead(std::to_string(ranked.place), r.function.name.toStdString())};
         if (r.quality) {
-            const std::vector<std::string> cells = qualityTableCells(*r.quality);
+            const std::vector<std::string> cells = qualityTableCells(*r.quality, withSeeds);
             row.insert(row.end(), cells.begin(), cells.end());
         } else {
             row.emplace_back(quality::verdictName(r.distinctCollisions.verdict));
@@ -562,7 +591,7 @@ QJsonArray rankingJson(std::span<const FunctionResults> results) {
         QJsonObject verdicts;
         if (r.quality) {
             for (const quality::QualityTest& t : quality::kQualityTests) {
-                if (t.hasVerdict()) {
+                if (t.hasVerdict() && t.ranFor(*r.quality)) {
                     verdicts.insert(QLatin1String(t.key),
                                     quality::verdictName(t.verdict(*r.quality)));
                 }

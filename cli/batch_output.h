@@ -114,6 +114,11 @@ std::string field(const char* label, const std::string& text);
 // A number for JSON; null where it is not finite.
 QJsonValue jsonNumber(double v);
 
+// The function's seed as the outputs show it under --seed or --seeds: S in
+// hexadecimal, "takes no seed", or for a seeded function without --seed
+// "its own seed"; empty when the run names no seed.
+std::string seedShown(const engine::FunctionChoice& f);
+
 // Rows of cells as lines: the first column left-aligned, the others
 // right-aligned two spaces apart.
 std::string alignedRows(const std::vector<std::vector<std::string>>& rows);
@@ -127,7 +132,8 @@ using text::withoutNegativeZero;
 
 // A header line, and one line of raw values per function; the quality
 // columns follow when asked for (and each result then has its quality).
-std::string csvHeader(bool withQuality = false);
+// withSeeds: the run is under --seeds (qualityCsvHeader()).
+std::string csvHeader(bool withQuality = false, bool withSeeds = false);
 // Every function's row, in run order, each with its rank.
 std::string csvRows(const FileSummary& file, std::span<const FunctionResults> results);
 // `rank` is the function's place in the ranking, its last column.

@@ -28,6 +28,7 @@ namespace {
 
 using PluginHash = std::uint32_t (*)(const void* data, std::size_t size);
 using PluginNameFn = const char* (*)();
+using PluginSeededHash = std::uint32_t (*)(const void* data, std::size_t size, std::uint64_t seed);
 
 // What a thread runs of a plugin's code: its shown name and what it was
 // asked to do, for the line of a crash.
@@ -39,7 +40,8 @@ struct Running {
 struct Loaded {
     PluginHash hash = nullptr;
     std::string name;
-    Running running; // name.c_str(), "while hashing"
+    Running running;                   // name.c_str(), "while hashing"
+    PluginSeededHash seeded = nullptr; // hashdemo_hash_seeded, when it exports one
 };
 
 std::array<Loaded, kMaxPlugins>& loaded() {
@@ -122,6 +124,23 @@ constexpr std::array<HashFn, kMaxPlugins> trampolines(std::index_sequence<I...>)
 
 constexpr std::array<HashFn, kMaxPlugins> kTrampolines =
     trampolines(std::make_index_sequence<kMaxPlugins>{});
+
+// The I-th plugin's seeded function as a SeededHashFn: its seed is the key's
+// first 64-bit word.
+template <std::size_t I>
+std::int32_t seededTrampoline(std::string_view word, const SeedKey& key) noexcept {
+    const Loaded& plugin = loaded()[I];
+    const PluginCall call(plugin.running);
+    return static_cast<std::int32_t>(plugin.seeded(word.data(), word.size(), key.words[0]));
+}
+
+template <std::size_t... I>
+constexpr std::array<SeededHashFn, kMaxPlugins> seededTrampolines(std::index_sequence<I...>) {
+    return {&seededTrampoline<I>...};
+}
+
+constexpr std::array<SeededHashFn, kMaxPlugins> kSeededTrampolines =
+    seededTrampolines(std::make_index_sequence<kMaxPlugins>{});
 
 // Whether `name` is taken by a registry row, a group word or a plugin
 // before it, in any letter case.
@@ -470,12 +489,22 @@ PluginLoad loadPlugins(const QStringList& paths) {
             return refused("plugin " + shownPath + ": " + *checked.refusal, true);
         }
         const std::size_t slot = static_cast<std::size_t>(i);
+        auto* seeded = reinterpret_cast<PluginSeededHash>(::dlsym(handle, "hashdemo_hash_seeded"));
         Loaded& plugin = loaded()[slot];
         plugin.hash = hash;
+        plugin.seeded = seeded;
         plugin.name = checked.shown;
         plugin.running = {plugin.name.c_str(), "while hashing"};
-        load.functions.push_back({kNoCode, std::move(checked.name), kTrampolines[slot],
-                                  engine::FunctionGroup::Plugin, nullptr});
+        engine::FunctionChoice choice;
+        choice.code = kNoCode;
+        choice.name = std::move(checked.name);
+        choice.fn = kTrampolines[slot];
+        choice.group = engine::FunctionGroup::Plugin;
+        if (seeded != nullptr) {
+            choice.seededFn = kSeededTrampolines[slot];
+            choice.seedBits = 64;
+        }
+        load.functions.push_back(std::move(choice));
     }
     return load;
 }

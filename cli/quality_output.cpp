@@ -486,6 +486,141 @@ void realTablesJson(QJsonObject& table, std::span<const RealTableRow> real) {
     table.insert("real", rows);
 }
 
+std::string seedIndependenceText(const QualityResult& q) {
+    if (!q.seedIndependence) {
+        return {};
+    }
+    const SeedIndependence& s = *q.seedIndependence;
+    std::string t = field("Words sampled (evenly spaced)", std::to_string(s.words));
+    t += field("Seeds", std::to_string(s.seeds));
+    t += field("Hashes of one word shared across seeds",
+               concat({std::to_string(s.collisions), " (ideal ", significant(s.expectedCollisions),
+                       "), p ", pText(s.collisionsP), ", log2 p ", fixed(s.collisionsLog2p, 2)}));
+    t += field("Output bit most often unchanged across seeds",
+               concat({"bit ", std::to_string(s.worstBit), ", changed ",
+                       std::to_string(s.bitChanges[static_cast<std::size_t>(s.worstBit)]), " of ",
+                       std::to_string(s.bitTrials), ", p ", pText(s.bitP), ", log2 p ",
+                       fixed(s.bitLog2p, 2), ", scaled for 32 bits ", fixed(s.bitLog2pScaled, 2)}));
+    t += field("Seed bits flipped", std::to_string(s.seedBits));
+    t += field("Worst cell",
+               concat({"seed bit ", std::to_string(s.worst.inputBit), ", output bit ",
+                       std::to_string(s.worst.outputBit), ", bias ", fixed(s.worst.bias, 4), ", p ",
+                       pText(s.worst.p), ", log2 p ", fixed(s.worst.log2p, 2)}));
+    t += field("Output bits changed per seed bit (ideal 16)", fixed(s.outputBitsPerFlip, 3));
+    t += field(
+        concat({"log2 p scaled for ",
+                std::to_string(std::size_t{32} * static_cast<std::size_t>(s.seedBits)), " cells"})
+            .c_str(),
+        fixed(s.flipLog2pScaled, 2));
+    t += scaledLines(s.log2pScaled, 3, "parts", verdictName(s.verdict));
+    return t;
+}
+
+QJsonObject seedIndependenceJson(const QualityResult& q) {
+    QJsonObject o;
+    if (!q.seedIndependence) {
+        return o;
+    }
+    const SeedIndependence& s = *q.seedIndependence;
+    o.insert("words", integer(static_cast<std::int64_t>(s.words)));
+    o.insert("seeds", integer(static_cast<std::int64_t>(s.seeds)));
+    o.insert("seed_bits", s.seedBits);
+    QJsonObject collisions;
+    collisions.insert("observed", integer(s.collisions));
+    collisions.insert("expected", jsonNumber(s.expectedCollisions));
+    collisions.insert("p", jsonNumber(s.collisionsP));
+    collisions.insert("log2_p", jsonNumber(s.collisionsLog2p));
+    o.insert("collisions", collisions);
+    QJsonObject bits;
+    QJsonArray changes;
+    for (const std::int64_t c : s.bitChanges) {
+        changes.append(integer(c));
+    }
+    bits.insert("changes", changes);
+    bits.insert("trials", integer(s.bitTrials));
+    bits.insert("worst_bit", s.worstBit);
+    bits.insert("p", jsonNumber(s.bitP));
+    bits.insert("log2_p", jsonNumber(s.bitLog2p));
+    bits.insert("log2_p_scaled", jsonNumber(s.bitLog2pScaled));
+    o.insert("output_bits", bits);
+    QJsonObject worst;
+    worst.insert("seed_bit", s.worst.inputBit);
+    worst.insert("output_bit", s.worst.outputBit);
+    worst.insert("bias", jsonNumber(s.worst.bias));
+    worst.insert("p", jsonNumber(s.worst.p));
+    worst.insert("log2_p", jsonNumber(s.worst.log2p));
+    o.insert("worst", worst);
+    o.insert("output_bits_per_flip", jsonNumber(s.outputBitsPerFlip));
+    o.insert("flips_log2_p_scaled", jsonNumber(s.flipLog2pScaled));
+    QJsonArray matrix;
+    for (int in = 0; in < s.seedBits; ++in) {
+        QJsonArray row;
+        for (int out = 0; out < kAvalancheOutputBits; ++out) {
+            row.append(jsonNumber(s.bias(in, out)));
+        }
+        matrix.append(row);
+    }
+    o.insert("matrix", matrix);
+    o.insert("log2_p_scaled", jsonNumber(s.log2pScaled));
+    o.insert("verdict", verdictName(s.verdict));
+    return o;
+}
+
+// A test's figures across seeds, after its section's lines.
+std::string acrossSeedsText(const QualityResult& q, const QualityTest& test) {
+    const SeedTestSummary* t = q.seeds ? q.seeds->test(test.key) : nullptr;
+    if (t == nullptr) {
+        return {};
+    }
+    const std::string worst = test.hasP()
+                                  ? concat({"worst scaled log2 p ", fixed(t->worst, 2)})
+                                  : concat({"largest ", test.costColumn, " ", fixed(t->worst, 3)});
+    return field(concat({"Across ", std::to_string(q.seeds->count), " seeds"}).c_str(),
+                 concat({verdictName(t->verdict), " (", std::to_string(t->failedSeeds), " failed, ",
+                         std::to_string(t->warnedSeeds), " warned; ", worst, " at seed ",
+                         seedText(t->worstSeed), ")"}));
+}
+
+QJsonObject acrossSeedsJson(const AcrossSeeds& seeds) {
+    QJsonObject o;
+    o.insert("count", integer(static_cast<std::int64_t>(seeds.count)));
+    o.insert("base", QString::fromStdString(seedText(seeds.base)));
+    QJsonObject tests;
+    for (const SeedTestSummary& t : seeds.tests) {
+        QJsonObject test;
+        test.insert("verdict", verdictName(t.verdict));
+        test.insert("failed_seeds", integer(t.failedSeeds));
+        test.insert("warned_seeds", integer(t.warnedSeeds));
+        bool byP = true;
+        for (const QualityTest& row : kQualityTests) {
+            byP = std::string_view(row.key) == t.key ? row.hasP() : byP;
+        }
+        test.insert("worst_log2p_scaled", byP ? jsonNumber(t.worst) : QJsonValue());
+        if (!byP) {
+            test.insert("worst_cost", jsonNumber(t.worst));
+        }
+        test.insert("worst_seed", QString::fromStdString(seedText(t.worstSeed)));
+        tests.insert(QString::fromStdString(t.key), test);
+    }
+    o.insert("tests", tests);
+    return o;
+}
+
+// A test's five CSV cells across seeds; empty for a function without them.
+void appendAcrossSeedsCells(std::vector<std::string>& cells, const QualityResult& q,
+                            const QualityTest& test) {
+    const SeedTestSummary* t = q.seeds ? q.seeds->test(test.key) : nullptr;
+    if (t == nullptr) {
+        cells.insert(cells.end(), 5, std::string());
+        return;
+    }
+    cells.emplace_back(verdictName(t->verdict));
+    cells.push_back(std::to_string(t->failedSeeds));
+    cells.push_back(std::to_string(t->warnedSeeds));
+    cells.push_back(shortestText(t->worst));
+    cells.push_back(seedText(t->worstSeed));
+}
+
 // What a test writes in the text and JSON formats, beside its row of
 // quality::kQualityTests: its section's lines under the heading, and the
 // object under its key. (Its CSV cells and verdict columns come from the row.)
@@ -507,6 +642,7 @@ constexpr std::array kWriters = {
     Writers{"avalanche", avalancheText, avalancheJson},
     Writers{"consecutive", consecutiveText, consecutiveJson},
     Writers{"table", tableText, tableJson, realTablesText, realTablesJson},
+    Writers{"seed_independence", seedIndependenceText, seedIndependenceJson},
 };
 
 constexpr bool writersMatchTests() {
@@ -527,12 +663,23 @@ static_assert(writersMatchTests(),
 
 std::string qualityText(const QualityResult& q, std::span<const RealTableRow> realTables) {
     std::string s;
+    if (q.seeds) {
+        s += concat({"\nQUALITY ACROSS ", std::to_string(q.seeds->count), " SEEDS\n"});
+        s += field("Seeds", concat({seedText(q.seeds->base),
+                                    ", then SplitMix64's outputs from it (--seed S runs one)"}));
+        s += "The figures below are the first seed's; each test's verdict is the one across "
+             "the seeds.\n";
+    }
     for (std::size_t i = 0; i < kQualityTests.size(); ++i) {
+        if (!kQualityTests[i].ranFor(q)) {
+            continue;
+        }
         s += concat({"\nQUALITY: ", kQualityTests[i].heading, "\n"});
         s += kWriters[i].text(q);
         if (kWriters[i].timedText != nullptr) {
             s += kWriters[i].timedText(realTables);
         }
+        s += acrossSeedsText(q, kQualityTests[i]);
     }
     return s;
 }
@@ -540,7 +687,13 @@ std::string qualityText(const QualityResult& q, std::span<const RealTableRow> re
 QJsonObject qualityJson(const QualityResult& q, std::span<const RealTableRow> realTables) {
     QJsonObject root;
     root.insert("distinct_words", integer(static_cast<std::int64_t>(q.distinctWords)));
+    if (q.seeds) {
+        root.insert("seeds", acrossSeedsJson(*q.seeds));
+    }
     for (std::size_t i = 0; i < kQualityTests.size(); ++i) {
+        if (!kQualityTests[i].ranFor(q)) {
+            continue;
+        }
         QJsonObject test = kWriters[i].json(q);
         if (kWriters[i].timedJson != nullptr) {
             kWriters[i].timedJson(test, realTables);
@@ -553,11 +706,21 @@ QJsonObject qualityJson(const QualityResult& q, std::span<const RealTableRow> re
     return root;
 }
 
-std::vector<std::string> qualityCsvHeader() {
+std::vector<std::string> qualityCsvHeader(bool withSeeds) {
     std::vector<std::string> cells;
+    if (withSeeds) {
+        cells.emplace_back("quality_seeds");
+        cells.emplace_back("quality_seed_base");
+    }
     for (const QualityTest& test : kQualityTests) {
-        if (!test.hasVerdict()) {
+        if (!test.hasVerdict() || (test.onlyWithSeeds() && !withSeeds)) {
             continue;
+        }
+        if (withSeeds && !test.onlyWithSeeds()) {
+            for (const char* column : {"seeds_verdict", "failed_seeds", "warned_seeds",
+                                       "worst_seed_figure", "worst_seed"}) {
+                cells.push_back(concat({"quality_", test.key, "_", column}));
+            }
         }
         if (!test.hasP()) {
             cells.push_back(concat({"quality_", test.key, "_verdict"}));
@@ -571,10 +734,21 @@ std::vector<std::string> qualityCsvHeader() {
     return cells;
 }
 
-std::vector<std::string> qualityCsvCells(const QualityResult& q) {
+std::vector<std::string> qualityCsvCells(const QualityResult& q, bool withSeeds) {
     std::vector<std::string> cells;
+    if (withSeeds) {
+        cells.push_back(q.seeds ? std::to_string(q.seeds->count) : std::string("takes no seed"));
+        cells.push_back(q.seeds ? seedText(q.seeds->base) : std::string());
+    }
     for (const QualityTest& test : kQualityTests) {
-        if (!test.hasVerdict()) {
+        if (!test.hasVerdict() || (test.onlyWithSeeds() && !withSeeds)) {
+            continue;
+        }
+        if (withSeeds && !test.onlyWithSeeds()) {
+            appendAcrossSeedsCells(cells, q, test);
+        }
+        if (!test.ranFor(q)) {
+            cells.insert(cells.end(), test.hasP() ? 3 : 2, std::string());
             continue;
         }
         if (!test.hasP()) {
@@ -590,9 +764,15 @@ std::vector<std::string> qualityCsvCells(const QualityResult& q) {
     return cells;
 }
 
-std::vector<std::string> qualityTableHeadings() {
+std::vector<std::string> qualityTableHeadings(bool withSeeds) {
     std::vector<std::string> headings;
+    if (withSeeds) {
+        headings.emplace_back("Seeds");
+    }
     for (const QualityTest& test : kQualityTests) {
+        if (test.onlyWithSeeds() && !withSeeds) {
+            continue;
+        }
         if (test.hasVerdict()) {
             headings.emplace_back(test.column);
         }
@@ -619,11 +799,17 @@ std::string costCell(const QualityTest& test, const QualityResult& q) {
 
 } // namespace
 
-std::vector<std::string> qualityTableCells(const QualityResult& q) {
+std::vector<std::string> qualityTableCells(const QualityResult& q, bool withSeeds) {
     std::vector<std::string> cells;
+    if (withSeeds) {
+        cells.push_back(q.seeds ? std::to_string(q.seeds->count) : std::string("no seed"));
+    }
     for (const QualityTest& test : kQualityTests) {
+        if (test.onlyWithSeeds() && !withSeeds) {
+            continue;
+        }
         if (test.hasVerdict()) {
-            cells.emplace_back(verdictName(test.verdict(q)));
+            cells.emplace_back(test.ranFor(q) ? verdictName(test.verdict(q)) : "-");
         }
         if (test.hasVerdict() && !test.hasP()) {
             cells.push_back(costCell(test, q));

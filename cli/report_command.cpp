@@ -354,6 +354,8 @@ engine::RunResult runDrawing(const ReportJob& job, report::ChartsAhead& drawn,
     engine::RunOptions options;
     options.quality = true;
     options.reportFigures = true;
+    options.seeds = job.seeds;
+    options.seedBase = job.seedBase;
     FinishedFunctions finished;
     engine::RunEvents events;
     events.functionDone = [&finished](const FunctionResults& r) { finished.push(r); };
@@ -414,6 +416,8 @@ QByteArray batteryReport(const ReportJob& job) {
     engine::RunOptions options;
     options.quality = true;
     options.releaseWords = true;
+    options.seeds = job.seeds;
+    options.seedBase = job.seedBase;
     const engine::BatteryResult battery =
         engine::runBattery(standardKeySets(), job.functions, options, job.progress);
     return report::batteryPage(battery,

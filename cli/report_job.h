@@ -32,6 +32,9 @@ struct ReportJob {
     // --keys standard: the battery's page, of generated keys in place of
     // `words` (null then).
     bool battery = false;
+    // --seeds N and the first seed, as engine::RunOptions takes them.
+    std::size_t seeds = 0;
+    std::uint64_t seedBase = 0;
 };
 
 // True when the command line asks for a report (--report OUT or

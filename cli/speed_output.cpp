@@ -94,7 +94,14 @@ std::vector<HashFunctionInfo> speedFunctions(std::span<const FunctionChoice> cho
         for (const HashFunctionInfo& r : everyHashFunction()) {
             row = row != nullptr || r.fn != choice.fn ? row : &r;
         }
-        if (row != nullptr) {
+        if (choice.seed) {
+            // Bound to --seed: the seeded call, through fn; the row's key
+            // loops inline the unseeded one.
+            const char* name = row != nullptr ? row->name : pluginName(choice.unseededFn);
+            if (name != nullptr) {
+                rows.push_back({choice.code, name, choice.fn});
+            }
+        } else if (row != nullptr) {
             rows.push_back({choice.code, row->name, row->fn, row->keyLoops});
         } else if (const char* name = pluginName(choice.fn)) {
             // No key loops: the speed test runs its loops through fn.

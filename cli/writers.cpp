@@ -19,7 +19,7 @@ void writeBytes(const Sink& out, const QByteArray& bytes) {
 const std::array kWriters = {
     Writer{
         "text",
-        [](const Sink& out, bool withQuality) {
+        [](const Sink& out, bool withQuality, bool) {
             if (withQuality) {
                 out(verdictNoteText());
             }
@@ -63,7 +63,9 @@ const std::array kWriters = {
     },
     Writer{
         "csv",
-        [](const Sink& out, bool withQuality) { out(csvHeader(withQuality)); },
+        [](const Sink& out, bool withQuality, bool withSeeds) {
+            out(csvHeader(withQuality, withSeeds));
+        },
         nullptr,
         // The rank column needs every function: the rows wait for the last.
         nullptr,

@@ -19,7 +19,8 @@ struct Writer {
     const char* name; // as --format takes it, in lower case
     // Each entry may be null: the format writes nothing at that point.
     // Before the first function (CSV's header).
-    void (*begin)(const Sink& out, bool withQuality);
+    // withSeeds: the quality tests run under --seeds.
+    void (*begin)(const Sink& out, bool withQuality, bool withSeeds);
     // The file's facts, when they are known; the text then shows them before
     // the first function's figures. Also for a file without a word.
     void (*file)(const Sink& out, const engine::FileSummary& file);

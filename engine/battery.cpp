@@ -15,7 +15,7 @@ namespace {
 void countVerdicts(BatteryFunction& b, const quality::QualityResult& q, std::size_t set) {
     for (std::size_t t = 0; t < quality::kQualityTests.size(); ++t) {
         const quality::QualityTest& test = quality::kQualityTests[t];
-        if (!test.hasVerdict()) {
+        if (!test.hasVerdict() || !test.ranFor(q)) {
             continue;
         }
         const quality::Verdict v = test.verdict(q);

@@ -8,9 +8,12 @@
 #include "engine/engine.h"
 
 #include "analysis/every_core.h"
+#include "analysis/seeds.h"
 #include "engine/figures.h"
 #include "engine/throughput.h"
+#include "hash/seed_binding.h"
 #include "quality/table_cost.h"
+#include "quality/test_table.h"
 #include "run/clock_cost.h"
 #include "run/distinct_words.h"
 
@@ -18,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -161,10 +165,10 @@ std::vector<std::int32_t> distinctHashes(const quality::DistinctList& distinct, 
 
 // The report's figures that need the quality result: the bucket loads of
 // both sides at the chaining table's width and the value each of its
-// collision groups shares.
-void keepQualityFigures(FunctionResults& r, const quality::DistinctList& distinct) {
+// collision groups shares, both under `fn`, the function the quality result
+// is of.
+void keepQualityFigures(FunctionResults& r, const quality::DistinctList& distinct, HashFn fn) {
     ReportFigures& figures = *r.figures;
-    const HashFn fn = r.function.fn;
     constexpr int kWidestLoads = 24; // bucketLoads()'s limit
     if (!r.quality->table.chaining.empty() && r.quality->table.chaining.front().bits >= 1) {
         figures.tableBucketBits = std::min(r.quality->table.chaining.front().bits, kWidestLoads);
@@ -217,6 +221,48 @@ void measureSpeeds(std::vector<FunctionResults>& done, FunctionResults& r, const
     r.wordSpeed = speeds.back();
 }
 
+// The quality tests of a seeded function under `count` seeds from `base`,
+// one seed after the other (each takes every core), then its seed
+// independence over all of them. The first seed's result, with the
+// verdicts across the seeds.
+quality::QualityResult qualityAcrossSeeds(const quality::DistinctList& distinct,
+                                          const FunctionChoice& f, std::size_t count,
+                                          std::uint64_t base, const Progress& progress) {
+    const std::vector<std::uint64_t> seeds = seedSeries(base, count);
+    std::vector<SeedKey> keys;
+    keys.reserve(seeds.size());
+    for (const std::uint64_t s : seeds) {
+        keys.push_back(expandSeed(s, f.seedBits));
+    }
+    // The seed independence test counts as one more seed's share.
+    const auto share = [&](std::size_t part) -> Progress {
+        if (!progress) {
+            return {};
+        }
+        return [&progress, part, parts = count + 1](std::int32_t value) {
+            progress(static_cast<std::int32_t>((static_cast<std::int64_t>(part) * 100 + value) /
+                                               static_cast<std::int64_t>(parts)));
+        };
+    };
+    quality::AcrossSeeds across;
+    across.base = base;
+    quality::QualityResult first;
+    for (std::size_t i = 0; i < count; ++i) {
+        const SeedBinding bound(f.seededFn, keys[i]);
+        quality::QualityResult q = quality::analyseQuality(distinct, bound.fn(), share(i));
+        quality::addSeedResult(across, q, seeds[i]);
+        if (i == 0) {
+            first = std::move(q);
+        }
+    }
+    first.seedIndependence = quality::seedIndependence(distinct, f.seededFn, f.seedBits, keys);
+    first.seeds = std::move(across);
+    if (progress) {
+        progress(100);
+    }
+    return first;
+}
+
 FunctionResults runOne(const FunctionChoice& f, WordList& words, FileWork& work,
                        std::vector<FunctionResults>& done, bool last, const RunOptions& options,
                        const Phases& phases, const RunEvents& events) {
@@ -262,9 +308,20 @@ FunctionResults runOne(const FunctionChoice& f, WordList& words, FileWork& work,
     std::vector<std::int32_t>().swap(lists.hashes);
     compareWithIdealHash(r, work.file.distinctWords, shared, collided);
     if (options.quality) {
-        r.quality = quality::analyseQuality(work.distinctList, f.fn, phases.percent("quality"));
+        // Across seeds the quality figures are the first seed's, which is
+        // fn's only under --seed: the figures drawn beside them take it too.
+        std::optional<SeedBinding> firstSeed;
+        HashFn qualityFn = f.fn;
+        if (options.seeds >= 2 && f.takesSeed()) {
+            firstSeed.emplace(f.seededFn, expandSeed(options.seedBase, f.seedBits));
+            qualityFn = firstSeed->fn();
+            r.quality = qualityAcrossSeeds(work.distinctList, f, options.seeds, options.seedBase,
+                                           phases.percent("quality"));
+        } else {
+            r.quality = quality::analyseQuality(work.distinctList, f.fn, phases.percent("quality"));
+        }
         if (r.figures) {
-            keepQualityFigures(r, work.distinctList);
+            keepQualityFigures(r, work.distinctList, qualityFn);
         }
         // The real tables read the clock: timed alone, after everything
         // else of this function.

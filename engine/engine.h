@@ -31,6 +31,13 @@ struct RunOptions {
     // after them reads it, so that its memory goes back before the tests' two
     // sorts take theirs.
     bool releaseWords = false;
+    // With the quality tests: a function that takes a seed runs them under
+    // this many seeds (0: under its own seed only), seedBase first and then
+    // the outputs of SplitMix64 from it (analysis/seeds.h), and the seed
+    // independence test under all of them. Its quality result holds the
+    // first seed's figures and the verdicts across the seeds.
+    std::size_t seeds = 0;
+    std::uint64_t seedBase = 0;
 };
 
 // The phases of a run, by name: "finding distinct words", then per function

@@ -112,7 +112,7 @@ quality::Verdict worstVerdict(const quality::QualityResult& q) {
 RankInput verdictInput(const quality::QualityResult& q) {
     RankInput in;
     for (const quality::QualityTest& t : quality::kQualityTests) {
-        if (!t.hasVerdict()) {
+        if (!t.hasVerdict() || !t.ranFor(q)) {
             continue;
         }
         const quality::Verdict v = t.verdict(q);
@@ -207,6 +207,13 @@ std::string recommendation(std::span<const std::string> names, quality::Verdict 
         break;
     }
     return lead + ", the fastest, though every function fails a quality test on it.";
+}
+
+std::string acrossSeedsNote(const quality::QualityResult* q) {
+    if (q == nullptr || !q->seeds) {
+        return {};
+    }
+    return " It is seeded; its verdicts hold across " + std::to_string(q->seeds->count) + " seeds.";
 }
 
 } // namespace hashdemo::engine

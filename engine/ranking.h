@@ -91,4 +91,8 @@ const char* rankingRule();
 std::string recommendation(std::span<const std::string> names, quality::Verdict tier,
                            bool withQuality);
 
+// After the recommendation of a function judged across seeds (--seeds):
+// " It is seeded; its verdicts hold across N seeds." Empty for any other.
+std::string acrossSeedsNote(const quality::QualityResult* q);
+
 } // namespace hashdemo::engine

@@ -17,6 +17,9 @@ namespace hashdemo {
 // The header-only wyhash rows, each in a source of its own (see detail below).
 std::int32_t hashWyhash32(std::string_view s); // wyhash32, seed 0
 std::int32_t hashWyhash(std::string_view s);   // wyhash, seed 0, _wyp; low half
+// Their seeded calls: the key's low 32 bits, or its first 64-bit word.
+std::int32_t hashWyhash32Seeded(std::string_view s, const SeedKey& key);
+std::int32_t hashWyhashSeeded(std::string_view s, const SeedKey& key);
 
 // HighwayHash's key: the one of its published vectors (bytes 00 to 1f), so
 // that they pin this row's function as it runs.

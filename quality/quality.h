@@ -282,6 +282,93 @@ struct TableCost {
     friend bool operator==(const TableCost&, const TableCost&) = default;
 };
 
+// 7. Across seeds (--seeds): a seeded function's tests under many seeds.
+// An ideal hash fails a test at one seed with a probability of about
+// 2^kFailLog2p by the verdict rule, and warns or fails with about
+// 2^kWarnLog2p; a test fails across seeds when its number of failed seeds
+// is improbable at that rate (the binomial upper tail at most 2^kFailLog2p),
+// and warns when its number of warned or failed seeds is improbable at the
+// warn rate (tail at most 2^kWarnLog2p). One unlucky seed in many passes.
+Verdict verdictAcrossSeeds(std::int64_t failedSeeds, std::int64_t warnedSeeds, std::int64_t seeds);
+
+struct SeedTestSummary {
+    std::string key;                 // the test's key in kQualityTests
+    Verdict verdict = Verdict::Pass; // across the seeds
+    std::int64_t failedSeeds = 0;
+    std::int64_t warnedSeeds = 0; // seeds whose verdict is a warn
+    // The smallest scaled log2 p of any seed and that seed (the first of
+    // equal ones); for a test judged by a cost, its largest cost instead.
+    double worst = 0;
+    std::uint64_t worstSeed = 0;
+
+    friend bool operator==(const SeedTestSummary&, const SeedTestSummary&) = default;
+};
+
+struct AcrossSeeds {
+    std::size_t count = 0;  // N
+    std::uint64_t base = 0; // the first seed; the others come from SplitMix64 from it
+    // One per test with a verdict, in the order of kQualityTests (the seed
+    // independence test aside: it reads every seed at once).
+    std::vector<SeedTestSummary> tests;
+
+    // The summary of the test whose key is `key`; nullptr without one.
+    const SeedTestSummary* test(std::string_view key) const;
+
+    friend bool operator==(const AcrossSeeds&, const AcrossSeeds&) = default;
+};
+
+// 8. Seed independence (--seeds, seeded functions): whether the seed changes
+// the hash of a word, and every bit of it, on a sample of the distinct words.
+
+// The sample: every distinct word up to this many, else this many evenly
+// spaced (word j * m / W for j < W).
+inline constexpr std::size_t kSeedSampleWords = 4096;
+
+struct SeedIndependence {
+    std::size_t words = 0; // W
+    std::size_t seeds = 0; // N
+    int seedBits = 0;      // the seed or key flipped bit by bit
+    // The N hashes of one word: values shared among them (N - distinct),
+    // summed over the words, against an ideal hash's.
+    std::int64_t collisions = 0;
+    double expectedCollisions = 0;
+    double collisionsP = 1;
+    double collisionsLog2p = 0;
+    // Per output bit: how often it differs from the word's hash under the
+    // first seed, over the W (N - 1) hashes under the other seeds; ideal
+    // half of them. Its worst bit's two-sided binomial p.
+    std::array<std::int64_t, 32> bitChanges{};
+    std::int64_t bitTrials = 0;
+    int worstBit = 0;
+    double bitP = 1;
+    double bitLog2p = 0;
+    double bitLog2pScaled = 0; // for 32 bits
+    // Each bit of the seed or key flipped in turn, under each seed, for each
+    // word: seedBits x 32 cells, row-major by seed bit, as the avalanche test
+    // reads input bits.
+    std::vector<AvalancheCell> cells;
+    AvalancheWorst worst; // inputBit: the seed bit
+    double outputBitsPerFlip = 0;
+    double flipLog2pScaled = 0; // for every cell
+    // The smallest of the three parts' scaled log2 p, scaled for three.
+    double log2pScaled = 0;
+    Verdict verdict = Verdict::Pass;
+
+    const AvalancheCell& cell(int seedBit, int outputBit) const {
+        return cells[static_cast<std::size_t>(seedBit) * kAvalancheOutputBits +
+                     static_cast<std::size_t>(outputBit)];
+    }
+    // |2f/n - 1|; 0 for a cell without a trial.
+    double bias(int seedBit, int outputBit) const;
+
+    friend bool operator==(const SeedIndependence&, const SeedIndependence&) = default;
+};
+
+// The seed independence of `fn` (a seeded call of `seedBits` bits) over the
+// sample of `distinct` under `keys` (the N seeds as the function's keys).
+SeedIndependence seedIndependence(const DistinctList& distinct, SeededHashFn fn, int seedBits,
+                                  std::span<const SeedKey> keys);
+
 struct QualityResult {
     std::size_t distinctWords = 0; // m
     CollisionQuality collisions;
@@ -290,6 +377,11 @@ struct QualityResult {
     AvalancheQuality avalanche;
     ConsecutiveQuality consecutive;
     TableCost table;
+    // Under --seeds, for a seeded function: the figures above are those of
+    // the first seed, and the verdicts kQualityTests reports are these
+    // across all seeds.
+    std::optional<AcrossSeeds> seeds;
+    std::optional<SeedIndependence> seedIndependence;
 
     friend bool operator==(const QualityResult&, const QualityResult&) = default;
 };

@@ -650,7 +650,9 @@ struct HeatAxes {
 };
 
 // The heat map's axes and its colour scale.
-HeatAxes avalancheFrame(QChart& chart, int rows) {
+HeatAxes
+avalancheFrame(QChart& chart, int rows,
+               const QString& rowLabel = QStringLiteral("Input bit (byte \u00d7 8 + bit)")) {
     chart.legend()->hide();
     // Room at the right for the colour scale's labels.
     chart.setMargins(QMargins(8, 8, 32, 8));
@@ -660,8 +662,7 @@ HeatAxes avalancheFrame(QChart& chart, int rows) {
     x->setTickAnchor(0);
     x->setTickInterval(4);
     x->setLabelFormat(QStringLiteral("%d"));
-    auto* y = valueAxis(chart, Qt::AlignLeft, QStringLiteral("Input bit (byte \u00d7 8 + bit)"),
-                        -0.5, rows - 0.5);
+    auto* y = valueAxis(chart, Qt::AlignLeft, rowLabel, -0.5, rows - 0.5);
     y->setReverse(true);
     y->setTickType(QValueAxis::TicksDynamic);
     y->setTickAnchor(0);
@@ -679,19 +680,25 @@ HeatAxes avalancheFrame(QChart& chart, int rows) {
     return {x, y};
 }
 
-QByteArray avalancheChart(const quality::AvalancheQuality& avalanche) {
-    const QString title = QStringLiteral("Avalanche: output bit changes per input bit flipped");
-    auto chart = newChart(title);
-    const int rows = std::min(avalanche.inputRows, quality::kAvalancheInputBits);
+// A heat map of rows x 32 cells, each coloured by its bias |2f/n - 1|: the
+// avalanche test's input bits, or the seed independence test's seed bits.
+struct HeatMap {
+    QString title;      // before the chart is drawn
+    QString shortTitle; // the chart's own: which end of the scale is good
+    QString rowLabel;
+    QString empty; // shown for no row
+    int rows = 0;
+    std::function<double(int row, int outputBit)> bias;
+};
+
+QByteArray heatMapChart(const HeatMap& map) {
+    auto chart = newChart(map.title);
+    const int rows = map.rows;
     if (rows <= 0) {
-        markEmpty(*chart, QStringLiteral("no word to flip"));
+        markEmpty(*chart, map.empty);
         return renderSvg(std::move(chart), kChartSize);
     }
-    // Short: the chart is only as wide as 32 cells. The section's note
-    // gives the number of words flipped.
-    // The title says which end of the colour scale is good; the bias
-    // |2f/n - 1| itself is explained in the page's "Reading the figures".
-    chart->setTitle(QStringLiteral("Avalanche bias (%), light = ideal"));
+    chart->setTitle(map.shortTitle);
 
     // Square cells: an empty copy of the chart, laid out once, tells what
     // the axes take; the chart is then sized so that its plot holds rows x
@@ -702,7 +709,7 @@ QByteArray avalancheChart(const quality::AvalancheQuality& avalanche) {
     QRectF plot;
     {
         auto trial = newChart(chart->title());
-        avalancheFrame(*trial, rows);
+        avalancheFrame(*trial, rows, map.rowLabel);
         QGraphicsScene measure;
         measure.addItem(trial.get());
         trial->resize(QSizeF(kTrial, kTrial));
@@ -720,10 +727,10 @@ QByteArray avalancheChart(const quality::AvalancheQuality& avalanche) {
     std::map<QRgb, QList<QPointF>> byColour;
     for (int in = 0; in < rows; ++in) {
         for (int out = 0; out < quality::kAvalancheOutputBits; ++out) {
-            byColour[biasColour(avalanche.bias(in, out)) & 0xfff8f8f8u].append(QPointF(out, in));
+            byColour[biasColour(map.bias(in, out)) & 0xfff8f8f8u].append(QPointF(out, in));
         }
     }
-    const HeatAxes axes = avalancheFrame(*chart, rows);
+    const HeatAxes axes = avalancheFrame(*chart, rows, map.rowLabel);
     // The cells are the squares a scatter series of square markers would
     // draw, one series per colour in the order of their colours, but written
     // as SVG directly: thousands of marker items cost Qt Charts far more to
@@ -759,6 +766,28 @@ QByteArray avalancheChart(const quality::AvalancheQuality& avalanche) {
         return out;
     };
     return renderSvg(std::move(chart), size, cells);
+}
+
+QByteArray avalancheChart(const quality::AvalancheQuality& avalanche) {
+    // Short: the chart is only as wide as 32 cells. The section's note
+    // gives the number of words flipped. The title says which end of the
+    // colour scale is good; the bias |2f/n - 1| itself is explained in the
+    // page's "Reading the figures".
+    return heatMapChart({QStringLiteral("Avalanche: output bit changes per input bit flipped"),
+                         QStringLiteral("Avalanche bias (%), light = ideal"),
+                         QStringLiteral("Input bit (byte \u00d7 8 + bit)"),
+                         QStringLiteral("no word to flip"),
+                         std::min(avalanche.inputRows, quality::kAvalancheInputBits),
+                         [&avalanche](int in, int out) { return avalanche.bias(in, out); }});
+}
+
+QByteArray seedIndependenceChart(const quality::SeedIndependence& seeds) {
+    return heatMapChart({QStringLiteral("Seed independence: output bit changes per seed bit "
+                                        "flipped"),
+                         QStringLiteral("Seed bit flipped: bias (%), light = ideal"),
+                         QStringLiteral("Seed bit (key word \u00d7 64 + bit)"),
+                         QStringLiteral("no word sampled"), seeds.words > 0 ? seeds.seedBits : 0,
+                         [&seeds](int in, int out) { return seeds.bias(in, out); }});
 }
 
 QByteArray tableCostChart(const quality::TableCost& table) {

@@ -45,6 +45,9 @@ QByteArray tableBucketChart(int bits, const std::vector<std::int64_t>& low,
 // The avalanche bias per input bit and output bit as a heat map, with its
 // colour scale.
 QByteArray avalancheChart(const quality::AvalancheQuality& avalanche);
+// The seed independence test's cells, seed bit x output bit, as the
+// avalanche chart draws its own.
+QByteArray seedIndependenceChart(const quality::SeedIndependence& seeds);
 
 // The probing curve: mean probes per hit and per miss against the load,
 // low and high bits, beside an ideal hash's, (1 + 1/(1 - a)) / 2 and

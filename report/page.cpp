@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -164,6 +165,9 @@ constexpr std::array kQualityCharts = {
     QualityChart{"avalanche",
                  [](const FunctionReport& f) { return avalancheChart(f.quality.avalanche); }},
     QualityChart{"table", [](const FunctionReport& f) { return tableCostChart(f.quality.table); }},
+    QualityChart{
+        "seed_independence",
+        [](const FunctionReport& f) { return seedIndependenceChart(*f.quality.seedIndependence); }},
 };
 
 constexpr bool everyChartHasItsTest() {
@@ -406,7 +410,8 @@ void writeRecommendation(QXmlStreamWriter& xml, const ReportData& data) {
     xml.writeAttribute(QStringLiteral("id"), QStringLiteral("recommendation"));
     xml.writeStartElement(QStringLiteral("strong"));
     xml.writeCharacters(QString::fromStdString(
-        engine::recommendation(names, engine::worstVerdict(best.quality), true)));
+        engine::recommendation(names, engine::worstVerdict(best.quality), true) +
+        engine::acrossSeedsNote(&best.quality)));
     xml.writeEndElement();
     xml.writeCharacters(QStringLiteral(" The summary lists the functions in this ranking. ") +
                         QString::fromLatin1(engine::rankingRule()));
@@ -429,7 +434,38 @@ void writeCostCell(QXmlStreamWriter& xml, const quality::QualityTest& t,
     writeCell(xml, fixed(worse.cost, 2) + side + QLatin1Char(' ') + verdict, worse.cost, verdict);
 }
 
+// A test's cell of the summary: its log2 p or cost and its verdict; "-"
+// where it did not run.
+void writeQualityCell(QXmlStreamWriter& xml, const FunctionReport& f,
+                      const quality::QualityTest& t) {
+    if (!t.ranFor(f.quality)) {
+        writeCell(xml, QStringLiteral("-"), std::numeric_limits<double>::quiet_NaN());
+        return;
+    }
+    const QString verdict = QLatin1String(quality::verdictName(t.verdict(f.quality)));
+    if (!t.hasP()) {
+        writeCostCell(xml, t, f.quality, verdict);
+        return;
+    }
+    const double log2p = t.log2p(f.quality);
+    // Tenths where they are worth a glance; beyond 100 whole numbers.
+    writeCell(xml, fixed(log2p, std::abs(log2p) < 100 ? 1 : 0) + QLatin1Char(' ') + verdict, log2p,
+              verdict);
+}
+
+// Whether any function was judged across seeds (--seeds): the summary then
+// has the tests that run only under it and a "Seeds" column.
+bool anyAcrossSeeds(const ReportData& data) {
+    for (const FunctionReport& f : data.functions) {
+        if (f.quality.seeds) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void writeSummary(QXmlStreamWriter& xml, const ReportData& data) {
+    const bool withSeeds = anyAcrossSeeds(data);
     xml.writeStartElement(QStringLiteral("section"));
     xml.writeAttribute(QStringLiteral("id"), QStringLiteral("summary"));
     writeText(xml, "h2", QStringLiteral("Summary"));
@@ -450,9 +486,12 @@ void writeSummary(QXmlStreamWriter& xml, const ReportData& data) {
     writeText(xml, "th", QStringLiteral("ns/word, median (95 % interval)"));
     writeText(xml, "th", QStringLiteral("Throughput, median of 5 rounds (MB/s)"));
     for (const quality::QualityTest& t : quality::kQualityTests) {
-        if (t.hasVerdict()) {
+        if (t.hasVerdict() && (withSeeds || !t.onlyWithSeeds())) {
             writeText(xml, "th", QLatin1String(t.pageColumn));
         }
+    }
+    if (withSeeds) {
+        writeText(xml, "th", QStringLiteral("Seeds"));
     }
     writeRealTableHeadings(xml);
     xml.writeEndElement(); // tr
@@ -481,18 +520,14 @@ void writeSummary(QXmlStreamWriter& xml, const ReportData& data) {
                   f.wordSpeed.medianNs);
         writeCell(xml, throughputText(f), f.throughputMedianMBs);
         for (const quality::QualityTest& t : quality::kQualityTests) {
-            if (!t.hasVerdict()) {
-                continue;
+            if (t.hasVerdict() && (withSeeds || !t.onlyWithSeeds())) {
+                writeQualityCell(xml, f, t);
             }
-            const QString verdict = QLatin1String(quality::verdictName(t.verdict(f.quality)));
-            if (!t.hasP()) {
-                writeCostCell(xml, t, f.quality, verdict);
-                continue;
-            }
-            const double log2p = t.log2p(f.quality);
-            // Tenths where they are worth a glance; beyond 100 whole numbers.
-            writeCell(xml, fixed(log2p, std::abs(log2p) < 100 ? 1 : 0) + QLatin1Char(' ') + verdict,
-                      log2p, verdict);
+        }
+        if (withSeeds) {
+            const std::size_t n = f.quality.seeds ? f.quality.seeds->count : 0;
+            writeCell(xml, n > 0 ? QString::number(n) : QStringLiteral("no seed"),
+                      static_cast<double>(n));
         }
         writeRealTableCells(xml, f);
         xml.writeEndElement(); // tr
@@ -768,6 +803,59 @@ compactedCharts(const FunctionReport& f, std::vector<QByteArray> charts, Compact
     return compacted;
 }
 
+// A seeded function under --seeds: each test's verdict across the seeds,
+// with the seed that gave its worst figure (for --seed), and its seed
+// independence.
+void writeAcrossSeeds(QXmlStreamWriter& xml, const FunctionReport& f) {
+    const quality::QualityResult& q = f.quality;
+    if (!q.seeds) {
+        return;
+    }
+    writeText(xml, "h3", QStringLiteral("Across %1 seeds").arg(q.seeds->count));
+    writeText(xml, "p",
+              QStringLiteral("The figures above are those of the first seed, %1; the others "
+                             "follow from it by SplitMix64. Each verdict is the one across the "
+                             "seeds.")
+                  .arg(QString::fromStdString(text::seedText(q.seeds->base))));
+    std::vector<QStringList> rows;
+    for (const quality::SeedTestSummary& t : q.seeds->tests) {
+        rows.push_back({QString::fromStdString(t.key),
+                        QLatin1String(quality::verdictName(t.verdict)),
+                        QString::number(t.failedSeeds), QString::number(t.warnedSeeds),
+                        fixed(t.worst, 2), QString::fromStdString(text::seedText(t.worstSeed))});
+    }
+    if (q.seedIndependence) {
+        const quality::SeedIndependence& s = *q.seedIndependence;
+        rows.push_back({QStringLiteral("seed_independence"),
+                        QLatin1String(quality::verdictName(s.verdict)), QStringLiteral("-"),
+                        QStringLiteral("-"), fixed(s.log2pScaled, 2), QStringLiteral("-")});
+    }
+    writeTable(xml, QStringLiteral("seeds"),
+               {QStringLiteral("Test"), QStringLiteral("Verdict across seeds"),
+                QStringLiteral("Failed seeds"), QStringLiteral("Warned seeds"),
+                QStringLiteral("Worst scaled log2 p (tables: largest probes / ideal)"),
+                QStringLiteral("Worst seed")},
+               rows);
+    if (q.seedIndependence) {
+        const quality::SeedIndependence& s = *q.seedIndependence;
+        writeText(xml, "p",
+                  QStringLiteral("Seed independence on %1 evenly spaced distinct words under the "
+                                 "%2 seeds: %3 hashes of one word shared across seeds (ideal %4), "
+                                 "output bit %5 the least balanced across seeds (scaled log2 p "
+                                 "%6), and each of the %7 seed bits flipped: %8 output bits "
+                                 "change (ideal 16), worst cell scaled log2 p %9.")
+                      .arg(s.words)
+                      .arg(s.seeds)
+                      .arg(s.collisions)
+                      .arg(fixed(s.expectedCollisions, 4))
+                      .arg(s.worstBit)
+                      .arg(fixed(s.bitLog2pScaled, 2))
+                      .arg(s.seedBits)
+                      .arg(fixed(s.outputBitsPerFlip, 2))
+                      .arg(fixed(s.flipLog2pScaled, 2)));
+    }
+}
+
 void writeFunction(QXmlStreamWriter& xml, const FunctionReport& f,
                    const std::vector<const QByteArray*>& charts, ChartPlaces& places) {
     const quality::QualityResult& q = f.quality;
@@ -809,6 +897,7 @@ void writeFunction(QXmlStreamWriter& xml, const FunctionReport& f,
     writeGroups(xml, f);
     writeRowTables(xml, f);
     writeNeighbours(xml, f);
+    writeAcrossSeeds(xml, f);
     xml.writeEndElement(); // section
 }
 
@@ -904,7 +993,7 @@ std::vector<QByteArray> functionCharts(const FunctionReport& f) {
     std::vector<QByteArray> charts = {distributionChart(f.bins, f.hashed)};
     for (const quality::QualityTest& t : quality::kQualityTests) {
         for (const QualityChart& c : kQualityCharts) {
-            if (std::string_view(c.key) == t.key) {
+            if (std::string_view(c.key) == t.key && t.ranFor(f.quality)) {
                 charts.push_back(c.chart(f));
             }
         }

@@ -203,10 +203,11 @@ void TestCliKeys::hashesOfEveryKey() {
 
 namespace {
 
+// The tests with a verdict that run without --seeds.
 std::size_t testsWithVerdict() {
     std::size_t n = 0;
     for (const quality::QualityTest& t : quality::kQualityTests) {
-        n += t.hasVerdict() ? 1 : 0;
+        n += t.hasVerdict() && !t.onlyWithSeeds() ? 1 : 0;
     }
     return n;
 }

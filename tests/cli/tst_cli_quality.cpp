@@ -690,7 +690,9 @@ void TestCliQuality::helpSaysDeterministic() {
     const QString help = QString::fromUtf8(o.out).simplified();
     QVERIFY(help.contains("--quality"));
     QVERIFY(help.contains("deterministic"));
-    QVERIFY(!help.contains("--seed"));
+    // A seed is the user's choice, stated with the rule that makes a key of it.
+    QVERIFY(help.contains("--seed <S>"));
+    QVERIFY(help.contains("SplitMix64 from state S"));
 }
 
 // The option's text names every test and the verdict's rule in terms of p,
