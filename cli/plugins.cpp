@@ -4,6 +4,7 @@
 #include "cli/batch_command.h"
 #include "cli/terminal_text.h"
 #include "engine/utf8_text.h"
+#include "hash/library_hashes.h"
 
 #include <QChar>
 
@@ -114,6 +115,9 @@ template <std::size_t I> std::int32_t trampoline(std::string_view word) noexcept
     tRunning = &plugin.running;
     const std::uint32_t hash = plugin.hash(word.data(), word.size());
     tRunning = nullptr;
+    // A plugin built for AVX may leave the vector state dirty, as a library
+    // may: cleared, so that no function's figures depend on a plugin's.
+    clearVectorState();
     return static_cast<std::int32_t>(hash);
 }
 
@@ -131,7 +135,9 @@ template <std::size_t I>
 std::int32_t seededTrampoline(std::string_view word, const SeedKey& key) noexcept {
     const Loaded& plugin = loaded()[I];
     const PluginCall call(plugin.running);
-    return static_cast<std::int32_t>(plugin.seeded(word.data(), word.size(), key.words[0]));
+    const std::uint32_t hash = plugin.seeded(word.data(), word.size(), key.words[0]);
+    clearVectorState();
+    return static_cast<std::int32_t>(hash);
 }
 
 template <std::size_t... I>
