@@ -2,6 +2,7 @@
 
 #include "cli/batch_output.h"
 #include "cli/terminal_text.h"
+#include "quality/avalanche.h"
 #include "quality/detectable.h"
 #include "quality/table_cost.h"
 #include "quality/test_table.h"
@@ -851,14 +852,18 @@ QString qualityOptionHelp() {
                "\"observed\" and \"expected\" under \"collisions\" and in each row of "
                "\"widths\"; the shared values, the hash values two or more distinct words "
                "share, are \"observed\" and \"expected\" under "
-               "\"collisions_between_distinct_words\".")
+               "\"collisions_between_distinct_words\". The avalanche test flips the sampled "
+               "words of at most %11 bytes, leaving the longer ones out; a real table's miss "
+               "looks up each of its words with the byte 0x01 appended, each cut to the same "
+               "first bytes where those keys would take more than %12 bytes together.")
         .arg(QString::fromStdString(qualityTestsInWords()),
              QString::fromStdString(verdictRule(RuleTerms::P)), loads.join(QStringLiteral(", ")),
              last, QString::number(kRealTableWords), QString::number(kRealTableRounds),
              QString::number(kRealTableWords * (kRealTableRounds + 1)),
              QString::fromStdString(shortestText(kCostLoad)),
              QString::fromStdString(shortestText(kCostFailRatio)))
-        .arg(QString::fromStdString(shortestText(kCostWarnRatio)));
+        .arg(QString::fromStdString(shortestText(kCostWarnRatio)),
+             QString::number(kAvalancheLongestWord), QString::number(kRealTableAbsentBytes));
 }
 
 } // namespace hashdemo::cli

@@ -4,6 +4,7 @@
 #include <tbb/parallel_for.h>
 
 #include "quality/analyses.h"
+#include "quality/avalanche.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +25,7 @@ struct AvalancheCounter {
     std::array<std::int64_t, std::size_t{kAvalancheInputBits} * kAvalancheOutputBits> flips{};
     std::array<std::int64_t, kAvalancheBytes + 1> wordsByBytes{}; // by min(length, 16)
     int pending = 0;
-    std::string buffer;
+    std::string buffer; // at most kAvalancheLongestWord bytes
 
     void flush() {
         for (std::size_t in = 0; in < kAvalancheInputBits; ++in) {
@@ -51,7 +52,11 @@ constexpr std::array<std::uint64_t, 256> kSpread = [] {
     return t;
 }();
 
+// A word longer than kAvalancheLongestWord is left out, in no count.
 void flipWord(std::string_view word, HashFn fn, AvalancheCounter& c) {
+    if (word.size() > kAvalancheLongestWord) {
+        return;
+    }
     const std::size_t bytes = std::min(word.size(), kAvalancheBytes);
     ++c.wordsByBytes[bytes];
     if (bytes == 0) {
@@ -81,7 +86,9 @@ using BytesCounts = std::array<std::int64_t, kAvalancheBytes + 1>;
 
 // Flips every input bit of the sampled words in q.cells' flips and returns the
 // words by min(length, 16), reporting progress by rounds so that the caller's
-// thread hears of it now and then. Needs q.words and q.cells set.
+// thread hears of it now and then. Needs q.words (the words sampled) and
+// q.cells set; sets q.words to the words flipped, those sampled less the
+// ones longer than kAvalancheLongestWord.
 BytesCounts countFlips(const DistinctList& distinct, HashFn fn,
                        const std::function<void(double)>& done, AvalancheQuality& q) {
     const std::size_t m = distinct.size();
@@ -114,6 +121,10 @@ BytesCounts countFlips(const DistinctList& distinct, HashFn fn,
         for (std::size_t b = 0; b <= kAvalancheBytes; ++b) {
             wordsByBytes[b] += c.wordsByBytes[b];
         }
+    }
+    q.words = 0;
+    for (const std::int64_t words : wordsByBytes) {
+        q.words += static_cast<std::size_t>(words);
     }
     return wordsByBytes;
 }

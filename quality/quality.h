@@ -147,7 +147,9 @@ struct AvalancheWorst {
 };
 
 struct AvalancheQuality {
-    std::size_t words = 0; // words flipped: all distinct words up to 100,000, else evenly spaced
+    // words flipped: all distinct words up to 100,000, else evenly spaced,
+    // less those longer than kAvalancheLongestWord (quality/avalanche.h)
+    std::size_t words = 0;
     // kAvalancheInputBits x kAvalancheOutputBits, row-major by input bit.
     std::vector<AvalancheCell> cells;
     // Rows up to the longest input bit any word has (<= 128).

@@ -701,27 +701,57 @@ TableCost analyseTableCost(std::span<const std::string_view> distinct, HashFn fn
     return tableCostOfHashes(hashes);
 }
 
-RealTableWords realTableWords(const DistinctList& distinct) {
+namespace {
+
+// The bytes of the absent keys of `words` with each word cut to `cut` bytes.
+std::size_t absentKeyBytes(std::span<const std::string_view> words, std::size_t cut) {
+    std::size_t bytes = 0;
+    for (const std::string_view w : words) {
+        bytes += std::min(w.size(), cut) + 1;
+    }
+    return bytes;
+}
+
+// The longest cut whose absent keys take at most `budget` bytes, 0 where none
+// does; the longest word's size where no cut is needed.
+std::size_t absentKeyCut(std::span<const std::string_view> words, std::size_t budget) {
+    std::size_t longest = 0;
+    for (const std::string_view w : words) {
+        longest = std::max(longest, w.size());
+    }
+    // absentKeyBytes() grows with the cut: the largest cut within the budget
+    // by bisection, lo within it (or 0), hi past it.
+    std::size_t lo = 0;
+    std::size_t hi = longest + 1;
+    while (hi - lo > 1) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        (absentKeyBytes(words, mid) <= budget ? lo : hi) = mid;
+    }
+    return lo;
+}
+
+} // namespace
+
+RealTableWords realTableWords(const DistinctList& distinct, std::size_t absentBytes) {
     RealTableWords r;
     const std::size_t m = distinct.size();
     const std::size_t n = std::min(m, kRealTableWords);
     r.sampled = n < m;
     r.words.reserve(n);
-    std::size_t bytes = 0;
     for (std::size_t i = 0; i < n; ++i) {
         // Exact in 64 bits: i below kRealTableWords and m below 2^48.
-        const std::string_view w = distinct[r.sampled ? i * m / n : i];
-        r.words.push_back(w);
-        bytes += w.size() + 1;
+        r.words.push_back(distinct[r.sampled ? i * m / n : i]);
     }
-    r.bytes.resize(bytes);
+    const std::size_t cut = absentKeyCut(r.words, absentBytes);
+    r.bytes.resize(absentKeyBytes(r.words, cut));
     r.absent.reserve(n);
     char* at = r.bytes.data();
     for (const std::string_view w : r.words) {
-        std::copy(w.begin(), w.end(), at);
-        at[w.size()] = '\x01';
-        r.absent.emplace_back(at, w.size() + 1);
-        at += w.size() + 1;
+        const std::size_t size = std::min(w.size(), cut);
+        std::copy_n(w.begin(), size, at);
+        at[size] = '\x01';
+        r.absent.emplace_back(at, size + 1);
+        at += size + 1;
     }
     return r;
 }

@@ -86,7 +86,7 @@ struct RealTableRow {
     bool sampled = false;  // taken from more distinct words (RealTableWords::sampled)
     double insertNs = 0;   // after reserve() for all the words, in list order
     double hitNs = 0;      // every word inserted looked up, in list order
-    double missNs = 0;     // as many absent keys: each word with the byte 0x01 appended
+    double missNs = 0;     // as many absent keys (RealTableWords::absent)
     double referenceInsertNs = 0;
     double referenceHitNs = 0;
     double referenceMissNs = 0;
@@ -102,7 +102,7 @@ struct RealTableRow {
     double referenceHitSpread = 0;
     double referenceMissSpread = 0;
     // What the function's table found: every word inserted, and absent keys
-    // only where the list itself holds a word with 0x01 appended.
+    // only where the list itself holds one.
     std::size_t hitsFound = 0;
     std::size_t missesFound = 0;
 };
@@ -114,18 +114,27 @@ struct RealTableRow {
 // which the median of the rounds then leaves out.
 inline constexpr std::size_t kRealTableWords = std::size_t{1} << 14;
 
+// The most bytes the real tables' absent keys take together: 512 bytes a
+// word of kRealTableWords, a bound that keeps a few very long words from
+// taking a copy as long as themselves beside the loaded list.
+inline constexpr std::size_t kRealTableAbsentBytes = std::size_t{8} << 20;
+
 // The words the real tables take and the keys their misses look up: all
 // distinct words up to kRealTableWords, else that many evenly spaced (word
-// i * m / n of n), in list order; each absent key a word with the byte 0x01
-// appended, their bytes together in one buffer as the loaded words' are.
-// The same for every function: built once per file.
+// i * m / n of n), in list order, views into the list; each absent key a word
+// with the byte 0x01 appended, their bytes together in one buffer as the
+// loaded words' are. Where those keys would take more than absentBytes
+// (kRealTableAbsentBytes), each is the word's first min(size, L) bytes with
+// 0x01 appended, L the longest cut that keeps them within absentBytes (0 where
+// none does). The same for every function: built once per file.
 struct RealTableWords {
     std::vector<std::string_view> words;
     std::vector<char> bytes; // a vector keeps its buffer when moved: `absent` stays valid
     std::vector<std::string_view> absent;
     bool sampled = false; // fewer words than the distinct words
 };
-RealTableWords realTableWords(const DistinctList& distinct);
+RealTableWords realTableWords(const DistinctList& distinct,
+                              std::size_t absentBytes = kRealTableAbsentBytes);
 
 // The rounds of every real table: the median of five holds steady where
 // one round, or the fastest of a few, moves with whatever else the machine

@@ -11,6 +11,7 @@
 // - strongHash: 64-bit FNV-1a with the Murmur3 finaliser, a well mixed hash,
 //   and strongHashIgnoringByte3, the same blind to the word's fourth byte.
 
+#include "quality/avalanche.h"
 #include "quality/quality.h"
 #include "quality/table_cost.h"
 #include "quality/tails.h"
@@ -885,6 +886,16 @@ void tst_Quality::avalancheCounts_data() {
     // changed bits over 16 * 2 + 112 * 1 flips.
     QTest::newRow("past 16 bytes") << QList<QByteArray>{"ab", "abcdefghijklmnopqrst"} << 128
                                    << qint64(2) << qint64(1) << 0.5 << 48.0 / 144;
+    // A word of the longest length flipped is flipped (16 * 2 + 32 changed
+    // bits over 16 * 2 + 128 flips); one byte longer, it stays out of the
+    // sample, and the figures are the first row's.
+    const auto longest = static_cast<qsizetype>(kAvalancheLongestWord);
+    QTest::newRow("a word of the longest length flipped")
+        << QList<QByteArray>{"ab", "cd", QByteArray(longest, 'x')} << 128 << qint64(3) << qint64(1)
+        << 0.25 << 64.0 / 160;
+    QTest::newRow("a word one byte longer")
+        << QList<QByteArray>{"ab", "cd", "efgh", QByteArray(longest + 1, 'x')} << 32 << qint64(3)
+        << qint64(1) << 0.25 << 1.0;
 }
 
 void tst_Quality::avalancheCounts() {
@@ -897,7 +908,10 @@ void tst_Quality::avalancheCounts() {
 
     const Words list(toStrings(words));
     const AvalancheQuality a = list.analyse(identityHash).avalanche;
-    QCOMPARE(a.words, static_cast<std::size_t>(words.size()));
+    const auto flipped = std::count_if(words.begin(), words.end(), [](const QByteArray& w) {
+        return static_cast<std::size_t>(w.size()) <= kAvalancheLongestWord;
+    });
+    QCOMPARE(a.words, static_cast<std::size_t>(flipped));
     QCOMPARE(a.inputRows, inputRows);
     QCOMPARE(a.cell(0, 0).trials, trialsFirst);
     QCOMPARE(a.cell(0, 31).trials, trialsFirst);

@@ -252,6 +252,8 @@ private slots:
     void realTablesBudget();
     void realTableWordsSampled_data();
     void realTableWordsSampled();
+    void realTableAbsentKeysBounded_data();
+    void realTableAbsentKeysBounded();
     void realTableRoundsFit_data();
     void realTableRoundsFit();
 };
@@ -904,6 +906,60 @@ void tst_TableCost::realTableWordsSampled() {
     const RealTableWords moved = std::move(w);
     QCOMPARE(moved.absent.front().substr(0, moved.words.front().size()), moved.words.front());
     QCOMPARE(moved.absent.back().back(), '\x01');
+}
+
+void tst_TableCost::realTableAbsentKeysBounded_data() {
+    QTest::addColumn<QList<QByteArray>>("words");
+    QTest::addColumn<qulonglong>("budget");
+    QTest::addColumn<QList<QByteArray>>("absent");
+
+    // Words of 2, 6 and 10 bytes: whole absent keys take 21 bytes. A cut of
+    // L bytes takes min(2, L) + min(6, L) + min(10, L) + 3: the longest L
+    // within the budget, the same for every word (one too long or too short
+    // shows as a key of the wrong size or a total past the budget).
+    const QList<QByteArray> words{"ab", "cdefgh", "ijklmnopqr"};
+    QTest::newRow("exactly the budget: whole keys")
+        << words << qulonglong{21} << QList<QByteArray>{"ab\x01", "cdefgh\x01", "ijklmnopqr\x01"};
+    QTest::newRow("one byte short: the longest word cut by one")
+        << words << qulonglong{20} << QList<QByteArray>{"ab\x01", "cdefgh\x01", "ijklmnopq\x01"};
+    QTest::newRow("a tight budget cuts every long word alike")
+        << words << qulonglong{12} << QList<QByteArray>{"ab\x01", "cde\x01", "ijk\x01"};
+    QTest::newRow("less than a byte a word: the byte 0x01 alone")
+        << words << qulonglong{2} << QList<QByteArray>{"\x01", "\x01", "\x01"};
+    // The default bound on one word longer than itself: a key of exactly
+    // the bound, not a copy of the word.
+    const auto bound = static_cast<qsizetype>(kRealTableAbsentBytes);
+    QTest::newRow("one word past the default bound")
+        << QList<QByteArray>{QByteArray(bound + 5, 'w')} << qulonglong{kRealTableAbsentBytes}
+        << QList<QByteArray>{QByteArray(bound - 1, 'w') + '\x01'};
+}
+
+void tst_TableCost::realTableAbsentKeysBounded() {
+    QFETCH(QList<QByteArray>, words);
+    QFETCH(qulonglong, budget);
+    QFETCH(QList<QByteArray>, absent);
+    std::vector<std::string> list;
+    for (const QByteArray& w : words) {
+        list.push_back(w.toStdString());
+    }
+    const Words distinct(std::move(list));
+    const RealTableWords w = realTableWords(distinct.views, budget);
+    // The words themselves are the list's, never copies.
+    QCOMPARE(w.words.size(), distinct.views.size());
+    for (std::size_t i = 0; i < w.words.size(); ++i) {
+        QCOMPARE(w.words[i].data(), distinct.views[i].data());
+        QCOMPARE(w.words[i].size(), distinct.views[i].size());
+    }
+    QCOMPARE(w.absent.size(), static_cast<std::size_t>(absent.size()));
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < w.absent.size(); ++i) {
+        const QByteArray& expected = absent[static_cast<qsizetype>(i)];
+        QVERIFY2(w.absent[i] == std::string_view(expected.constData(),
+                                                 static_cast<std::size_t>(expected.size())),
+                 qPrintable(QString::number(w.absent[i].size())));
+        bytes += w.absent[i].size();
+    }
+    QCOMPARE(w.bytes.size(), bytes);
 }
 
 void tst_TableCost::realTableRoundsFit_data() {
