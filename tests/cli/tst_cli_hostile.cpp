@@ -205,6 +205,14 @@ void TestCliHostile::commandLines_data() {
     QTest::newRow("a report past the file-size limit")
         << R"sh(trap '' XFSZ; ulimit -f 64; exec "$0" --report big.html -f 8 words.txt)sh" << 1
         << tooLarge << QByteArray() << QByteArray() << QByteArray("big.html");
+    // One word of 192 MiB (a sparse file) under a limit of about 2.6 times
+    // its size: the quality tests keep no copy of it beside the loaded
+    // list (a copy for the real tables' absent keys and one for the
+    // avalanche test's flips took three times its size), and the avalanche
+    // test leaves it out.
+    QTest::newRow("--quality on one huge word within its memory")
+        << R"sh(truncate -s 192M huge.txt; ulimit -v 512000; "$0" -f 8 --quality huge.txt; s=$?; rm -f huge.txt; exit $s)sh"
+        << 0 << "" << QByteArray("Words flipped:  0\n") << QByteArray() << QByteArray();
 }
 
 void TestCliHostile::commandLines() {
@@ -214,6 +222,9 @@ void TestCliHostile::commandLines() {
     QFETCH(QByteArray, outHas);
     QFETCH(QByteArray, made);
     QFETCH(QByteArray, absent);
+    if (script.contains(QLatin1String("ulimit -v")) && underAddressSanitizer()) {
+        QSKIP("AddressSanitizer cannot run under a limit on address space");
+    }
     const ToolRun r = run(script);
     QVERIFY2(r.exitCode == exitCode, r.err.constData());
     const QString err = QString::fromUtf8(r.err);
