@@ -720,12 +720,16 @@ std::size_t absentKeyCut(std::span<const std::string_view> words, std::size_t bu
         longest = std::max(longest, w.size());
     }
     // absentKeyBytes() grows with the cut: the largest cut within the budget
-    // by bisection, lo within it (or 0), hi past it.
+    // by bisection, lo within it (or 0), hi past it or past the longest word.
     std::size_t lo = 0;
     std::size_t hi = longest + 1;
     while (hi - lo > 1) {
         const std::size_t mid = lo + (hi - lo) / 2;
-        (absentKeyBytes(words, mid) <= budget ? lo : hi) = mid;
+        if (absentKeyBytes(words, mid) <= budget) {
+            lo = mid;
+        } else {
+            hi = mid;
+        }
     }
     return lo;
 }
