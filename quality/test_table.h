@@ -145,6 +145,20 @@ inline constexpr std::array kQualityTests = {
         .analyse = [](const TestInput& in,
                       QualityResult& q) { q.table = tableCostOfHashes(in.hashes); },
     },
+    QualityTest{
+        .key = "bic",
+        .heading = "BIT INDEPENDENCE (PAIRS OF OUTPUT BITS PER INPUT BIT FLIPPED)",
+        .help = "bit independence",
+        .column = "BIC",
+        .pageColumn = "Bit independence log2 p",
+        .verdict = [](const QualityResult& q) { return q.bic.verdict; },
+        .log2p = [](const QualityResult& q) { return q.bic.log2pScaled; },
+        .worst =
+            [](const QualityResult& q) {
+                return WorstSubTest{q.bic.worst.p, q.bic.worst.log2p};
+            },
+        .analyse = [](const TestInput& in, QualityResult& q) { q.bic = bitIndependence(in); },
+    },
 };
 
 // The tests' help words as one list: "a, b and c".

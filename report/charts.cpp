@@ -496,8 +496,8 @@ struct HeatAxes {
     QAbstractAxis* y;
 };
 
-// The heat map's axes and its colour scale.
-HeatAxes avalancheFrame(QChart& chart, int rows) {
+// The heat map's axes and its colour scale: rows down, output bits across.
+HeatAxes heatFrame(QChart& chart, int rows, const QString& rowTitle) {
     chart.legend()->hide();
     // Room at the right for the colour scale's labels.
     chart.setMargins(QMargins(8, 8, 32, 8));
@@ -507,8 +507,7 @@ HeatAxes avalancheFrame(QChart& chart, int rows) {
     x->setTickAnchor(0);
     x->setTickInterval(4);
     x->setLabelFormat(QStringLiteral("%d"));
-    auto* y = valueAxis(chart, Qt::AlignLeft, QStringLiteral("Input bit (byte \u00d7 8 + bit)"),
-                        -0.5, rows - 0.5);
+    auto* y = valueAxis(chart, Qt::AlignLeft, rowTitle, -0.5, rows - 0.5);
     y->setReverse(true);
     y->setTickType(QValueAxis::TicksDynamic);
     y->setTickAnchor(0);
@@ -526,20 +525,10 @@ HeatAxes avalancheFrame(QChart& chart, int rows) {
     return {x, y};
 }
 
-QByteArray avalancheChart(const quality::AvalancheQuality& avalanche) {
-    const QString title = QStringLiteral("Avalanche: output bit changes per input bit flipped");
-    auto chart = newChart(title);
-    const int rows = std::min(avalanche.inputRows, quality::kAvalancheInputBits);
-    if (rows <= 0) {
-        markEmpty(*chart, QStringLiteral("no word to flip"));
-        return renderSvg(std::move(chart), kChartSize);
-    }
-    // Short: the chart is only as wide as 32 cells. The section's note
-    // gives the number of words flipped.
-    // The title says which end of the colour scale is good; the bias
-    // |2f/n - 1| itself is explained in the page's "Reading the figures".
-    chart->setTitle(QStringLiteral("Avalanche bias (%), light = ideal"));
-
+// `rows` x 32 square cells, each coloured by `value(row, out)` in [0, 1] on
+// the bias scale, in `chart`, which has its title.
+QByteArray heatMap(std::unique_ptr<QChart> chart, int rows, const QString& rowTitle,
+                   const std::function<double(int, int)>& value) {
     // Square cells: an empty copy of the chart, laid out once, tells what
     // the axes take; the chart is then sized so that its plot holds rows x
     // 32 cells. (The chart itself must not be laid out before its points
@@ -549,7 +538,7 @@ QByteArray avalancheChart(const quality::AvalancheQuality& avalanche) {
     QRectF plot;
     {
         auto trial = newChart(chart->title());
-        avalancheFrame(*trial, rows);
+        heatFrame(*trial, rows, rowTitle);
         QGraphicsScene measure;
         measure.addItem(trial.get());
         trial->resize(QSizeF(kTrial, kTrial));
@@ -567,10 +556,10 @@ QByteArray avalancheChart(const quality::AvalancheQuality& avalanche) {
     std::map<QRgb, QList<QPointF>> byColour;
     for (int in = 0; in < rows; ++in) {
         for (int out = 0; out < quality::kAvalancheOutputBits; ++out) {
-            byColour[biasColour(avalanche.bias(in, out)) & 0xfff8f8f8u].append(QPointF(out, in));
+            byColour[biasColour(value(in, out)) & 0xfff8f8f8u].append(QPointF(out, in));
         }
     }
-    const HeatAxes axes = avalancheFrame(*chart, rows);
+    const HeatAxes axes = heatFrame(*chart, rows, rowTitle);
     // The cells are the squares a scatter series of square markers would
     // draw, one series per colour in the order of their colours, but written
     // as SVG directly: thousands of marker items cost Qt Charts far more to
@@ -606,6 +595,41 @@ QByteArray avalancheChart(const quality::AvalancheQuality& avalanche) {
         return out;
     };
     return renderSvg(std::move(chart), size, cells);
+}
+
+QByteArray avalancheChart(const quality::AvalancheQuality& avalanche) {
+    const QString title = QStringLiteral("Avalanche: output bit changes per input bit flipped");
+    auto chart = newChart(title);
+    const int rows = std::min(avalanche.inputRows, quality::kAvalancheInputBits);
+    if (rows <= 0) {
+        markEmpty(*chart, QStringLiteral("no word to flip"));
+        return renderSvg(std::move(chart), kChartSize);
+    }
+    // Short: the chart is only as wide as 32 cells. The section's note
+    // gives the number of words flipped.
+    // The title says which end of the colour scale is good; the bias
+    // |2f/n - 1| itself is explained in the page's "Reading the figures".
+    chart->setTitle(QStringLiteral("Avalanche bias (%), light = ideal"));
+    return heatMap(std::move(chart), rows, QStringLiteral("Input bit (byte \u00d7 8 + bit)"),
+                   [&avalanche](int in, int out) { return avalanche.bias(in, out); });
+}
+
+QByteArray bicChart(const quality::BicQuality& bic) {
+    auto chart = newChart(QStringLiteral("Bit independence: output bit pairs"));
+    if (bic.worstRow.empty()) {
+        markEmpty(*chart, QStringLiteral("no pair of output bits to test"));
+        return renderSvg(std::move(chart), kChartSize);
+    }
+    // Short, as the avalanche map's: 32 cells wide. |phi| is explained in
+    // the page's "Reading the figures".
+    const int in = bic.worst.inputBit;
+    chart->setTitle(QStringLiteral("BIC at input bit %1 (byte %2 bit %3): |correlation| (%), "
+                                   "light = independent")
+                        .arg(in)
+                        .arg(in / 8)
+                        .arg(in % 8));
+    return heatMap(std::move(chart), quality::kAvalancheOutputBits, QStringLiteral("Output bit"),
+                   [&bic](int j, int k) { return std::fabs(bic.correlation(j, k)); });
 }
 
 QByteArray tableCostChart(const quality::TableCost& table) {

@@ -37,6 +37,10 @@ QByteArray bucketChart(const quality::BucketQuality& buckets, const quality::Buc
 // colour scale.
 QByteArray avalancheChart(const quality::AvalancheQuality& avalanche);
 
+// The bit independence test's worst input bit: |phi| of each pair of output
+// bits as a heat map on the avalanche map's scale, light = independent.
+QByteArray bicChart(const quality::BicQuality& bic);
+
 // Mean probes per hit of the linear-probing tables against their load, low
 // and high bits, beside the curve of an ideal hash, (1 + 1/(1 - a)) / 2; a
 // log scale where a function's probes rise far above it.

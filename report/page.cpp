@@ -151,6 +151,7 @@ constexpr std::array kQualityCharts = {
     QualityChart{"avalanche",
                  [](const FunctionReport& f) { return avalancheChart(f.quality.avalanche); }},
     QualityChart{"table", [](const FunctionReport& f) { return tableCostChart(f.quality.table); }},
+    QualityChart{"bic", [](const FunctionReport& f) { return bicChart(f.quality.bic); }},
 };
 
 constexpr bool everyChartHasItsTest() {
@@ -446,10 +447,10 @@ void writeSummary(QXmlStreamWriter& xml, const ReportData& data) {
     xml.writeEndElement(); // div
     writeText(xml, "p",
               QStringLiteral("log2 p: the base-2 logarithm of the chance that an ideal hash "
-                             "looks at least this bad, scaled for the number of widths or cells "
-                             "tried; %1. Throughput: the words hashed in a batch with no clock "
-                             "read per word, the median of 5 rounds and, after \u00b1, the "
-                             "spread of the rounds in per cent of it; the window's timing "
+                             "looks at least this bad, scaled for the number of widths, cells "
+                             "or pairs tried; %1. Throughput: the words hashed in a batch with "
+                             "no clock read per word, the median of 5 rounds and, after \u00b1, "
+                             "the spread of the rounds in per cent of it; the window's timing "
                              "figures hold a clock read per call. A click on a heading sorts the "
                              "table.")
                   .arg(QString::fromStdString(quality::verdictRule(quality::RuleTerms::Log2p))));

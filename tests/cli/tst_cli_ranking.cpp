@@ -36,6 +36,7 @@ quality::QualityResult allVerdicts(Verdict v) {
     q.widths.verdict = v;
     q.buckets.verdict = v;
     q.avalanche.verdict = v;
+    q.bic.verdict = v;
     return q;
 }
 
@@ -74,6 +75,7 @@ private slots:
     void recommendation_data();
     void recommendation();
     void json();
+    void bicVerdictRanks();
     void csvRankColumn();
     void lastSectionOfTheTool();
     void verdictWords_data();
@@ -121,12 +123,16 @@ void TestCliRanking::initTestCase() {
 void TestCliRanking::textSection() {
     const QStringList lines = linesOf(rankingText(threeFunctions(true)));
     QCOMPARE(lines.at(1), QStringLiteral("RANKING FOR THIS FILE"));
-    QCOMPARE(lines.at(2).simplified(),
-             QStringLiteral(
-                 "Rank Function Collisions Widths Buckets Avalanche Tables Probes/ideal ns/word"));
-    QCOMPARE(lines.at(3).simplified(), QStringLiteral("1 Quick pass pass pass pass pass n/a 20.0"));
-    QCOMPARE(lines.at(4).simplified(), QStringLiteral("2 Slow pass pass pass pass pass n/a 50.0"));
-    QCOMPARE(lines.at(5).simplified(), QStringLiteral("3 Warned warn warn warn warn pass n/a 1.0"));
+    QCOMPARE(
+        lines.at(2).simplified(),
+        QStringLiteral("Rank Function Collisions Widths Buckets Avalanche Tables Probes/ideal BIC "
+                       "ns/word"));
+    QCOMPARE(lines.at(3).simplified(),
+             QStringLiteral("1 Quick pass pass pass pass pass n/a pass 20.0"));
+    QCOMPARE(lines.at(4).simplified(),
+             QStringLiteral("2 Slow pass pass pass pass pass n/a pass 50.0"));
+    QCOMPARE(lines.at(5).simplified(),
+             QStringLiteral("3 Warned warn warn warn warn pass n/a warn 1.0"));
     QVERIFY(lines.at(6).startsWith(QStringLiteral("Recommended for this file: Quick,")));
 
     // Without quality: no verdict columns, and speed alone.
@@ -176,7 +182,7 @@ void TestCliRanking::json() {
     QCOMPARE(last["ns_per_word"].toDouble(), 1.0);
     const QJsonObject verdicts = last["verdicts"].toObject();
     QCOMPARE(verdicts.keys(),
-             (QStringList{"avalanche", "buckets", "collisions", "table", "widths"}));
+             (QStringList{"avalanche", "bic", "buckets", "collisions", "table", "widths"}));
     QCOMPARE(verdicts["widths"].toString(), QStringLiteral("warn"));
 
     // At the top level of the document, beside "results".
@@ -184,6 +190,23 @@ void TestCliRanking::json() {
     const QJsonObject root = QJsonDocument::fromJson(jsonDocument({}, results)).object();
     QCOMPARE(root["ranking"].toArray().size(), 3);
     QVERIFY(root["ranking"].toArray().at(0).toObject()["verdicts"].toObject().isEmpty());
+}
+
+// A fail of bit independence alone puts a function below a slower one that
+// passes everything, and its column shows it. Mistake: a test row the
+// ranking does not read.
+void TestCliRanking::bicVerdictRanks() {
+    quality::QualityResult linear = allVerdicts(Verdict::Pass);
+    linear.bic.verdict = Verdict::Fail;
+    const std::vector<FunctionResults> results = {
+        result("Linear", 1, 1.0, linear), result("Mixed", 2, 30.0, allVerdicts(Verdict::Pass))};
+    const QJsonArray ranking = rankingJson(results);
+    QCOMPARE(ranking.at(0).toObject()["function"].toString(), QStringLiteral("Mixed"));
+    QCOMPARE(ranking.at(1).toObject()["verdicts"].toObject()["bic"].toString(),
+             QStringLiteral("fail"));
+    const QStringList lines = linesOf(rankingText(results));
+    QCOMPARE(lines.at(4).simplified(),
+             QStringLiteral("2 Linear pass pass pass pass pass n/a fail 1.0"));
 }
 
 // Rows in run order, each with its place. Mistake: the place of the row

@@ -154,7 +154,7 @@ void TestReportCli::pageHoldsEveryFunction() {
     QVERIFY2(page.error.isEmpty(), qPrintable(page.error));
     const std::size_t functions = hashdemo::everyHashFunction().size();
     QCOMPARE(page.sections, static_cast<int>(functions));
-    QCOMPARE(page.charts, std::vector<int>(functions, 6));
+    QCOMPARE(page.charts, std::vector<int>(functions, 7));
     QCOMPARE(page.rowTexts.size(), functions);
 }
 
@@ -183,7 +183,11 @@ void TestReportCli::summaryEqualsJson() {
         {"Table widths log2 p", "widths", "log2_p_scaled"},
         {"Buckets log2 p", "buckets", "log2_p_scaled"},
         {"Avalanche log2 p", "avalanche", "log2_p_scaled"},
+        // After the hash tables' cost, in the order of the test table.
+        {"Bit independence log2 p", "bic", "log2_p_scaled"},
     };
+    // The columns of a p before the hash tables' cost.
+    constexpr std::size_t kBeforeCost = 4;
     // The real tables' lookups, the function's time and the reference's in
     // brackets, after the quality tests.
     const char* const realColumns[] = {
@@ -203,14 +207,16 @@ void TestReportCli::summaryEqualsJson() {
     const qsizetype throughput = cellOf("Throughput, median of 5 rounds (MB/s)");
     QVERIFY(throughput >= 0);
     qsizetype previous = throughput;
-    for (const auto& column : qualityColumns) {
-        const qsizetype cell = cellOf(column.heading);
-        QVERIFY2(cell > previous, column.heading);
+    const qsizetype tableCost = cellOf("Hash tables probes / ideal");
+    for (std::size_t i = 0; i < std::size(qualityColumns); ++i) {
+        if (i == kBeforeCost) {
+            QVERIFY(tableCost > previous);
+            previous = tableCost;
+        }
+        const qsizetype cell = cellOf(qualityColumns[i].heading);
+        QVERIFY2(cell > previous, qualityColumns[i].heading);
         previous = cell;
     }
-    const qsizetype tableCost = cellOf("Hash tables probes / ideal");
-    QVERIFY(tableCost > previous);
-    previous = tableCost;
     for (const char* column : realColumns) {
         const qsizetype cell = cellOf(column);
         QVERIFY2(cell > previous, column);
@@ -470,7 +476,7 @@ void TestReportCli::browserRendersThePage() {
     const ToolRun dom = browse({QStringLiteral("--dump-dom")});
     QCOMPARE(dom.exitCode, 0);
     QVERIFY2(pageErrors(dom.err).isEmpty(), qPrintable(pageErrors(dom.err).join('\n')));
-    QCOMPARE(dom.out.count("class=\"sortable\"") + dom.out.count("class=\" sortable\""), 17);
+    QCOMPARE(dom.out.count("class=\"sortable\"") + dom.out.count("class=\" sortable\""), 18);
 
     // 2. A screenshot in a window taller than the page: content from the top,
     // then only background down to the bottom.

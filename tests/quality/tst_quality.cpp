@@ -388,7 +388,7 @@ void tst_Quality::testTableRows() {
     }
     QCOMPARE(QString::fromStdString(quality::qualityTestsInWords()),
              "collisions on 32 bits and on truncated widths, bucket uniformity, avalanche, "
-             "neighbouring words and the cost of lookups in hash tables");
+             "neighbouring words, the cost of lookups in hash tables and bit independence");
 }
 
 // The hash tables' verdict is a cost: the thresholds are ratios, each one

@@ -1,0 +1,284 @@
+// oneTBB first: a later Qt header defines `emit`, a name TBB's headers use.
+#include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
+#include <tbb/parallel_for.h>
+
+#include "quality/analyses.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace hashdemo::quality {
+
+namespace {
+
+constexpr std::size_t kInputBytes = kAvalancheInputBits / 8;
+constexpr std::size_t kOut = kAvalancheOutputBits;
+
+// Pairs j <= k of output bits, j with itself counting the flips that
+// changed j: row j holds k = j..31.
+constexpr std::size_t kTriangle = kOut * (kOut + 1) / 2;
+constexpr std::size_t triangle(std::size_t j, std::size_t k) {
+    return j * kOut - j * (j - 1) / 2 + (k - j);
+}
+
+// Flips are counted 64 words at a time: for each input bit, the changes of
+// the block's words are turned into one 64-bit column per output bit (bit w
+// of column j: word w's flip changed output bit j), and the count of a pair
+// grows by the population count of its two columns' intersection.
+constexpr std::size_t kBlock = 64;
+
+// a[r] bit c to a[c] bit r, by swapping ever smaller blocks across the
+// diagonal (Hacker's Delight, 7-3), bit 0 the least significant.
+void transpose32(std::array<std::uint32_t, 32>& a) {
+    std::uint32_t m = 0x0000ffffu;
+    for (std::size_t j = 16; j != 0; j >>= 1, m ^= m << j) {
+        for (std::size_t k = 0; k < 32; k = (k + j + 1) & ~j) {
+            const std::uint32_t t = ((a[k] >> j) ^ a[k + j]) & m;
+            a[k] ^= t << j;
+            a[k + j] ^= t;
+        }
+    }
+}
+
+// The pairs' counts of one input bit's block: both[triangle(j, k)] +=
+// |column j & column k|. Written once, compiled twice: with the processor's
+// population count instruction where it has one, without it elsewhere.
+[[gnu::always_inline]] inline void addPairs(const std::array<std::uint64_t, kOut>& columns,
+                                            std::uint32_t* both) {
+    std::size_t at = 0;
+    for (std::size_t j = 0; j < kOut; ++j) {
+        const std::uint64_t cj = columns[j];
+        if (cj == 0) {
+            at += kOut - j;
+            continue;
+        }
+        for (std::size_t k = j; k < kOut; ++k, ++at) {
+            both[at] += static_cast<std::uint32_t>(__builtin_popcountll(cj & columns[k]));
+        }
+    }
+}
+
+[[gnu::target("popcnt")]] void addPairsPopcnt(const std::array<std::uint64_t, kOut>& columns,
+                                              std::uint32_t* both) {
+    addPairs(columns, both);
+}
+
+void addPairsPlain(const std::array<std::uint64_t, kOut>& columns, std::uint32_t* both) {
+    addPairs(columns, both);
+}
+
+using AddPairs = void (*)(const std::array<std::uint64_t, kOut>&, std::uint32_t*);
+const AddPairs kAddPairs = __builtin_cpu_supports("popcnt") ? addPairsPopcnt : addPairsPlain;
+
+// Counts of one thread: both[in * kTriangle + triangle(j, k)], and the
+// current block's changes, changes[in][w] the output bits that flipping
+// input bit `in` of the block's word w changed (0 where the word is too
+// short to hold that bit). A count never exceeds the words flipped, at most
+// kFlippedWords, so 32 bits hold it.
+struct BicCounter {
+    std::vector<std::uint32_t> both = std::vector<std::uint32_t>(kAvalancheInputBits * kTriangle);
+    std::array<std::array<std::uint32_t, kBlock>, kAvalancheInputBits> changes{};
+    std::array<std::int64_t, kInputBytes + 1> wordsByBytes{}; // by min(length, 16)
+    std::size_t rows = 0;  // input bits any word of the block holds
+    std::size_t words = 0; // words in the block
+    std::string buffer;
+
+    void flush() {
+        for (std::size_t in = 0; in < rows; ++in) {
+            std::array<std::uint32_t, kBlock>& block = changes[in];
+            std::array<std::uint32_t, 32> low{};
+            std::array<std::uint32_t, 32> high{};
+            std::copy_n(block.begin(), 32, low.begin());
+            std::copy_n(block.begin() + 32, 32, high.begin());
+            block.fill(0);
+            transpose32(low);
+            transpose32(high);
+            std::array<std::uint64_t, kOut> columns{};
+            for (std::size_t j = 0; j < kOut; ++j) {
+                columns[j] = std::uint64_t{low[j]} | std::uint64_t{high[j]} << 32;
+            }
+            kAddPairs(columns, &both[in * kTriangle]);
+        }
+        rows = 0;
+        words = 0;
+    }
+};
+
+void flipWord(std::string_view word, std::uint32_t base, HashFn fn, BicCounter& c) {
+    const std::size_t bytes = std::min(word.size(), kInputBytes);
+    ++c.wordsByBytes[bytes];
+    if (bytes == 0) {
+        return;
+    }
+    c.buffer.assign(word);
+    const std::string_view flipped(c.buffer);
+    const std::size_t w = c.words;
+    for (std::size_t in = 0; in < bytes * 8; ++in) {
+        char& byte = c.buffer[in / 8];
+        const auto mask = static_cast<char>(1u << (in % 8));
+        byte = static_cast<char>(byte ^ mask);
+        c.changes[in][w] = static_cast<std::uint32_t>(fn(flipped)) ^ base;
+        byte = static_cast<char>(byte ^ mask);
+    }
+    c.rows = std::max(c.rows, bytes * 8);
+    if (++c.words == kBlock) {
+        c.flush();
+    }
+}
+
+// The counts of every thread summed, as a counter's, and the
+// trials of each input bit (the words long enough to hold it).
+struct BicCounts {
+    std::vector<std::int64_t> both;
+    std::array<std::int64_t, kAvalancheInputBits> trials{};
+};
+
+BicCounts countPairs(const TestInput& in, std::size_t words) {
+    const std::size_t m = in.distinct.size();
+    tbb::enumerable_thread_specific<BicCounter> counters;
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, words, 256), [&](const auto& range) {
+        BicCounter& c = counters.local();
+        for (std::size_t s = range.begin(); s != range.end(); ++s) {
+            const std::size_t i = flippedWord(s, m);
+            flipWord(in.distinct[i], in.hashes[i], in.fn, c);
+        }
+    });
+    BicCounts counts;
+    counts.both.assign(kAvalancheInputBits * kTriangle, 0);
+    std::array<std::int64_t, kInputBytes + 1> wordsByBytes{};
+    for (BicCounter& c : counters) {
+        c.flush();
+        for (std::size_t i = 0; i < counts.both.size(); ++i) {
+            counts.both[i] += c.both[i];
+        }
+        for (std::size_t b = 0; b <= kInputBytes; ++b) {
+            wordsByBytes[b] += c.wordsByBytes[b];
+        }
+    }
+    // Input bit `in` is there in every word of more than in / 8 bytes.
+    std::int64_t longer = 0;
+    for (std::size_t bit = kAvalancheInputBits; bit-- > 0;) {
+        if (bit % 8 == 7) {
+            longer += wordsByBytes[bit / 8 + 1];
+        }
+        counts.trials[bit] = longer;
+    }
+    return counts;
+}
+
+// One pair's 2x2 table: both changed, only j, only k, neither.
+struct PairTable {
+    std::int64_t a = 0, b = 0, c = 0, d = 0;
+    std::int64_t n() const { return a + b + c + d; }
+    bool testable() const { return a + b > 0 && c + d > 0 && a + c > 0 && b + d > 0; }
+    double correlation() const {
+        const auto rows = static_cast<double>(a + b) * static_cast<double>(c + d);
+        const auto cols = static_cast<double>(a + c) * static_cast<double>(b + d);
+        return static_cast<double>(a * d - b * c) / std::sqrt(rows * cols);
+    }
+    // The smallest expected count of a cell for independent bits.
+    double leastExpected() const {
+        return static_cast<double>(std::min(a + b, c + d)) *
+               static_cast<double>(std::min(a + c, b + d)) / static_cast<double>(n());
+    }
+};
+
+PairTable pairTable(const BicCounts& counts, std::size_t in, std::size_t j, std::size_t k) {
+    const std::int64_t* row = &counts.both[in * kTriangle];
+    const std::int64_t n = counts.trials[in];
+    const std::int64_t both = row[triangle(j, k)];
+    const std::int64_t fj = row[triangle(j, j)];
+    const std::int64_t fk = row[triangle(k, k)];
+    return {both, fj - both, fk - both, n - fj - fk + both};
+}
+
+} // namespace
+
+BicQuality bitIndependence(const TestInput& in) {
+    BicQuality q;
+    q.words = flippedWords(in.distinct.size());
+    const BicCounts counts = countPairs(in, q.words);
+    q.trials = counts.trials;
+    for (std::size_t bit = 0; bit < kAvalancheInputBits; ++bit) {
+        if (counts.trials[bit] > 0) {
+            q.inputRows = static_cast<int>(bit) + 1;
+        }
+    }
+
+    // Every pair tested by chi-squared has df 1, so the largest statistic
+    // has the smallest p: only that pair's tail is needed. A pair with a
+    // sparse cell takes Fisher's exact test, each its own.
+    double mostChi2 = -1;
+    BicWorst chi;
+    BicWorst exact;
+    std::int64_t chiOrder = -1;
+    std::int64_t exactOrder = -1;
+    double correlationSum = 0;
+    for (std::size_t bit = 0; bit < static_cast<std::size_t>(q.inputRows); ++bit) {
+        for (std::size_t j = 0; j < kOut; ++j) {
+            for (std::size_t k = j + 1; k < kOut; ++k) {
+                const PairTable t = pairTable(counts, bit, j, k);
+                if (!t.testable()) {
+                    continue;
+                }
+                const std::int64_t order = q.pairs++;
+                const double phi = t.correlation();
+                correlationSum += std::fabs(phi);
+                q.maxCorrelation = std::max(q.maxCorrelation, std::fabs(phi));
+                const BicWorst here{static_cast<int>(bit), static_cast<int>(j), static_cast<int>(k),
+                                    phi};
+                if (t.leastExpected() >= kBicMinExpected) {
+                    const double chi2 = static_cast<double>(t.n()) * phi * phi;
+                    if (chi2 > mostChi2) {
+                        mostChi2 = chi2;
+                        chi = here;
+                        chiOrder = order;
+                    }
+                    continue;
+                }
+                ++q.exactPairs;
+                const Tail p = fisherExactTwoSided(t.a, t.b, t.c, t.d);
+                if (exactOrder < 0 || p.log2p < exact.log2p) {
+                    exact = here;
+                    exact.exact = true;
+                    exact.p = p.p;
+                    exact.log2p = p.log2p;
+                    exactOrder = order;
+                }
+            }
+        }
+    }
+    if (q.pairs == 0) {
+        return q;
+    }
+    if (chiOrder >= 0) {
+        const Tail p = chiSquaredUpperTail(mostChi2, 1);
+        chi.p = p.p;
+        chi.log2p = p.log2p;
+    }
+    // The smaller p, and of equal ones the pair tested first.
+    const bool exactWorse =
+        chiOrder < 0 || (exactOrder >= 0 && (exact.log2p < chi.log2p ||
+                                             (exact.log2p == chi.log2p && exactOrder < chiOrder)));
+    q.worst = exactWorse ? exact : chi;
+    q.meanCorrelation = correlationSum / static_cast<double>(q.pairs);
+    q.worstRow.assign(kOut * kOut, 0);
+    const auto worstBit = static_cast<std::size_t>(q.worst.inputBit);
+    for (std::size_t j = 0; j < kOut; ++j) {
+        for (std::size_t k = j + 1; k < kOut; ++k) {
+            const PairTable t = pairTable(counts, worstBit, j, k);
+            const double phi = t.testable() ? t.correlation() : 0;
+            q.worstRow[j * kOut + k] = phi;
+            q.worstRow[k * kOut + j] = phi;
+        }
+    }
+    q.log2pScaled = log2Scaled(q.worst.log2p, q.pairs);
+    q.verdict = verdictFor(q.log2pScaled);
+    return q;
+}
+
+} // namespace hashdemo::quality
