@@ -620,14 +620,10 @@ QByteArray bicChart(const quality::BicQuality& bic) {
         markEmpty(*chart, QStringLiteral("no pair of output bits to test"));
         return renderSvg(std::move(chart), kChartSize);
     }
-    // Short, as the avalanche map's: 32 cells wide. |phi| is explained in
-    // the page's "Reading the figures".
-    const int in = bic.worst.inputBit;
-    chart->setTitle(QStringLiteral("BIC at input bit %1 (byte %2 bit %3): |correlation| (%), "
-                                   "light = independent")
-                        .arg(in)
-                        .arg(in / 8)
-                        .arg(in % 8));
+    // Short, as the avalanche map's: 32 cells wide. |phi| and the input
+    // bit's byte and bit are explained in the page's "Reading the figures".
+    chart->setTitle(QStringLiteral("BIC at input bit %1: |phi| (%), light = independent")
+                        .arg(bic.worst.inputBit));
     return heatMap(std::move(chart), quality::kAvalancheOutputBits, QStringLiteral("Output bit"),
                    [&bic](int j, int k) { return std::fabs(bic.correlation(j, k)); });
 }

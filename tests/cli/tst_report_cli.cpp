@@ -1,5 +1,5 @@
 // The batch tool's --report, run as a process: the page parses as XML, holds
-// a section and six charts per function, its summary table shows the same
+// a section and seven charts per function, its summary table shows the same
 // texts and values as the JSON output of the same file, hostile words stay
 // text, a path that cannot be written fails cleanly, and a real browser
 // renders the page without an error.
@@ -502,7 +502,7 @@ void TestReportCli::browserRendersThePage() {
             }
         }
     }
-    // Header, table, six charts in a column or two and the word list: about
+    // Header, table, seven charts in a column or two and the word list: about
     // 2,500 px at 1280 px wide.
     QVERIFY2(lastRow > 1500 && lastRow < 4500, qPrintable(QString::number(lastRow)));
     // Not a blank or a one-colour page: text, bars, the heat map's colours.
