@@ -31,15 +31,21 @@ constexpr std::size_t triangle(std::size_t j, std::size_t k) {
 // grows by the population count of its two columns' intersection.
 constexpr std::size_t kBlock = 64;
 
-// a[r] bit c to a[c] bit r, by swapping ever smaller blocks across the
-// diagonal (Hacker's Delight, 7-3), bit 0 the least significant.
-void transpose32(std::array<std::uint32_t, 32>& a) {
-    std::uint32_t m = 0x0000ffffu;
+// Two 32 x 32 bit matrices at once, one in the low halves of `a`, one in
+// the high: bit c of half h of a[r] to bit r of half h of a[c], by swapping
+// ever smaller blocks across the diagonal (Hacker's Delight, 7-3), bit 0 the
+// least significant. The masks keep each half's bits within it.
+void transposeHalves(std::array<std::uint64_t, 32>& a) {
+    std::uint64_t m = 0x0000ffff0000ffffull;
     for (std::size_t j = 16; j != 0; j >>= 1, m ^= m << j) {
-        for (std::size_t k = 0; k < 32; k = (k + j + 1) & ~j) {
-            const std::uint32_t t = ((a[k] >> j) ^ a[k + j]) & m;
-            a[k] ^= t << j;
-            a[k + j] ^= t;
+        // Stage by stage, rows k and k + j of each block of 2j rows: runs
+        // of j neighbours, which the compiler turns into vector operations.
+        for (std::size_t block = 0; block < 32; block += 2 * j) {
+            for (std::size_t k = block; k < block + j; ++k) {
+                const std::uint64_t t = ((a[k] >> j) ^ a[k + j]) & m;
+                a[k] ^= t << j;
+                a[k + j] ^= t;
+            }
         }
     }
 }
@@ -56,9 +62,13 @@ void transpose32(std::array<std::uint32_t, 32>& a) {
             at += kOut - j;
             continue;
         }
-        for (std::size_t k = j; k < kOut; ++k, ++at) {
-            both[at] += static_cast<std::uint32_t>(__builtin_popcountll(cj & columns[k]));
+        // Unrolled: the loop's own count and branch cost as much as the
+        // popcount they serve.
+#pragma GCC unroll 8
+        for (std::size_t k = j; k < kOut; ++k) {
+            both[at + k - j] += static_cast<std::uint32_t>(__builtin_popcountll(cj & columns[k]));
         }
+        at += kOut - j;
     }
 }
 
@@ -89,18 +99,15 @@ struct BicCounter {
 
     void flush() {
         for (std::size_t in = 0; in < rows; ++in) {
+            // Words 0-31 in the low halves, 32-63 in the high: once
+            // transposed, row j is column j.
             std::array<std::uint32_t, kBlock>& block = changes[in];
-            std::array<std::uint32_t, 32> low{};
-            std::array<std::uint32_t, 32> high{};
-            std::copy_n(block.begin(), 32, low.begin());
-            std::copy_n(block.begin() + 32, 32, high.begin());
-            block.fill(0);
-            transpose32(low);
-            transpose32(high);
             std::array<std::uint64_t, kOut> columns{};
-            for (std::size_t j = 0; j < kOut; ++j) {
-                columns[j] = std::uint64_t{low[j]} | std::uint64_t{high[j]} << 32;
+            for (std::size_t w = 0; w < 32; ++w) {
+                columns[w] = std::uint64_t{block[w]} | std::uint64_t{block[w + 32]} << 32;
             }
+            block.fill(0);
+            transposeHalves(columns);
             kAddPairs(columns, &both[in * kTriangle]);
         }
         rows = 0;
