@@ -203,6 +203,62 @@ PairTable pairTable(const BicCounts& counts, std::size_t in, std::size_t j, std:
     return {both, fj - both, fk - both, n - fj - fk + both};
 }
 
+// The search for the worst pair, pair by pair in the order tested. Every
+// pair tested by chi-squared has df 1, so the largest statistic has the
+// smallest p: only that pair's tail is needed. A pair with a sparse cell
+// takes Fisher's exact test, each its own.
+class WorstPair {
+public:
+    void add(const PairTable& t, const BicWorst& here, BicQuality& q) {
+        const std::int64_t order = q.pairs++;
+        const double phi = std::fabs(here.correlation);
+        correlationSum_ += phi;
+        q.maxCorrelation = std::max(q.maxCorrelation, phi);
+        if (t.leastExpected() >= kBicMinExpected) {
+            const double chi2 = static_cast<double>(t.n()) * phi * phi;
+            if (chi2 > mostChi2_) {
+                mostChi2_ = chi2;
+                chi_ = here;
+                chiOrder_ = order;
+            }
+            return;
+        }
+        ++q.exactPairs;
+        const Tail p = fisherExactTwoSided(t.a, t.b, t.c, t.d);
+        if (exactOrder_ < 0 || p.log2p < exact_.log2p) {
+            exact_ = here;
+            exact_.exact = true;
+            exact_.p = p.p;
+            exact_.log2p = p.log2p;
+            exactOrder_ = order;
+        }
+    }
+
+    // The smaller p of the two kinds, and of equal ones the pair tested
+    // first; the mean |phi| over the pairs added. Needs a pair added.
+    void finish(BicQuality& q) {
+        if (chiOrder_ >= 0) {
+            const Tail p = chiSquaredUpperTail(mostChi2_, 1);
+            chi_.p = p.p;
+            chi_.log2p = p.log2p;
+        }
+        const bool exactWorse =
+            chiOrder_ < 0 ||
+            (exactOrder_ >= 0 && (exact_.log2p < chi_.log2p ||
+                                  (exact_.log2p == chi_.log2p && exactOrder_ < chiOrder_)));
+        q.worst = exactWorse ? exact_ : chi_;
+        q.meanCorrelation = correlationSum_ / static_cast<double>(q.pairs);
+    }
+
+private:
+    double mostChi2_ = -1;
+    BicWorst chi_;
+    BicWorst exact_;
+    std::int64_t chiOrder_ = -1;
+    std::int64_t exactOrder_ = -1;
+    double correlationSum_ = 0;
+};
+
 } // namespace
 
 BicQuality bitIndependence(const TestInput& in) {
@@ -216,45 +272,16 @@ BicQuality bitIndependence(const TestInput& in) {
         }
     }
 
-    // Every pair tested by chi-squared has df 1, so the largest statistic
-    // has the smallest p: only that pair's tail is needed. A pair with a
-    // sparse cell takes Fisher's exact test, each its own.
-    double mostChi2 = -1;
-    BicWorst chi;
-    BicWorst exact;
-    std::int64_t chiOrder = -1;
-    std::int64_t exactOrder = -1;
-    double correlationSum = 0;
+    WorstPair worst;
     for (std::size_t bit = 0; bit < static_cast<std::size_t>(q.inputRows); ++bit) {
         for (std::size_t j = 0; j < kOut; ++j) {
             for (std::size_t k = j + 1; k < kOut; ++k) {
                 const PairTable t = pairTable(counts, bit, j, k);
-                if (!t.testable()) {
-                    continue;
-                }
-                const std::int64_t order = q.pairs++;
-                const double phi = t.correlation();
-                correlationSum += std::fabs(phi);
-                q.maxCorrelation = std::max(q.maxCorrelation, std::fabs(phi));
-                const BicWorst here{static_cast<int>(bit), static_cast<int>(j), static_cast<int>(k),
-                                    phi};
-                if (t.leastExpected() >= kBicMinExpected) {
-                    const double chi2 = static_cast<double>(t.n()) * phi * phi;
-                    if (chi2 > mostChi2) {
-                        mostChi2 = chi2;
-                        chi = here;
-                        chiOrder = order;
-                    }
-                    continue;
-                }
-                ++q.exactPairs;
-                const Tail p = fisherExactTwoSided(t.a, t.b, t.c, t.d);
-                if (exactOrder < 0 || p.log2p < exact.log2p) {
-                    exact = here;
-                    exact.exact = true;
-                    exact.p = p.p;
-                    exact.log2p = p.log2p;
-                    exactOrder = order;
+                if (t.testable()) {
+                    worst.add(t,
+                              {static_cast<int>(bit), static_cast<int>(j), static_cast<int>(k),
+                               t.correlation()},
+                              q);
                 }
             }
         }
@@ -262,17 +289,7 @@ BicQuality bitIndependence(const TestInput& in) {
     if (q.pairs == 0) {
         return q;
     }
-    if (chiOrder >= 0) {
-        const Tail p = chiSquaredUpperTail(mostChi2, 1);
-        chi.p = p.p;
-        chi.log2p = p.log2p;
-    }
-    // The smaller p, and of equal ones the pair tested first.
-    const bool exactWorse =
-        chiOrder < 0 || (exactOrder >= 0 && (exact.log2p < chi.log2p ||
-                                             (exact.log2p == chi.log2p && exactOrder < chiOrder)));
-    q.worst = exactWorse ? exact : chi;
-    q.meanCorrelation = correlationSum / static_cast<double>(q.pairs);
+    worst.finish(q);
     q.worstRow.assign(kOut * kOut, 0);
     const auto worstBit = static_cast<std::size_t>(q.worst.inputBit);
     for (std::size_t j = 0; j < kOut; ++j) {

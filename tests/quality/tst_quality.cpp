@@ -1002,10 +1002,10 @@ void tst_Quality::fisherExact_data() {
     QTest::addColumn<double>("p");            // 0 where it underflows a double
     QTest::addColumn<double>("log2p");
 
-    QTest::newRow("lady tasting tea") << QList<qint64>{3, 1, 1, 3} << 0.4857142857142857
-                                      << -1.0418201756946273;
-    QTest::newRow("the same below the mode") << QList<qint64>{1, 3, 3, 1} << 0.4857142857142857
-                                             << -1.0418201756946273;
+    QTest::newRow("lady tasting tea")
+        << QList<qint64>{3, 1, 1, 3} << 0.4857142857142857 << -1.0418201756946273;
+    QTest::newRow("the same below the mode")
+        << QList<qint64>{1, 3, 3, 1} << 0.4857142857142857 << -1.0418201756946273;
     QTest::newRow("1 9 11 3") << QList<qint64>{1, 9, 11, 3} << 0.0027594561852200836
                               << -8.501400306132854;
     QTest::newRow("10 2 3 15") << QList<qint64>{10, 2, 3, 15} << 0.0005367241191434358
@@ -1014,10 +1014,10 @@ void tst_Quality::fisherExact_data() {
                              << -5.285402218862249;
     QTest::newRow("0 10 10 0") << QList<qint64>{0, 10, 10, 0} << 1.082508822446903e-05
                                << -16.495261691472315;
-    QTest::newRow("far above the mode") << QList<qint64>{40, 10, 10, 40} << 2.2221008148312163e-09
-                                        << -28.745428581922795;
-    QTest::newRow("one sparse row") << QList<qint64>{5, 100, 0, 50000} << 3.669972041669852e-14
-                                    << -44.631224255953384;
+    QTest::newRow("far above the mode")
+        << QList<qint64>{40, 10, 10, 40} << 2.2221008148312163e-09 << -28.745428581922795;
+    QTest::newRow("one sparse row")
+        << QList<qint64>{5, 100, 0, 50000} << 3.669972041669852e-14 << -44.631224255953384;
     QTest::newRow("two equal tables, p 1") << QList<qint64>{1, 0, 0, 1} << 1.0 << 0.0;
     QTest::newRow("at the mode, p 1") << QList<qint64>{1, 1, 1, 1} << 1.0 << 0.0;
     QTest::newRow("a margin 0") << QList<qint64>{0, 0, 4, 5} << 1.0 << 0.0;
@@ -1068,18 +1068,27 @@ std::int32_t linearHash(std::string_view s) {
     return static_cast<std::int32_t>(h);
 }
 
-// The 2x2 table of output bits j and k over the flips of input bit `in`,
-// hashed anew word by word: {both, only j, only k, neither}.
-std::array<std::int64_t, 4> pairByHand(const std::vector<std::string_view>& words, HashFn fn,
-                                       int in, int j, int k) {
-    std::array<std::int64_t, 4> t{};
+// The changes of every word's hash when input bit `in` of it is flipped,
+// hashed anew word by word; none for a word too short to hold the bit.
+std::vector<std::uint32_t> changesByHand(const std::vector<std::string_view>& words, HashFn fn,
+                                         int in) {
+    std::vector<std::uint32_t> changes;
     for (const std::string_view w : words) {
-        if (w.size() * 8 <= static_cast<std::size_t>(in)) {
-            continue;
+        if (w.size() * 8 > static_cast<std::size_t>(in)) {
+            std::string flipped(w);
+            flipped[static_cast<std::size_t>(in) / 8] ^= static_cast<char>(1 << (in % 8));
+            changes.push_back(static_cast<std::uint32_t>(fn(w)) ^
+                              static_cast<std::uint32_t>(fn(flipped)));
         }
-        std::string flipped(w);
-        flipped[static_cast<std::size_t>(in) / 8] ^= static_cast<char>(1 << (in % 8));
-        const auto d = static_cast<std::uint32_t>(fn(w)) ^ static_cast<std::uint32_t>(fn(flipped));
+    }
+    return changes;
+}
+
+// The 2x2 table of output bits j and k over those changes: {both, only j,
+// only k, neither}.
+std::array<std::int64_t, 4> pairByHand(const std::vector<std::uint32_t>& changes, int j, int k) {
+    std::array<std::int64_t, 4> t{};
+    for (const std::uint32_t d : changes) {
         const bool bj = ((d >> j) & 1u) != 0;
         const bool bk = ((d >> k) & 1u) != 0;
         ++t[bj ? (bk ? 0 : 1) : (bk ? 2 : 3)];
@@ -1119,14 +1128,11 @@ void tst_Quality::bicCounts() {
     BicWorst worst;
     bool haveWorst = false;
     for (int in = 0; in < q.inputRows; ++in) {
-        std::int64_t trials = 0;
-        for (const std::string_view w : list.views) {
-            trials += w.size() * 8 > static_cast<std::size_t>(in) ? 1 : 0;
-        }
-        QCOMPARE(q.trials[static_cast<std::size_t>(in)], trials);
+        const std::vector<std::uint32_t> changes = changesByHand(list.views, fn.fn, in);
+        QCOMPARE(q.trials[static_cast<std::size_t>(in)], static_cast<std::int64_t>(changes.size()));
         for (int j = 0; j < kAvalancheOutputBits; ++j) {
             for (int k = j + 1; k < kAvalancheOutputBits; ++k) {
-                const auto [a, b, c, d] = pairByHand(list.views, fn.fn, in, j, k);
+                const auto [a, b, c, d] = pairByHand(changes, j, k);
                 if (a + b == 0 || c + d == 0 || a + c == 0 || b + d == 0) {
                     if (in == q.worst.inputBit) {
                         QCOMPARE(q.correlation(j, k), 0.0);
@@ -1134,11 +1140,10 @@ void tst_Quality::bicCounts() {
                     continue;
                 }
                 ++pairs;
-                const double phi = static_cast<double>(a * d - b * c) /
-                                   std::sqrt(static_cast<double>(a + b) *
-                                             static_cast<double>(c + d) *
-                                             static_cast<double>(a + c) *
-                                             static_cast<double>(b + d));
+                const double phi =
+                    static_cast<double>(a * d - b * c) /
+                    std::sqrt(static_cast<double>(a + b) * static_cast<double>(c + d) *
+                              static_cast<double>(a + c) * static_cast<double>(b + d));
                 const double n = static_cast<double>(a + b + c + d);
                 const double least = static_cast<double>(std::min(a + b, c + d)) *
                                      static_cast<double>(std::min(a + c, b + d)) / n;
@@ -1179,13 +1184,14 @@ void tst_Quality::bicVerdict_data() {
     // Words of one length: a linear hash changes the same bits on every
     // flip of an input bit, so every bit always or never changes and no
     // pair is evidence either way.
-    QTest::newRow("linear, one length") << Fn{linearHash} << false << Verdict::Pass << std::int64_t{0};
-    QTest::newRow("linear, lengths 1 to 8") << Fn{linearHash} << true << Verdict::Fail
-                                            << std::int64_t{-1};
+    QTest::newRow("linear, one length")
+        << Fn{linearHash} << false << Verdict::Pass << std::int64_t{0};
+    QTest::newRow("linear, lengths 1 to 8")
+        << Fn{linearHash} << true << Verdict::Fail << std::int64_t{-1};
     // Bits 24-31 change nothing: their rows hold no pair, the others all
     // 496 (2,000 words of 8 digits).
-    QTest::newRow("byte 3 ignored") << Fn{strongHashIgnoringByte3} << false << Verdict::Pass
-                                    << std::int64_t{56 * kBicPairs};
+    QTest::newRow("byte 3 ignored")
+        << Fn{strongHashIgnoringByte3} << false << Verdict::Pass << std::int64_t{56 * kBicPairs};
 }
 
 void tst_Quality::bicVerdict() {
