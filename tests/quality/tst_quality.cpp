@@ -22,11 +22,13 @@
 #include <oneapi/tbb/global_control.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -1076,7 +1078,8 @@ std::vector<std::uint32_t> changesByHand(const std::vector<std::string_view>& wo
     for (const std::string_view w : words) {
         if (w.size() * 8 > static_cast<std::size_t>(in)) {
             std::string flipped(w);
-            flipped[static_cast<std::size_t>(in) / 8] ^= static_cast<char>(1 << (in % 8));
+            char& byte = flipped[static_cast<std::size_t>(in) / 8];
+            byte = static_cast<char>(byte ^ (1 << (in % 8)));
             changes.push_back(static_cast<std::uint32_t>(fn(w)) ^
                               static_cast<std::uint32_t>(fn(flipped)));
         }
@@ -1094,6 +1097,26 @@ std::array<std::int64_t, 4> pairByHand(const std::vector<std::uint32_t>& changes
         ++t[bj ? (bk ? 0 : 1) : (bk ? 2 : 3)];
     }
     return t;
+}
+
+// Pair (j, k) of input bit `in` tested as the test tests it: its
+// correlation, which test, and its p; nothing for a pair with a margin of 0.
+std::optional<BicWorst> pairTestByHand(const std::vector<std::uint32_t>& changes, int in, int j,
+                                       int k) {
+    const auto [a, b, c, d] = pairByHand(changes, j, k);
+    if (a + b == 0 || c + d == 0 || a + c == 0 || b + d == 0) {
+        return std::nullopt;
+    }
+    const double phi = static_cast<double>(a * d - b * c) /
+                       std::sqrt(static_cast<double>(a + b) * static_cast<double>(c + d) *
+                                 static_cast<double>(a + c) * static_cast<double>(b + d));
+    const auto n = static_cast<double>(a + b + c + d);
+    const double least = static_cast<double>(std::min(a + b, c + d)) *
+                         static_cast<double>(std::min(a + c, b + d)) / n;
+    const bool byFisher = least < kBicMinExpected;
+    const Tail t =
+        byFisher ? fisherExactTwoSided(a, b, c, d) : chiSquaredUpperTail(n * phi * phi, 1);
+    return BicWorst{in, j, k, phi, byFisher, t.p, t.log2p};
 }
 
 } // namespace
@@ -1132,33 +1155,20 @@ void tst_Quality::bicCounts() {
         QCOMPARE(q.trials[static_cast<std::size_t>(in)], static_cast<std::int64_t>(changes.size()));
         for (int j = 0; j < kAvalancheOutputBits; ++j) {
             for (int k = j + 1; k < kAvalancheOutputBits; ++k) {
-                const auto [a, b, c, d] = pairByHand(changes, j, k);
-                if (a + b == 0 || c + d == 0 || a + c == 0 || b + d == 0) {
-                    if (in == q.worst.inputBit) {
-                        QCOMPARE(q.correlation(j, k), 0.0);
-                    }
+                const std::optional<BicWorst> hand = pairTestByHand(changes, in, j, k);
+                if (in == q.worst.inputBit) {
+                    QVERIFY2(close(q.correlation(j, k), hand ? hand->correlation : 0.0, 1e-12),
+                             qPrintable(QStringLiteral("%1 %2").arg(j).arg(k)));
+                    QCOMPARE(q.correlation(k, j), q.correlation(j, k));
+                }
+                if (!hand) {
                     continue;
                 }
                 ++pairs;
-                const double phi =
-                    static_cast<double>(a * d - b * c) /
-                    std::sqrt(static_cast<double>(a + b) * static_cast<double>(c + d) *
-                              static_cast<double>(a + c) * static_cast<double>(b + d));
-                const double n = static_cast<double>(a + b + c + d);
-                const double least = static_cast<double>(std::min(a + b, c + d)) *
-                                     static_cast<double>(std::min(a + c, b + d)) / n;
-                const bool byFisher = least < kBicMinExpected;
-                exact += byFisher ? 1 : 0;
-                const Tail t = byFisher ? fisherExactTwoSided(a, b, c, d)
-                                        : chiSquaredUpperTail(n * phi * phi, 1);
-                if (!haveWorst || t.log2p < worst.log2p) {
+                exact += hand->exact ? 1 : 0;
+                if (!haveWorst || hand->log2p < worst.log2p) {
                     haveWorst = true;
-                    worst = {in, j, k, phi, byFisher, t.p, t.log2p};
-                }
-                if (in == q.worst.inputBit) {
-                    QVERIFY2(close(q.correlation(j, k), phi, 1e-12),
-                             qPrintable(QStringLiteral("%1 %2").arg(j).arg(k)));
-                    QCOMPARE(q.correlation(k, j), q.correlation(j, k));
+                    worst = *hand;
                 }
             }
         }
@@ -1191,7 +1201,7 @@ void tst_Quality::bicVerdict_data() {
     // Bits 24-31 change nothing: their rows hold no pair, the others all
     // 496 (2,000 words of 8 digits).
     QTest::newRow("byte 3 ignored")
-        << Fn{strongHashIgnoringByte3} << false << Verdict::Pass << std::int64_t{56 * kBicPairs};
+        << Fn{strongHashIgnoringByte3} << false << Verdict::Pass << std::int64_t{56} * kBicPairs;
 }
 
 void tst_Quality::bicVerdict() {
