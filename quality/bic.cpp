@@ -224,6 +224,11 @@ public:
             return;
         }
         ++q.exactPairs;
+        // Its p is at least its own table's probability: a pair whose table
+        // alone is likelier than the worst p so far cannot be the worst.
+        if (exactOrder_ >= 0 && fisherTableLog2(t.a, t.b, t.c, t.d) > exact_.log2p) {
+            return;
+        }
         const Tail p = fisherExactTwoSided(t.a, t.b, t.c, t.d);
         if (exactOrder_ < 0 || p.log2p < exact_.log2p) {
             exact_ = here;

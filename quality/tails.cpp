@@ -224,6 +224,15 @@ Tail fisherExactTwoSided(std::int64_t a, std::int64_t b, std::int64_t c, std::in
     return {std::exp(lnP), lnP / kLn2};
 }
 
+double fisherTableLog2(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d) {
+    if (a + b == 0 || c + d == 0 || a + c == 0 || b + d == 0) {
+        return 0;
+    }
+    const Hypergeometric h{static_cast<double>(a + b + c + d), static_cast<double>(a + c),
+                           static_cast<double>(a + b)};
+    return std::min(h.logPmf(static_cast<double>(a)) / kLn2, 0.0);
+}
+
 double log2Scaled(double log2p, std::int64_t subTests) {
     if (subTests <= 0) {
         return 0;

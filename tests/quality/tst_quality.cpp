@@ -190,6 +190,8 @@ private slots:
     void avalancheSamplesEvenly();
     void fisherExact_data();
     void fisherExact();
+    void fisherTable_data();
+    void fisherTable();
     void bicCounts_data();
     void bicCounts();
     void bicVerdict_data();
@@ -1028,12 +1030,38 @@ void tst_Quality::fisherExact_data() {
         << QList<qint64>{300, 0, 0, 99700} << 0.0 << -2940.9667936252804;
 }
 
+// The bound the search for the worst pair prunes by: log2 of one table's
+// probability, against exact fractions. Mistakes: the margins paired wrongly
+// (a row's total for a column's), or the wrong end of the table.
+void tst_Quality::fisherTable_data() {
+    QTest::addColumn<QList<qint64>>("table");
+    QTest::addColumn<double>("log2pmf");
+    // C(4,3) C(4,1) / C(8,4) = 16/70.
+    QTest::newRow("3 1 1 3") << QList<qint64>{3, 1, 1, 3} << std::log2(16.0 / 70.0);
+    // C(6,1) C(4,3) / C(10,4) = 24/210.
+    QTest::newRow("1 3 5 1") << QList<qint64>{1, 3, 5, 1} << std::log2(24.0 / 210.0);
+    // C(12,1) C(12,9) / C(24,10)
+    QTest::newRow("1 9 11 3") << QList<qint64>{1, 9, 11, 3} << std::log2(2640.0 / 1961256.0);
+    QTest::newRow("a margin 0") << QList<qint64>{0, 0, 4, 5} << 0.0;
+}
+
+void tst_Quality::fisherTable() {
+    QFETCH(QList<qint64>, table);
+    QFETCH(double, log2pmf);
+    const double got = fisherTableLog2(table[0], table[1], table[2], table[3]);
+    QVERIFY2(std::fabs(got - log2pmf) <= 1e-9, qPrintable(QString::number(got, 'g', 17)));
+}
+
 void tst_Quality::fisherExact() {
     QFETCH(QList<qint64>, table);
     QFETCH(double, p);
     QFETCH(double, log2p);
     const Tail t = fisherExactTwoSided(table[0], table[1], table[2], table[3]);
     QVERIFY2(close(t.log2p, log2p, 1e-9), qPrintable(QString::number(t.log2p, 'g', 17)));
+    // The table's own probability bounds p from below, and is p itself
+    // where no other table is as unlikely.
+    const double own = fisherTableLog2(table[0], table[1], table[2], table[3]);
+    QVERIFY2(own <= t.log2p + 1e-9, qPrintable(QString::number(own, 'g', 17)));
     if (p == 0) {
         QCOMPARE(t.p, 0.0);
     } else {
