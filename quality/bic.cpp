@@ -72,17 +72,32 @@ void transposeHalves(std::array<std::uint64_t, 32>& a) {
     }
 }
 
-[[gnu::target("popcnt")]] void addPairsPopcnt(const std::array<std::uint64_t, kOut>& columns,
-                                              std::uint32_t* both) {
-    addPairs(columns, both);
-}
-
 void addPairsPlain(const std::array<std::uint64_t, kOut>& columns, std::uint32_t* both) {
     addPairs(columns, both);
 }
 
 using AddPairs = void (*)(const std::array<std::uint64_t, kOut>&, std::uint32_t*);
-const AddPairs kAddPairs = __builtin_cpu_supports("popcnt") ? addPairsPopcnt : addPairsPlain;
+
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("popcnt")]] void addPairsPopcnt(const std::array<std::uint64_t, kOut>& columns,
+                                              std::uint32_t* both) {
+    addPairs(columns, both);
+}
+
+// Chosen at the first block, after every static constructor (the processor's
+// features are read by one of them).
+AddPairs addPairsHere() {
+    static const AddPairs chosen = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("popcnt") ? addPairsPopcnt : addPairsPlain;
+    }();
+    return chosen;
+}
+#else
+AddPairs addPairsHere() {
+    return addPairsPlain;
+}
+#endif
 
 // Counts of one thread: both[in * kTriangle + triangle(j, k)], and the
 // current block's changes, changes[in][w] the output bits that flipping
@@ -108,7 +123,7 @@ struct BicCounter {
             }
             block.fill(0);
             transposeHalves(columns);
-            kAddPairs(columns, &both[in * kTriangle]);
+            addPairsHere()(columns, &both[in * kTriangle]);
         }
         rows = 0;
         words = 0;
