@@ -442,7 +442,7 @@ std::string bicText(const QualityResult& q) {
     const BicQuality& b = q.bic;
     std::string s = field("Words flipped", std::to_string(b.words));
     if (b.pairs == 0) {
-        s += field("Worst pair", "- (no pair to test)");
+        s += field("Worst pair", "- (no pair to test: each output bit always or never changes)");
     } else {
         const BicWorst& w = b.worst;
         s += field("Worst pair",
