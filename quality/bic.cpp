@@ -224,11 +224,13 @@ PairTable pairTable(const BicCounts& counts, std::size_t in, std::size_t j, std:
 // takes Fisher's exact test, each its own.
 class WorstPair {
 public:
-    void add(const PairTable& t, const BicWorst& here, BicQuality& q) {
-        const std::int64_t order = q.pairs++;
+    // `order` ranks the pair among all in the order tested: input bit, then
+    // j, then k.
+    void add(const PairTable& t, const BicWorst& here, std::int64_t order) {
+        ++pairs_;
         const double phi = std::fabs(here.correlation);
         correlationSum_ += phi;
-        q.maxCorrelation = std::max(q.maxCorrelation, phi);
+        maxCorrelation_ = std::max(maxCorrelation_, phi);
         if (t.leastExpected() >= kBicMinExpected) {
             const double chi2 = static_cast<double>(t.n()) * phi * phi;
             if (chi2 > mostChi2_) {
@@ -238,7 +240,7 @@ public:
             }
             return;
         }
-        ++q.exactPairs;
+        ++exactPairs_;
         // Its p is at least its own table's probability: a pair whose table
         // alone is likelier than the worst p so far cannot be the worst.
         if (exactOrder_ >= 0 && fisherTableLog2(t.a, t.b, t.c, t.d) > exact_.log2p) {
@@ -254,9 +256,33 @@ public:
         }
     }
 
-    // The smaller p of the two kinds, and of equal ones the pair tested
-    // first; the mean |phi| over the pairs added. Needs a pair added.
+    // The pairs of `later`, every one tested after this one's: the same
+    // worst pair as if they had been added here, one by one.
+    void merge(const WorstPair& later) {
+        pairs_ += later.pairs_;
+        exactPairs_ += later.exactPairs_;
+        correlationSum_ += later.correlationSum_;
+        maxCorrelation_ = std::max(maxCorrelation_, later.maxCorrelation_);
+        if (later.chiOrder_ >= 0 && (chiOrder_ < 0 || later.mostChi2_ > mostChi2_)) {
+            mostChi2_ = later.mostChi2_;
+            chi_ = later.chi_;
+            chiOrder_ = later.chiOrder_;
+        }
+        if (later.exactOrder_ >= 0 && (exactOrder_ < 0 || later.exact_.log2p < exact_.log2p)) {
+            exact_ = later.exact_;
+            exactOrder_ = later.exactOrder_;
+        }
+    }
+
+    std::int64_t pairs() const { return pairs_; }
+
+    // The counts, the mean and largest |phi|, and the smaller p of the two
+    // kinds, of equal ones the pair tested first. Needs a pair added.
     void finish(BicQuality& q) {
+        q.pairs = pairs_;
+        q.exactPairs = exactPairs_;
+        q.maxCorrelation = maxCorrelation_;
+        q.meanCorrelation = correlationSum_ / static_cast<double>(pairs_);
         if (chiOrder_ >= 0) {
             const Tail p = chiSquaredUpperTail(mostChi2_, 1);
             chi_.p = p.p;
@@ -267,17 +293,37 @@ public:
             (exactOrder_ >= 0 && (exact_.log2p < chi_.log2p ||
                                   (exact_.log2p == chi_.log2p && exactOrder_ < chiOrder_)));
         q.worst = exactWorse ? exact_ : chi_;
-        q.meanCorrelation = correlationSum_ / static_cast<double>(q.pairs);
     }
 
 private:
+    std::int64_t pairs_ = 0;
+    std::int64_t exactPairs_ = 0;
+    double correlationSum_ = 0;
+    double maxCorrelation_ = 0;
     double mostChi2_ = -1;
     BicWorst chi_;
     BicWorst exact_;
     std::int64_t chiOrder_ = -1;
     std::int64_t exactOrder_ = -1;
-    double correlationSum_ = 0;
 };
+
+// The pairs of one input bit.
+WorstPair searchRow(const BicCounts& counts, std::size_t bit) {
+    WorstPair row;
+    std::int64_t order = static_cast<std::int64_t>(bit) * kBicPairs;
+    for (std::size_t j = 0; j < kOut; ++j) {
+        for (std::size_t k = j + 1; k < kOut; ++k, ++order) {
+            const PairTable t = pairTable(counts, bit, j, k);
+            if (t.testable()) {
+                row.add(t,
+                        {static_cast<int>(bit), static_cast<int>(j), static_cast<int>(k),
+                         t.correlation()},
+                        order);
+            }
+        }
+    }
+    return row;
+}
 
 } // namespace
 
@@ -292,21 +338,20 @@ BicQuality bitIndependence(const TestInput& in) {
         }
     }
 
-    WorstPair worst;
-    for (std::size_t bit = 0; bit < static_cast<std::size_t>(q.inputRows); ++bit) {
-        for (std::size_t j = 0; j < kOut; ++j) {
-            for (std::size_t k = j + 1; k < kOut; ++k) {
-                const PairTable t = pairTable(counts, bit, j, k);
-                if (t.testable()) {
-                    worst.add(t,
-                              {static_cast<int>(bit), static_cast<int>(j), static_cast<int>(k),
-                               t.correlation()},
-                              q);
-                }
-            }
+    // Input bit by input bit on every core (a sparse pair's exact test is
+    // the costly part), then in their order on this thread: the sums and
+    // the ties come out the same on any number of threads.
+    std::vector<WorstPair> rows(static_cast<std::size_t>(q.inputRows));
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, rows.size(), 1), [&](const auto& range) {
+        for (std::size_t bit = range.begin(); bit != range.end(); ++bit) {
+            rows[bit] = searchRow(counts, bit);
         }
+    });
+    WorstPair worst;
+    for (const WorstPair& row : rows) {
+        worst.merge(row);
     }
-    if (q.pairs == 0) {
+    if (worst.pairs() == 0) {
         return q;
     }
     worst.finish(q);
