@@ -51,8 +51,9 @@ void transposeHalves(std::array<std::uint64_t, 32>& a) {
 }
 
 // The pairs' counts of one input bit's block: both[triangle(j, k)] +=
-// |column j & column k|. Written once, compiled twice: with the processor's
-// population count instruction where it has one, without it elsewhere.
+// |column j & column k|. Written once, compiled twice on x86: with the
+// processor's population count instruction where it has one, without it
+// elsewhere.
 [[gnu::always_inline]] inline void addPairs(const std::array<std::uint64_t, kOut>& columns,
                                             std::uint32_t* both) {
     std::size_t at = 0;
