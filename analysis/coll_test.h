@@ -23,9 +23,10 @@ struct CollResult {
 
 // Lists longer than this, of values spread too wide to be counted in a table,
 // are sorted on every core. Shorter ones stay on one: waking the other cores
-// costs time of its own, most on a busy host. From a quarter of a million
-// values on, on a 15-core machine, every core took half the time of one, and
-// at a million a quarter of it.
+// costs time of its own, most on a busy host. The limit lies where every core
+// is clearly faster than one (bench_analysis's BM_CollTestOneCore against
+// BM_CollTestEveryCore; the figures are in
+// bench/results/2027-01-05-choices-in-code.md).
 inline constexpr std::size_t kSerialCollUpTo = std::size_t{1} << 18;
 
 // Counts a non-empty hash list. Distinct values are walked in the order of

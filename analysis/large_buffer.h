@@ -1,8 +1,9 @@
 #pragma once
 // Large buffers are first touched by the loop that fills them, and the kernel
-// then maps them 4 KiB at a time, each page a fault of its own: on a 100 MB
-// word file that was half the time of loading it, and the share grows with the
-// file, since smaller buffers are reused from the heap without new faults.
+// then maps them 4 KiB at a time, each page a fault of its own: a large share
+// of loading a big word file, and one that grows with the file, since smaller
+// buffers are reused from the heap without new faults (the figure is in
+// bench/results/2027-01-05-choices-in-code.md).
 // Asking for transparent huge pages over a buffer makes it one fault per
 // 2 MiB. The advice is only a hint: where the kernel has no huge pages or
 // declines, nothing changes, and the bytes are never touched.

@@ -1,11 +1,14 @@
 #include "cli/batch_command.h"
 
+#include "analysis/seeds.h"
 #include "cli/hash_listing.h"
+#include "cli/plugins.h"
 #include "cli/progress_line.h"
 #include "cli/report_job.h"
 #include "cli/request.h"
 #include "cli/speed_output.h"
 #include "cli/terminal_text.h"
+#include "engine/battery.h"
 #include "engine/engine.h"
 
 #include <exception>
@@ -52,10 +55,12 @@ int runTests(const Request& request, const QString& name, std::int64_t fields, W
              const BatchIo& io, ProgressLine& progress) {
     const Writer& writer = *request.writer;
     if (writer.begin) {
-        writer.begin(io.out, request.quality);
+        writer.begin(io.out, request.quality, request.seeds > 0);
     }
     engine::RunOptions options;
     options.quality = request.quality;
+    options.seeds = request.seeds;
+    options.seedBase = request.seed.value_or(kDefaultSeedBase);
     options.releaseWords = true;
     engine::RunEvents events;
     engine::FileSummary file;
@@ -80,8 +85,84 @@ int runTests(const Request& request, const QString& name, std::int64_t fields, W
     return kExitOk;
 }
 
+// The name every output gives a generated key set: "keys KEYSET", escaped
+// as a file's name is.
+QString keysName(const KeySet& set) {
+    return QString::fromStdString(shownText("keys " + set.text));
+}
+
+// Runs the request on keys generated in place of the word file.
+// The report of `words` (null for the battery's, which makes its own) as
+// the request asks for it.
+ReportJob reportJob(const Request& request, const QString& name, std::int64_t fields,
+                    WordList* words, ProgressLine& progress) {
+    ReportJob job;
+    job.output = request.reportPath;
+    job.fileName = name;
+    job.fields = fields;
+    job.words = words;
+    job.functions = request.functions;
+    job.progress = runProgress(progress);
+    job.clearStatus = [&progress] { progress.clear(); };
+    job.speed = request.speed;
+    job.seeds = request.seeds;
+    job.seedBase = request.seed.value_or(kDefaultSeedBase);
+    return job;
+}
+
+int runOnKeys(const Request& request, const BatchIo& io, ProgressLine& progress) {
+    WordList words;
+    progress.begin("generating keys");
+    const std::int64_t fields = generateKeys(*request.keys, words);
+    const QString name = keysName(*request.keys);
+    switch (request.mode) {
+    case Request::Mode::Report:
+        if (!io.report) {
+            progress.clear();
+            io.err(concat({kProgramName, ": this program draws no report\n"}));
+            return kExitUnreadable;
+        }
+        return io.report(reportJob(request, name, fields, &words, progress), io);
+    case Request::Mode::Hashes:
+        return listHashes(request, words, io, progress);
+    default:
+        return runTests(request, name, fields, words, io, progress);
+    }
+}
+
+// --keys standard: every set of the battery, then its summary in the format.
+int runKeyBattery(const Request& request, const BatchIo& io, ProgressLine& progress) {
+    if (request.mode == Request::Mode::Report) {
+        if (!io.report) {
+            progress.clear();
+            io.err(concat({kProgramName, ": this program draws no report\n"}));
+            return kExitUnreadable;
+        }
+        ReportJob job = reportJob(request, QStringLiteral("keys standard"), 0, nullptr, progress);
+        job.battery = true;
+        return io.report(job, io);
+    }
+    engine::RunOptions options;
+    options.quality = true;
+    options.releaseWords = true;
+    options.seeds = request.seeds;
+    options.seedBase = request.seed.value_or(kDefaultSeedBase);
+    const engine::BatteryResult battery =
+        engine::runBattery(standardKeySets(), request.functions, options, runProgress(progress),
+                           [&](const engine::BatterySet&) { progress.clear(); });
+    progress.clear();
+    request.writer->battery(io.out, battery);
+    return kExitOk;
+}
+
 int runOnFile(const Request& request, const BatchIo& io, ProgressLine& progress,
               std::span<const std::string> rawArguments) {
+    if (request.battery) {
+        return runKeyBattery(request, io, progress);
+    }
+    if (request.keys) {
+        return runOnKeys(request, io, progress);
+    }
     const std::string path = fileArgument(request.file, rawArguments);
     if (request.mode == Request::Mode::Report) {
         const std::string page = fileArgument(request.reportPath, rawArguments);
@@ -91,6 +172,13 @@ int runOnFile(const Request& request, const BatchIo& io, ProgressLine& progress,
                         shownText(path), "\": it would be replaced (see --help)\n"}));
             return kExitUsage;
         }
+    }
+    const bool toOutput =
+        request.mode != Request::Mode::Report || request.reportPath == QLatin1String("-");
+    if (toOutput && outputReplacesWords(toolOutputDescriptor(), path)) {
+        io.err(concat({kProgramName, ": standard output is the word file \"", shownText(path),
+                       "\": it would be replaced (see --help)\n"}));
+        return kExitUsage;
     }
     WordList words;
     progress.begin("loading");
@@ -116,9 +204,7 @@ int runOnFile(const Request& request, const BatchIo& io, ProgressLine& progress,
             io.err(concat({kProgramName, ": this program draws no report\n"}));
             return kExitUnreadable;
         }
-        return io.report({request.reportPath, displayName(path), loaded.fields, &words,
-                          request.functions, runProgress(progress), [&] { progress.clear(); },
-                          request.speed},
+        return io.report(reportJob(request, displayName(path), loaded.fields, &words, progress),
                          io);
     case Request::Mode::Hashes:
         return listHashes(request, words, io, progress);
@@ -150,6 +236,7 @@ int run(const QStringList& arguments, const BatchIo& io,
 
 int runBatch(const QStringList& arguments, const BatchIo& io,
              std::span<const std::string> rawArguments) {
+    const RunUnderWay underWay;
     try {
         return run(arguments, io, rawArguments);
     } catch (const std::bad_alloc&) {

@@ -3,6 +3,7 @@
 #include "cli/batch_command.h"
 #include "cli/batch_output.h"
 #include "report/reading_guide.h"
+#include "run/key_sets.h"
 
 #include <QStringList>
 
@@ -63,7 +64,83 @@ QString readingTheFigures() {
     return s;
 }
 
+QString generatedKeys() {
+    QString s =
+        QStringLiteral("\nGenerated keys (--keys KEYSET: SMHasher3's key sets, byte for byte):\n");
+    s += termLines(QStringLiteral("text:PREFIX:SUFFIX"),
+                   QStringLiteral("PREFIX, four characters of \" 0-9A-Za-z\" (63), SUFFIX: "
+                                  "63^4 = 15752961 keys, the first character varying fastest; "
+                                  "the prefix ends at the first colon, and may be empty "
+                                  "(text::FooBar, text:FooBar:)."));
+    s += termLines(QStringLiteral("textnum"),
+                   QStringLiteral("The decimal numbers 0 to 9999999, 10000000 keys."));
+    s += termLines(QStringLiteral("textnum-commas"),
+                   QStringLiteral("The same with thousands separators (1,000)."));
+    s += termLines(QStringLiteral("sparse:BITS:K"),
+                   QStringLiteral("Every key of BITS bits (a multiple of 8; bit i is bit i mod 8 "
+                                  "of byte i/8) with at most K bits set, the all-zero key first. "
+                                  "The suite's \"2-byte keys with up to 6 bits set\" is "
+                                  "sparse:16:6."));
+    s += termLines(QStringLiteral("zeroes:N"),
+                   QStringLiteral("N keys, key i being i zero bytes, the empty key first; the "
+                                  "keys share one buffer of N-1 bytes. The suite's is "
+                                  "zeroes:204800."));
+    s += termLines(QStringLiteral("twobytes:MAXLEN"),
+                   QStringLiteral("Keys of 2 to MAXLEN bytes with one non-zero byte, then those "
+                                  "with two."));
+    s += termLines(QStringLiteral("twobytes:LEN:LEN"),
+                   QStringLiteral("The same of exactly LEN bytes; from 56 bytes on, one non-zero "
+                                  "byte only, as in the suite."));
+    s += termLines(QStringLiteral("cyclic:CYCLELEN:REPEATS:COUNT"),
+                   QStringLiteral("COUNT keys, each a cycle of CYCLELEN bytes (1 to 8) repeated "
+                                  "REPEATS times; the cycles are distinct, drawn from the suite's "
+                                  "own generator with its default seed, so that they are its "
+                                  "keys. The suite's \"4 cycles of 8 bytes\" is "
+                                  "cyclic:8:4:1000000."));
+    QStringList names;
+    for (const PermutationFamily& f : permutationFamilies()) {
+        names << QString::fromLatin1(f.name.data(), static_cast<qsizetype>(f.name.size()));
+    }
+    s += termLines(QStringLiteral("permutation:NAME"),
+                   QStringLiteral("Every sequence of up to the family's number of blocks from its "
+                                  "set of blocks (the suite's Combination keys); NAME is "
+                                  "everything after the colon, one of: %1.")
+                       .arg(names.join(QStringLiteral(" | "))));
+    QStringList battery;
+    for (std::string_view set : standardKeySets()) {
+        battery << QString::fromLatin1(set.data(), static_cast<qsizetype>(set.size()));
+    }
+    s += termLines(
+        QString::fromLatin1(kStandardKeys),
+        QStringLiteral(
+            "The battery: each of these sets in turn, every function on "
+            "each with the quality tests, then per function the tests "
+            "passed of those run, each one not passed (set and test) and a "
+            "ranking over the battery by the ranking's rule (its worst "
+            "verdicts over every set, then its clock-free time per key, "
+            "each set weighed by its keys). text: the sets, the summary table and the tests not "
+            "passed; json: \"battery\", an object per set with its run "
+            "as a word file's JSON has it and \"keys\", and "
+            "\"battery_summary\" (the ranking, each function with "
+            "tests_run, tests_passed, fails, warns, worst, ns_per_key and "
+            "failures); csv: a word file's rows for every set. About a "
+            "quarter of a minute per function on 8 cores. The sets: %1.")
+            .arg(battery.join(QStringLiteral(" | "))));
+    return s;
+}
+
 } // namespace
+
+QString keysOptionHelp() {
+    return QStringLiteral(
+        "Instead of a word file, keys generated in memory (see Generated keys below): KEYSET is "
+        "FAMILY:PARAMETERS (decimal numbers), such as text:Foo:Bar, sparse:16:6 or zeroes:204800, "
+        "or standard for the battery; the keys are the suite's, in its order. Keys are byte "
+        "strings (zero bytes and line feeds too, an empty key is a "
+        "key) and go through every test, --quality and --report as a file's words do; each "
+        "output names the set as \"keys KEYSET\" with its key count and bytes. A set of more "
+        "than 2147483647 keys, or one that needs more memory than is available, is refused.");
+}
 
 QString helpEpilog() {
     return QStringLiteral(
@@ -79,6 +156,7 @@ QString helpEpilog() {
                "                      the pages' texts by label and the raw values.\n"
                "  csv                 A header line, then one line of raw values per\n"
                "                      function, one column per figure.\n")
+        .append(generatedKeys())
         .append(speedKeys())
         .append(readingTheFigures())
         .append(QStringLiteral(
@@ -91,12 +169,13 @@ QString helpEpilog() {
             "  %2                   The word file could not be read or held in memory, "
             "or\n"
             "                      the output could not be written, or a --plugin could\n"
-            "                      not be loaded.\n"
+            "                      not be loaded, called exit() or crashed.\n"
             "  %3                   A usage error: an unknown option, function or "
             "format,\n"
             "                      no word file or more than one, options that do not\n"
-            "                      go together, or a report that would replace its\n"
-            "                      own word file.\n"
+            "                      go together, a report or a standard output that\n"
+            "                      would replace its own word file, a plugin's name\n"
+            "                      that -f could not choose.\n"
             "\n"
             "Every failure writes one line to standard error that says what failed.\n"
             "A reader that stops early (| head) ends the program by SIGPIPE, with no\n"

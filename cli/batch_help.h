@@ -11,4 +11,7 @@ namespace hashdemo::cli {
 
 QString helpEpilog();
 
+// --keys's own help: generated keys in place of the word file.
+QString keysOptionHelp();
+
 } // namespace hashdemo::cli

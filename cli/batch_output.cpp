@@ -232,13 +232,16 @@ std::string functionText(const FunctionResults& r) {
     std::string s = "\n";
     s += field("Function",
                concat({r.function.name.toStdString(), " (", engine::originText(r.function), ")"}));
+    if (r.function.seedShown) {
+        s += field("Seed", seedShown(r.function));
+    }
     s += page(kStatHeading, kStatLabels, r.statTexts);
     s += page(kCollHeading, kCollLabels, r.collTexts);
     s += page(kTimeHeading, kTimeLabels, r.timeTexts);
     s += "\nCOLLISIONS BETWEEN DISTINCT WORDS\n";
     s += field("Hash values shared by distinct words", std::to_string(r.sharedByDistinct));
-    s += field("Expected of an ideal 32-bit hash", significant(r.expectedShared, 6));
-    s += field("Observed / expected", fixed(r.sharedRatio, 2));
+    s += field("Shared values of an ideal 32-bit hash", significant(r.expectedShared, 6));
+    s += field("Shared values / ideal", fixed(r.sharedRatio, 2));
     s += speedSection(r);
     if (r.quality) {
         s += qualityText(*r.quality, r.realTables);
@@ -260,7 +263,7 @@ std::string speedSection(const FunctionResults& r) {
 
 std::string comparisonTable(std::span<const FunctionResults> results) {
     std::vector<std::vector<std::string>> rows;
-    rows.push_back({"Function", "Unique", "Colliding", "Observed", "Expected", "Ratio", "Most",
+    rows.push_back({"Function", "Unique", "Colliding", "Shared", "Ideal", "Ratio", "Most",
                     "Chi-squared", "ns/word", "MB/s", "Spread%"});
     for (const FunctionResults& r : results) {
         rows.push_back({
@@ -280,21 +283,22 @@ std::string comparisonTable(std::span<const FunctionResults> results) {
     }
     std::string s = "\nCOMPARISON\n" + alignedRows(rows);
     s += "\n";
-    s += "Unique, Colliding, Most, Chi-squared: the Collisions page. Observed, Expected,\n"
-         "Ratio: hash values shared by distinct words, against an ideal 32-bit hash.\n"
+    s += "Unique, Colliding, Most, Chi-squared: the Collisions page. Shared, Ideal, Ratio:\n"
+         "hash values shared by distinct words, against an ideal 32-bit hash.\n"
          "ns/word: mean of the per-call times, clock reads included. MB/s: batch\n"
          "throughput, median of the rounds, no clock read per word; Spread%: its slowest\n"
          "to fastest round, in per cent of the median.\n";
     if (!results.empty() && results.front().quality) {
         // A second table: the verdicts and the neighbouring words, so that
         // each stays within a terminal's 120 columns.
+        const bool withSeeds = results.front().function.runSeeds > 0;
         std::vector<std::vector<std::string>> quality = {{"Function"}};
-        const std::vector<std::string> headings = qualityTableHeadings();
+        const std::vector<std::string> headings = qualityTableHeadings(withSeeds);
         quality.front().insert(quality.front().end(), headings.begin(), headings.end());
         quality.front().emplace_back("Out bits");
         for (const FunctionResults& r : results) {
             std::vector<std::string> row = {r.function.name.toStdString()};
-            const std::vector<std::string> cells = qualityTableCells(*r.quality);
+            const std::vector<std::string> cells = qualityTableCells(*r.quality, withSeeds);
             row.insert(row.end(), cells.begin(), cells.end());
             row.push_back(fixed(r.quality->consecutive.averageOutputBits, 2));
             quality.push_back(std::move(row));
@@ -303,8 +307,23 @@ std::string comparisonTable(std::span<const FunctionResults> results) {
         s += "\n";
         s += "Verdicts of the quality tests (see QUALITY below). Out bits: output bits that\n"
              "change between neighbouring words' hashes, on average (ideal 16).\n";
+        if (withSeeds) {
+            s += "Seeds: the seeds a seeded function's verdicts hold across; a function that\n"
+                 "takes no seed keeps its single verdicts.\n";
+        }
     }
     return s;
+}
+
+std::string seedShown(const engine::FunctionChoice& f) {
+    if (!f.seedShown) {
+        return {};
+    }
+    if (!f.takesSeed()) {
+        return f.runSeeds > 0 ? "takes no seed: its verdicts are those of its single run"
+                              : "takes no seed";
+    }
+    return f.seed ? seedText(*f.seed) : std::string("its own seed (no --seed)");
 }
 
 std::string alignedRows(const std::vector<std::vector<std::string>>& rows) {
@@ -341,6 +360,13 @@ QByteArray jsonDocument(const FileSummary& file, std::span<const FunctionResults
         QJsonObject o;
         o.insert("function", r.function.name);
         o.insert("code", r.function.code);
+        if (r.function.seedShown) {
+            // A string: a 64-bit seed does not fit a JSON number's 53 bits.
+            o.insert("seed", r.function.seed
+                                 ? QJsonValue(QString::fromStdString(seedText(*r.function.seed)))
+                                 : QJsonValue());
+            o.insert("takes_seed", r.function.takesSeed());
+        }
         o.insert("statistics", pageJson(kStatJsonKeys, r.statTexts));
         o.insert("collisions", pageJson(kCollJsonKeys, r.collTexts));
         o.insert("timing", pageJson(kTimeJsonKeys, r.timeTexts));
@@ -353,6 +379,11 @@ QByteArray jsonDocument(const FileSummary& file, std::span<const FunctionResults
         shared.insert("observed", static_cast<qint64>(r.sharedByDistinct));
         shared.insert("expected", jsonNumber(r.expectedShared));
         shared.insert("ratio", jsonNumber(r.sharedRatio));
+        // The collisions test's figures on the same words, as --quality's.
+        shared.insert("colliding", static_cast<qint64>(r.distinctCollisions.observed));
+        shared.insert("expected_colliding", jsonNumber(r.distinctCollisions.expected));
+        shared.insert("log2p", jsonNumber(r.distinctCollisions.log2p));
+        shared.insert("verdict", quality::verdictName(r.distinctCollisions.verdict));
         o.insert("collisions_between_distinct_words", shared);
         o.insert("throughput_mb_s", jsonNumber(r.throughputMBs));
         o.insert("throughput_median_mb_s", jsonNumber(r.throughputMedianMBs));
@@ -364,10 +395,18 @@ QByteArray jsonDocument(const FileSummary& file, std::span<const FunctionResults
     }
     root.insert("results", list);
     root.insert("ranking", rankingJson(results));
+    if (!results.empty()) {
+        const engine::WordSpeed& s = results.front().wordSpeed;
+        QJsonObject rounds;
+        rounds.insert("rounds", s.rounds);
+        rounds.insert("seconds", jsonNumber(s.spentSeconds));
+        rounds.insert("budget_seconds", jsonNumber(s.budgetSeconds));
+        root.insert("speed_rounds", rounds);
+    }
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-std::string csvHeader(bool withQuality) {
+std::string csvHeader(bool withQuality, bool withSeeds) {
     std::vector<std::string> cells = {"file",  "function", "code",
                                       "words", "bytes",    "distinct_words"};
     for (const Column& c : kValueColumns) {
@@ -375,11 +414,12 @@ std::string csvHeader(bool withQuality) {
     }
     for (const char* key :
          {"shared_by_distinct_words", "expected_shared", "shared_ratio", "throughput_mb_s",
-          "throughput_median_mb_s", "throughput_spread_percent"}) {
+          "throughput_median_mb_s", "throughput_spread_percent", "distinct_collisions_log2p",
+          "distinct_collisions_verdict", "ns_per_word", "ns_per_word_low", "ns_per_word_high"}) {
         cells.emplace_back(key);
     }
     if (withQuality) {
-        const std::vector<std::string> quality = qualityCsvHeader();
+        const std::vector<std::string> quality = qualityCsvHeader(withSeeds);
         cells.insert(cells.end(), quality.begin(), quality.end());
     }
     cells.emplace_back("rank");
@@ -400,8 +440,14 @@ std::string csvRow(const FileSummary& file, const FunctionResults& r, std::size_
     cells.push_back(shortestText(r.throughputMBs));
     cells.push_back(shortestText(r.throughputMedianMBs));
     cells.push_back(shortestText(r.throughputSpread));
+    cells.push_back(shortestText(r.distinctCollisions.log2p));
+    cells.emplace_back(quality::verdictName(r.distinctCollisions.verdict));
+    cells.push_back(shortestText(r.wordSpeed.medianNs));
+    cells.push_back(shortestText(r.wordSpeed.lowNs));
+    cells.push_back(shortestText(r.wordSpeed.highNs));
     if (r.quality) {
-        const std::vector<std::string> quality = qualityCsvCells(*r.quality);
+        const std::vector<std::string> quality =
+            qualityCsvCells(*r.quality, r.function.runSeeds > 0);
         cells.insert(cells.end(), quality.begin(), quality.end());
     }
     cells.push_back(std::to_string(rank));
@@ -455,13 +501,16 @@ namespace {
 // Each function's place in the ranking, 1 for the first, by its index in
 // the results.
 std::vector<std::size_t> ranks(std::span<const FunctionResults> results) {
-    const std::vector<std::size_t> order = engine::rankFunctions(results);
     std::vector<std::size_t> rank(results.size());
-    for (std::size_t place = 0; place < order.size(); ++place) {
-        rank[order[place]] = place + 1;
+    for (const engine::Ranked& r : engine::rankingOf(results)) {
+        rank[r.index] = r.place;
     }
     return rank;
 }
+
+// The base run's one verdict, the collisions test's, for a run without the
+// quality tests.
+constexpr const char* kDistinctCollisionsHeading = "Collisions";
 
 } // namespace
 
@@ -469,10 +518,18 @@ std::string recommendation(std::span<const FunctionResults> results) {
     if (results.empty()) {
         return {};
     }
-    const FunctionResults& best = results[engine::rankFunctions(results).front()];
-    return engine::recommendation(best.function.name.toStdString(),
-                                  best.quality ? std::optional(engine::worstVerdict(*best.quality))
-                                               : std::nullopt);
+    const std::vector<engine::Ranked> ranked = engine::rankingOf(results);
+    std::vector<std::string> names;
+    for (const engine::Ranked& r : ranked) {
+        if (r.place == 1) {
+            names.push_back(results[r.index].function.name.toStdString());
+        }
+    }
+    const FunctionResults& best = results[ranked.front().index];
+    const engine::RankInput in = best.quality ? engine::verdictInput(*best.quality)
+                                              : engine::verdictInput(best.distinctCollisions);
+    return engine::recommendation(names, in.tier(), best.quality.has_value()) +
+           engine::acrossSeedsNote(best.quality ? &*best.quality : nullptr);
 }
 
 std::string rankingText(std::span<const FunctionResults> results) {
@@ -486,43 +543,67 @@ std::string rankingText(std::span<const FunctionResults> results) {
     std::vector<std::vector<std::string>> rows;
     rows.push_back({lead("Rank", "Function")});
     const bool withQuality = !results.empty() && results.front().quality;
+    const bool withSeeds = withQuality && results.front().function.runSeeds > 0;
     if (withQuality) {
-        const std::vector<std::string> headings = qualityTableHeadings();
+        const std::vector<std::string> headings = qualityTableHeadings(withSeeds);
         rows.front().insert(rows.front().end(), headings.begin(), headings.end());
+    } else {
+        rows.front().emplace_back(kDistinctCollisionsHeading);
     }
     rows.front().emplace_back("ns/word");
-    const std::vector<std::size_t> order = engine::rankFunctions(results);
-    for (std::size_t place = 0; place < order.size(); ++place) {
-        const FunctionResults& r = results[order[place]];
+    rows.front().emplace_back("95 % interval");
+    for (const engine::Ranked& ranked : engine::rankingOf(results)) {
+        const FunctionResults& r = results[ranked.index];
         std::vector<std::string> row = {
-            lead(std::to_string(place + 1), r.function.name.toStdString())};
+            lead(std::to_string(ranked.place), r.function.name.toStdString())};
         if (r.quality) {
-            const std::vector<std::string> cells = qualityTableCells(*r.quality);
+            const std::vector<std::string> cells = qualityTableCells(*r.quality, withSeeds);
             row.insert(row.end(), cells.begin(), cells.end());
+        } else {
+            row.emplace_back(quality::verdictName(r.distinctCollisions.verdict));
         }
-        row.push_back(fixedDecimal(r.meanNsPerWord, 1));
+        row.push_back(fixedDecimal(r.wordSpeed.medianNs, 2));
+        row.push_back(concat(
+            {fixedDecimal(r.wordSpeed.lowNs, 2), " to ", fixedDecimal(r.wordSpeed.highNs, 2)}));
         rows.push_back(std::move(row));
     }
-    return concat({"\nRANKING FOR THIS FILE\n", alignedRows(rows), recommendation(results), "\n"});
+    std::string rounds;
+    if (!results.empty() && results.front().wordSpeed.rounds > 0) {
+        const engine::WordSpeed& s = results.front().wordSpeed;
+        rounds = concat({"ns/word: the median of ", std::to_string(s.rounds),
+                         " rounds without a clock read per word, with a 95 % interval of it",
+                         " by order statistics; the rounds took ", fixedDecimal(s.spentSeconds, 2),
+                         " s of a budget of ", fixedDecimal(s.budgetSeconds, 2), " s (",
+                         fixedDecimal(engine::kSpeedBudgetSeconds, 1),
+                         " s, or the run's own time where longer).\n"});
+    }
+    return concat(
+        {"\nRANKING FOR THIS FILE\n", alignedRows(rows), rounds, recommendation(results), "\n"});
 }
 
 QJsonArray rankingJson(std::span<const FunctionResults> results) {
     QJsonArray ranking;
-    for (const std::size_t i : engine::rankFunctions(results)) {
-        const FunctionResults& r = results[i];
+    for (const engine::Ranked& ranked : engine::rankingOf(results)) {
+        const FunctionResults& r = results[ranked.index];
         QJsonObject o;
+        o.insert("rank", static_cast<qint64>(ranked.place));
         o.insert("function", r.function.name);
         QJsonObject verdicts;
         if (r.quality) {
             for (const quality::QualityTest& t : quality::kQualityTests) {
-                if (t.hasVerdict()) {
+                if (t.hasVerdict() && t.ranFor(*r.quality)) {
                     verdicts.insert(QLatin1String(t.key),
                                     quality::verdictName(t.verdict(*r.quality)));
                 }
             }
+        } else {
+            verdicts.insert("collisions", quality::verdictName(r.distinctCollisions.verdict));
         }
         o.insert("verdicts", verdicts);
-        o.insert("ns_per_word", jsonNumber(r.meanNsPerWord));
+        o.insert("ns_per_word", jsonNumber(r.wordSpeed.medianNs));
+        o.insert("ns_per_word_low", jsonNumber(r.wordSpeed.lowNs));
+        o.insert("ns_per_word_high", jsonNumber(r.wordSpeed.highNs));
+        o.insert("speed_rounds", r.wordSpeed.rounds);
         ranking.append(o);
     }
     return ranking;
@@ -542,7 +623,22 @@ QString rankingHelp() {
     constexpr qsizetype kWidth = 78;
     QStringList lines;
     QString line;
-    for (const QString& w : QString::fromLatin1(engine::rankingRule()).split(QLatin1Char(' '))) {
+    const QString rounds =
+        QStringLiteral(
+            " The rounds: the file's distinct words in file order (at most %1, evenly spaced), "
+            "each round at least %2 ms of one function's words loop, each function once a "
+            "round; at least %3 rounds, then until every function's interval lies within %4 % "
+            "of its median or %5 s are spent (or the run's own time before the rounds, where "
+            "that is longer). The interval is by order statistics: the k-th smallest and the "
+            "k-th largest round, k from the binomial distribution. The window's mean time per "
+            "call, with a clock read in each, stays in the Timing figures.")
+            .arg(engine::kMaxSpeedWords)
+            .arg(engine::kMinRoundSeconds * 1000)
+            .arg(engine::kMinSpeedRounds)
+            .arg(engine::kSpeedTolerance * 100)
+            .arg(engine::kSpeedBudgetSeconds);
+    for (const QString& w :
+         (QString::fromLatin1(engine::rankingRule()) + rounds).split(QLatin1Char(' '))) {
         if (!line.isEmpty() && line.size() + 1 + w.size() > kWidth) {
             lines << line;
             line.clear();

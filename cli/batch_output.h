@@ -67,7 +67,7 @@ static_assert(engine::kThroughputRounds == 5, "the speed labels and keys name th
 
 // What the three speed figures' JSON keys (and CSV columns) hold, for the
 // --help: key, then its meaning.
-inline constexpr std::array<std::array<const char*, 2>, 4> kSpeedKeys = {{
+inline constexpr std::array<std::array<const char*, 2>, 6> kSpeedKeys = {{
     {"mean_ns_per_word", "Mean of the per-call times in nanoseconds: each call timed alone, "
                          "the clock's reads around it included."},
     {"throughput_median_mb_s", "Batch throughput, 10^6 bytes of words per second, the median of "
@@ -75,6 +75,13 @@ inline constexpr std::array<std::array<const char*, 2>, 4> kSpeedKeys = {{
     {"throughput_spread_percent", "The spread of those rounds, slowest to fastest, in per cent "
                                   "of the median."},
     {"throughput_mb_s", "The fastest of the same rounds."},
+    {"ns_per_word", "The ranking's speed: the median ns per word of rounds of the words loop "
+                    "over the file's distinct words, interleaved with the other functions', "
+                    "with ns_per_word_low and ns_per_word_high, its 95 % interval."},
+    {"speed_model", "With --speed: a_ns + b_ns_per_byte * bytes fitted by least squares to "
+                    "the throughput over keys of 1 to 64 bytes (short) and of 256 to 65536 "
+                    "(long). A word file's measured time differs from the model's for its "
+                    "lengths: mixed lengths defeat the branch predictor, one length does not."},
 }};
 
 // Text format. The file's report as the window words it, then what the tool
@@ -107,6 +114,11 @@ std::string field(const char* label, const std::string& text);
 // A number for JSON; null where it is not finite.
 QJsonValue jsonNumber(double v);
 
+// The function's seed as the outputs show it under --seed or --seeds: S in
+// hexadecimal, "takes no seed", or for a seeded function without --seed
+// "its own seed"; empty when the run names no seed.
+std::string seedShown(const engine::FunctionChoice& f);
+
 // Rows of cells as lines: the first column left-aligned, the others
 // right-aligned two spaces apart.
 std::string alignedRows(const std::vector<std::vector<std::string>>& rows);
@@ -120,7 +132,8 @@ using text::withoutNegativeZero;
 
 // A header line, and one line of raw values per function; the quality
 // columns follow when asked for (and each result then has its quality).
-std::string csvHeader(bool withQuality = false);
+// withSeeds: the run is under --seeds (qualityCsvHeader()).
+std::string csvHeader(bool withQuality = false, bool withSeeds = false);
 // Every function's row, in run order, each with its rank.
 std::string csvRows(const FileSummary& file, std::span<const FunctionResults> results);
 // `rank` is the function's place in the ranking, its last column.
@@ -149,8 +162,10 @@ std::string rankingText(std::span<const FunctionResults> results);
 // One plain sentence naming the first function of the ranking and why;
 // empty without a function.
 std::string recommendation(std::span<const FunctionResults> results);
-// The JSON's "ranking": {"function", "verdicts": {test: verdict},
-// "ns_per_word"} per function, best first.
+// The JSON's "ranking": {"rank", "function", "verdicts": {test: verdict},
+// "ns_per_word", "ns_per_word_low", "ns_per_word_high", "speed_rounds"} per
+// function, best first; a tie's functions share their "rank". Without the
+// quality tests the one verdict is "collisions".
 QJsonArray rankingJson(std::span<const FunctionResults> results);
 // The rule, for the --help.
 QString rankingHelp();

@@ -40,8 +40,8 @@ std::vector<Listed> listed(std::span<const engine::FunctionChoice> plugins) {
             l.library = f.info->library != nullptr ? f.info->library : "";
             l.version = f.info->libraryVersion != nullptr ? f.info->libraryVersion : "";
             l.bits = f.info->bits;
-            l.seeded = f.info->seeded;
         }
+        l.seeded = f.takesSeed();
         rows.push_back(std::move(l));
     }
     return rows;

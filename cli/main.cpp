@@ -5,7 +5,9 @@
 // Qt's painting.
 
 #include "analysis/every_core.h"
+#include "cli/arguments.h"
 #include "cli/batch_command.h"
+#include "cli/plugins.h"
 #include "cli/report_job.h"
 
 #if defined(HASHDEMO_DRAWS_REPORTS)
@@ -21,6 +23,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +33,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include <csignal>
@@ -53,7 +57,7 @@ void write(std::FILE* stream, std::string_view text) {
 // disk, a reader gone with SIGPIPE ignored) stops the run at once.
 void writeOut(std::string_view text) {
     while (!text.empty()) {
-        const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
+        const ssize_t n = ::write(hashdemo::cli::toolOutputDescriptor(), text.data(), text.size());
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -226,6 +230,13 @@ void limitMallocArenas() {
 #endif
 
 extern "C" void endOnFaultUnderLimit(int) {
+    // One line, however many threads fault at once.
+    static std::atomic_flag said = ATOMIC_FLAG_INIT;
+    if (said.test_and_set()) {
+        for (;;) {
+            ::pause();
+        }
+    }
     static const char line[] = "hashdemo-cli: out of memory\n";
     (void)!::write(STDERR_FILENO, line, sizeof line - 1);
     ::_exit(hashdemo::cli::kExitUnreadable);
@@ -254,6 +265,8 @@ void endFaultsUnderAddressLimit() {
 // at exit run.
 void endNow(int status) {
 #if !defined(HASHDEMO_SANITIZED)
+    // What a plugin printed went through descriptor 1 to standard error.
+    std::fflush(stdout);
     std::fflush(stderr);
     ::_exit(status);
 #else
@@ -276,18 +289,29 @@ int main(int argc, char** argv) {
         // Before anything large is allocated: the threads fit in what
         // memory is left to the process, and none is made later, where a
         // failure to make one could only abort the program.
-        hashdemo::startWorkerThreads();
-        // The arguments' bytes, before QCoreApplication reads or changes them.
+        try {
+            hashdemo::startWorkerThreads();
+        } catch (const std::system_error& e) {
+            return fail(std::string("cannot start a worker thread: ") + e.what());
+        }
+        // The arguments' bytes; the parser reads them through argumentText().
         const std::vector<std::string> rawArguments(argv, argv + argc);
         previousHandler = qInstallMessageHandler(dropRuntimeDirNote);
+        // Qt takes options of its own (-platform, -style, -plugin, -reverse
+        // ...) out of the argv it is given: it is given the program's name
+        // alone, so that every argument of the user's is the tool's.
+        static char qtProgramName[] = "hashdemo-cli";
+        static char* qtArgv[] = {qtProgramName, nullptr};
+        static int qtArgc = 1;
 #if defined(HASHDEMO_DRAWS_REPORTS)
         // A report's charts need a QApplication; everything else a core one.
-        const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
-        if (wantsReport(argc, argv)) {
+        const bool report = wantsReport(argc, argv);
+        const std::unique_ptr<QCoreApplication> app = makeApplication(report, qtArgc, qtArgv);
+        if (report) {
             startDrawingThreads();
         }
 #else
-        const auto app = std::make_unique<QCoreApplication>(argc, argv);
+        const auto app = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
 #endif
         QCoreApplication::setApplicationName(QString::fromLatin1(kProgramName));
         QCoreApplication::setApplicationVersion(QStringLiteral(HASHDEMO_VERSION));
@@ -310,7 +334,7 @@ int main(int argc, char** argv) {
                 std::fflush(stderr);
             };
         }
-        const int status = runBatch(QCoreApplication::arguments(), io, rawArguments);
+        const int status = runBatch(argumentTexts(rawArguments), io, rawArguments);
         endNow(status);
         return status;
     } catch (const std::bad_alloc&) {

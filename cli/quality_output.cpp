@@ -184,8 +184,8 @@ std::string groupLines(const CollisionQuality& c) {
 std::string collisionsText(const QualityResult& q) {
     const CollisionQuality& c = q.collisions;
     std::string s = field("Distinct words tested", std::to_string(q.distinctWords));
-    s += field("Observed", std::to_string(c.observed));
-    s += field("Expected of an ideal hash", significant(c.expected));
+    s += field("Colliding words (distinct words less distinct hashes)", std::to_string(c.observed));
+    s += field("Colliding words of an ideal hash", significant(c.expected));
     s += field("p", pText(c.p));
     s += field("log2 p", fixed(c.log2p, 2));
     s += field("Verdict", verdictWords("collisions", q, c.verdict));
@@ -220,7 +220,7 @@ QJsonObject collisionsJson(const QualityResult& q) {
 
 std::string widthsText(const QualityResult& q) {
     std::vector<std::vector<std::string>> rows = {
-        {"Side", "Bits", "Observed", "Expected", "p", "log2 p"}};
+        {"Side", "Bits", "Colliding words", "Ideal", "p", "log2 p"}};
     for (const WidthRow& r : q.widths.rows) {
         rows.push_back({sideName(r.side), std::to_string(r.bits), std::to_string(r.observed),
                         significant(r.expected), significant(r.p), fixed(r.log2p, 2)});
@@ -329,16 +329,30 @@ std::string tableText(const QualityResult& q) {
             field("Linear probing",
                   concat({"- (fewer than ", std::to_string(kMinProbingWords), " distinct words)"}));
     } else {
-        s += "Linear probing, mean probes per lookup; ideal: an ideal hash at the same load\n";
-        std::vector<std::vector<std::string>> rows = {{"Side", "Target", "Bits", "Load", "Hit",
-                                                       "Ideal", "Ratio", "Miss", "Ideal", "Ratio",
-                                                       "Longest"}};
+        s += "Linear probing, mean probes per lookup; each row the first distinct words that\n"
+             "fill its largest table to the target; ideal: an ideal hash at the same load\n";
+        std::vector<std::vector<std::string>> rows = {{"Side", "Target", "Bits", "Words", "Load",
+                                                       "Hit", "Ideal", "Ratio", "Miss", "Ideal",
+                                                       "Ratio", "Longest", "Run"}};
         for (const ProbingRow& r : c.probing) {
             rows.push_back({sideName(r.side), shortestText(r.target), std::to_string(r.bits),
-                            fixed(r.load, 4), fixed(r.successful, 3),
+                            std::to_string(r.words), fixed(r.load, 4), fixed(r.successful, 3),
                             fixed(r.expectedSuccessful, 3), fixed(r.ratioSuccessful, 3),
                             fixed(r.unsuccessful, 3), fixed(r.expectedUnsuccessful, 3),
-                            fixed(r.ratioUnsuccessful, 3), std::to_string(r.longest)});
+                            fixed(r.ratioUnsuccessful, 3), std::to_string(r.longest),
+                            std::to_string(r.longestRun)});
+        }
+        s += alignedRows(rows);
+    }
+    if (!c.curve.empty()) {
+        s += concat({"Probing curve, one pass of inserts into 2^", std::to_string(c.curveBits),
+                     " slots; mean probes per hit and per miss\n"});
+        std::vector<std::vector<std::string>> rows = {
+            {"Load", "Words", "Hit low", "Hit high", "Ideal", "Miss low", "Miss high", "Ideal"}};
+        for (const CurvePoint& p : c.curve) {
+            rows.push_back({fixed(p.load, 4), std::to_string(p.words), fixed(p.hitLow, 3),
+                            fixed(p.hitHigh, 3), fixed(p.expectedHit, 3), fixed(p.missLow, 3),
+                            fixed(p.missHigh, 3), fixed(p.expectedMiss, 3)});
         }
         s += alignedRows(rows);
     }
@@ -367,15 +381,24 @@ std::string realTablesText(std::span<const RealTableRow> real) {
     if (real.empty()) {
         return {};
     }
-    std::string s = "Real tables, ns per operation; in brackets with absl::Hash as the hasher\n";
+    std::string s = "Real tables, ns per operation, the median of the rounds and their spread "
+                    "in per cent;\nin brackets with absl::Hash as the hasher\n";
     std::vector<std::vector<std::string>> rows = {
-        {"Table", "Words", "Insert ns", "Hit ns", "Miss ns"}};
-    const auto pair = [](double ns, double reference) {
-        return concat({fixed(ns, 1), " (", fixed(reference, 1), ")"});
+        {"Table", "Words", "Rounds", "Insert ns", "Hit ns", "Miss ns"}};
+    const auto spread = [](double ns, double percent) {
+        return concat({fixed(ns, 1), " \u00b1", fixed(percent, 0), "%"});
+    };
+    const auto pair = [&spread](double ns, double nsSpread, double reference,
+                                double referenceSpread) {
+        return concat({spread(ns, nsSpread), " (", spread(reference, referenceSpread), ")"});
     };
     for (const RealTableRow& r : real) {
-        rows.push_back({r.table, std::to_string(r.words), pair(r.insertNs, r.referenceInsertNs),
-                        pair(r.hitNs, r.referenceHitNs), pair(r.missNs, r.referenceMissNs)});
+        rows.push_back(
+            {r.table, std::to_string(r.words),
+             concat({std::to_string(r.rounds), " (", std::to_string(r.referenceRounds), ")"}),
+             pair(r.insertNs, r.insertSpread, r.referenceInsertNs, r.referenceInsertSpread),
+             pair(r.hitNs, r.hitSpread, r.referenceHitNs, r.referenceHitSpread),
+             pair(r.missNs, r.missSpread, r.referenceMissNs, r.referenceMissSpread)});
     }
     return s + alignedRows(rows);
 }
@@ -396,7 +419,22 @@ QJsonObject tableJson(const QualityResult& q) {
         o.insert("expected_unsuccessful", jsonNumber(r.expectedUnsuccessful));
         o.insert("ratio_unsuccessful", jsonNumber(r.ratioUnsuccessful));
         o.insert("longest", integer(r.longest));
+        o.insert("words", integer(static_cast<std::int64_t>(r.words)));
+        o.insert("longest_run", integer(r.longestRun));
         probing.append(o);
+    }
+    QJsonArray curve;
+    for (const CurvePoint& p : c.curve) {
+        QJsonObject o;
+        o.insert("load", jsonNumber(p.load));
+        o.insert("words", integer(static_cast<std::int64_t>(p.words)));
+        o.insert("hit_low", jsonNumber(p.hitLow));
+        o.insert("hit_high", jsonNumber(p.hitHigh));
+        o.insert("miss_low", jsonNumber(p.missLow));
+        o.insert("miss_high", jsonNumber(p.missHigh));
+        o.insert("expected_hit", jsonNumber(p.expectedHit));
+        o.insert("expected_miss", jsonNumber(p.expectedMiss));
+        curve.append(o);
     }
     QJsonArray chaining;
     for (const ChainingRow& r : c.chaining) {
@@ -413,6 +451,8 @@ QJsonObject tableJson(const QualityResult& q) {
     QJsonObject table;
     table.insert("probing", probing);
     table.insert("chaining", chaining);
+    table.insert("curve", curve);
+    table.insert("curve_bits", c.curveBits);
     table.insert("verdict", verdictName(c.verdict));
     return table;
 }
@@ -428,6 +468,14 @@ void realTablesJson(QJsonObject& table, std::span<const RealTableRow> real) {
         o.insert("reference_insert_ns", jsonNumber(r.referenceInsertNs));
         o.insert("reference_hit_ns", jsonNumber(r.referenceHitNs));
         o.insert("reference_miss_ns", jsonNumber(r.referenceMissNs));
+        o.insert("rounds", r.rounds);
+        o.insert("reference_rounds", r.referenceRounds);
+        o.insert("insert_spread_percent", jsonNumber(r.insertSpread));
+        o.insert("hit_spread_percent", jsonNumber(r.hitSpread));
+        o.insert("miss_spread_percent", jsonNumber(r.missSpread));
+        o.insert("reference_insert_spread_percent", jsonNumber(r.referenceInsertSpread));
+        o.insert("reference_hit_spread_percent", jsonNumber(r.referenceHitSpread));
+        o.insert("reference_miss_spread_percent", jsonNumber(r.referenceMissSpread));
         if (r.cutShort || r.sampled) {
             // Fewer words than the distinct words: an evenly spaced sample
             // of them, or the first ones within the function's insert budget.
@@ -436,6 +484,141 @@ void realTablesJson(QJsonObject& table, std::span<const RealTableRow> real) {
         rows.append(o);
     }
     table.insert("real", rows);
+}
+
+std::string seedIndependenceText(const QualityResult& q) {
+    if (!q.seedIndependence) {
+        return {};
+    }
+    const SeedIndependence& s = *q.seedIndependence;
+    std::string t = field("Words sampled (evenly spaced)", std::to_string(s.words));
+    t += field("Seeds", std::to_string(s.seeds));
+    t += field("Hashes of one word shared across seeds",
+               concat({std::to_string(s.collisions), " (ideal ", significant(s.expectedCollisions),
+                       "), p ", pText(s.collisionsP), ", log2 p ", fixed(s.collisionsLog2p, 2)}));
+    t += field("Output bit most often unchanged across seeds",
+               concat({"bit ", std::to_string(s.worstBit), ", changed ",
+                       std::to_string(s.bitChanges[static_cast<std::size_t>(s.worstBit)]), " of ",
+                       std::to_string(s.bitTrials), ", p ", pText(s.bitP), ", log2 p ",
+                       fixed(s.bitLog2p, 2), ", scaled for 32 bits ", fixed(s.bitLog2pScaled, 2)}));
+    t += field("Seed bits flipped", std::to_string(s.seedBits));
+    t += field("Worst cell",
+               concat({"seed bit ", std::to_string(s.worst.inputBit), ", output bit ",
+                       std::to_string(s.worst.outputBit), ", bias ", fixed(s.worst.bias, 4), ", p ",
+                       pText(s.worst.p), ", log2 p ", fixed(s.worst.log2p, 2)}));
+    t += field("Output bits changed per seed bit (ideal 16)", fixed(s.outputBitsPerFlip, 3));
+    t += field(
+        concat({"log2 p scaled for ",
+                std::to_string(std::size_t{32} * static_cast<std::size_t>(s.seedBits)), " cells"})
+            .c_str(),
+        fixed(s.flipLog2pScaled, 2));
+    t += scaledLines(s.log2pScaled, 3, "parts", verdictName(s.verdict));
+    return t;
+}
+
+QJsonObject seedIndependenceJson(const QualityResult& q) {
+    QJsonObject o;
+    if (!q.seedIndependence) {
+        return o;
+    }
+    const SeedIndependence& s = *q.seedIndependence;
+    o.insert("words", integer(static_cast<std::int64_t>(s.words)));
+    o.insert("seeds", integer(static_cast<std::int64_t>(s.seeds)));
+    o.insert("seed_bits", s.seedBits);
+    QJsonObject collisions;
+    collisions.insert("observed", integer(s.collisions));
+    collisions.insert("expected", jsonNumber(s.expectedCollisions));
+    collisions.insert("p", jsonNumber(s.collisionsP));
+    collisions.insert("log2_p", jsonNumber(s.collisionsLog2p));
+    o.insert("collisions", collisions);
+    QJsonObject bits;
+    QJsonArray changes;
+    for (const std::int64_t c : s.bitChanges) {
+        changes.append(integer(c));
+    }
+    bits.insert("changes", changes);
+    bits.insert("trials", integer(s.bitTrials));
+    bits.insert("worst_bit", s.worstBit);
+    bits.insert("p", jsonNumber(s.bitP));
+    bits.insert("log2_p", jsonNumber(s.bitLog2p));
+    bits.insert("log2_p_scaled", jsonNumber(s.bitLog2pScaled));
+    o.insert("output_bits", bits);
+    QJsonObject worst;
+    worst.insert("seed_bit", s.worst.inputBit);
+    worst.insert("output_bit", s.worst.outputBit);
+    worst.insert("bias", jsonNumber(s.worst.bias));
+    worst.insert("p", jsonNumber(s.worst.p));
+    worst.insert("log2_p", jsonNumber(s.worst.log2p));
+    o.insert("worst", worst);
+    o.insert("output_bits_per_flip", jsonNumber(s.outputBitsPerFlip));
+    o.insert("flips_log2_p_scaled", jsonNumber(s.flipLog2pScaled));
+    QJsonArray matrix;
+    for (int in = 0; in < s.seedBits; ++in) {
+        QJsonArray row;
+        for (int out = 0; out < kAvalancheOutputBits; ++out) {
+            row.append(jsonNumber(s.bias(in, out)));
+        }
+        matrix.append(row);
+    }
+    o.insert("matrix", matrix);
+    o.insert("log2_p_scaled", jsonNumber(s.log2pScaled));
+    o.insert("verdict", verdictName(s.verdict));
+    return o;
+}
+
+// A test's figures across seeds, after its section's lines.
+std::string acrossSeedsText(const QualityResult& q, const QualityTest& test) {
+    const SeedTestSummary* t = q.seeds ? q.seeds->test(test.key) : nullptr;
+    if (t == nullptr) {
+        return {};
+    }
+    const std::string worst = test.hasP()
+                                  ? concat({"worst scaled log2 p ", fixed(t->worst, 2)})
+                                  : concat({"largest ", test.costColumn, " ", fixed(t->worst, 3)});
+    return field(concat({"Across ", std::to_string(q.seeds->count), " seeds"}).c_str(),
+                 concat({verdictName(t->verdict), " (", std::to_string(t->failedSeeds), " failed, ",
+                         std::to_string(t->warnedSeeds), " warned; ", worst, " at seed ",
+                         seedText(t->worstSeed), ")"}));
+}
+
+QJsonObject acrossSeedsJson(const AcrossSeeds& seeds) {
+    QJsonObject o;
+    o.insert("count", integer(static_cast<std::int64_t>(seeds.count)));
+    o.insert("base", QString::fromStdString(seedText(seeds.base)));
+    QJsonObject tests;
+    for (const SeedTestSummary& t : seeds.tests) {
+        QJsonObject test;
+        test.insert("verdict", verdictName(t.verdict));
+        test.insert("failed_seeds", integer(t.failedSeeds));
+        test.insert("warned_seeds", integer(t.warnedSeeds));
+        bool byP = true;
+        for (const QualityTest& row : kQualityTests) {
+            byP = std::string_view(row.key) == t.key ? row.hasP() : byP;
+        }
+        test.insert("worst_log2p_scaled", byP ? jsonNumber(t.worst) : QJsonValue());
+        if (!byP) {
+            test.insert("worst_cost", jsonNumber(t.worst));
+        }
+        test.insert("worst_seed", QString::fromStdString(seedText(t.worstSeed)));
+        tests.insert(QString::fromStdString(t.key), test);
+    }
+    o.insert("tests", tests);
+    return o;
+}
+
+// A test's five CSV cells across seeds; empty for a function without them.
+void appendAcrossSeedsCells(std::vector<std::string>& cells, const QualityResult& q,
+                            const QualityTest& test) {
+    const SeedTestSummary* t = q.seeds ? q.seeds->test(test.key) : nullptr;
+    if (t == nullptr) {
+        cells.insert(cells.end(), 5, std::string());
+        return;
+    }
+    cells.emplace_back(verdictName(t->verdict));
+    cells.push_back(std::to_string(t->failedSeeds));
+    cells.push_back(std::to_string(t->warnedSeeds));
+    cells.push_back(shortestText(t->worst));
+    cells.push_back(seedText(t->worstSeed));
 }
 
 std::string bicText(const QualityResult& q) {
@@ -519,6 +702,7 @@ constexpr std::array kWriters = {
     Writers{"consecutive", consecutiveText, consecutiveJson},
     Writers{"table", tableText, tableJson, realTablesText, realTablesJson},
     Writers{"bic", bicText, bicJson},
+    Writers{"seed_independence", seedIndependenceText, seedIndependenceJson},
 };
 
 constexpr bool writersMatchTests() {
@@ -539,12 +723,23 @@ static_assert(writersMatchTests(),
 
 std::string qualityText(const QualityResult& q, std::span<const RealTableRow> realTables) {
     std::string s;
+    if (q.seeds) {
+        s += concat({"\nQUALITY ACROSS ", std::to_string(q.seeds->count), " SEEDS\n"});
+        s += field("Seeds", concat({seedText(q.seeds->base),
+                                    ", then SplitMix64's outputs from it (--seed S runs one)"}));
+        s += "The figures below are the first seed's; each test's verdict is the one across "
+             "the seeds.\n";
+    }
     for (std::size_t i = 0; i < kQualityTests.size(); ++i) {
+        if (!kQualityTests[i].ranFor(q)) {
+            continue;
+        }
         s += concat({"\nQUALITY: ", kQualityTests[i].heading, "\n"});
         s += kWriters[i].text(q);
         if (kWriters[i].timedText != nullptr) {
             s += kWriters[i].timedText(realTables);
         }
+        s += acrossSeedsText(q, kQualityTests[i]);
     }
     return s;
 }
@@ -552,7 +747,13 @@ std::string qualityText(const QualityResult& q, std::span<const RealTableRow> re
 QJsonObject qualityJson(const QualityResult& q, std::span<const RealTableRow> realTables) {
     QJsonObject root;
     root.insert("distinct_words", integer(static_cast<std::int64_t>(q.distinctWords)));
+    if (q.seeds) {
+        root.insert("seeds", acrossSeedsJson(*q.seeds));
+    }
     for (std::size_t i = 0; i < kQualityTests.size(); ++i) {
+        if (!kQualityTests[i].ranFor(q)) {
+            continue;
+        }
         QJsonObject test = kWriters[i].json(q);
         if (kWriters[i].timedJson != nullptr) {
             kWriters[i].timedJson(test, realTables);
@@ -565,11 +766,21 @@ QJsonObject qualityJson(const QualityResult& q, std::span<const RealTableRow> re
     return root;
 }
 
-std::vector<std::string> qualityCsvHeader() {
+std::vector<std::string> qualityCsvHeader(bool withSeeds) {
     std::vector<std::string> cells;
+    if (withSeeds) {
+        cells.emplace_back("quality_seeds");
+        cells.emplace_back("quality_seed_base");
+    }
     for (const QualityTest& test : kQualityTests) {
-        if (!test.hasVerdict()) {
+        if (!test.hasVerdict() || (test.onlyWithSeeds() && !withSeeds)) {
             continue;
+        }
+        if (withSeeds && !test.onlyWithSeeds()) {
+            for (const char* column : {"seeds_verdict", "failed_seeds", "warned_seeds",
+                                       "worst_seed_figure", "worst_seed"}) {
+                cells.push_back(concat({"quality_", test.key, "_", column}));
+            }
         }
         if (!test.hasP()) {
             cells.push_back(concat({"quality_", test.key, "_verdict"}));
@@ -583,10 +794,21 @@ std::vector<std::string> qualityCsvHeader() {
     return cells;
 }
 
-std::vector<std::string> qualityCsvCells(const QualityResult& q) {
+std::vector<std::string> qualityCsvCells(const QualityResult& q, bool withSeeds) {
     std::vector<std::string> cells;
+    if (withSeeds) {
+        cells.push_back(q.seeds ? std::to_string(q.seeds->count) : std::string("takes no seed"));
+        cells.push_back(q.seeds ? seedText(q.seeds->base) : std::string());
+    }
     for (const QualityTest& test : kQualityTests) {
-        if (!test.hasVerdict()) {
+        if (!test.hasVerdict() || (test.onlyWithSeeds() && !withSeeds)) {
+            continue;
+        }
+        if (withSeeds && !test.onlyWithSeeds()) {
+            appendAcrossSeedsCells(cells, q, test);
+        }
+        if (!test.ranFor(q)) {
+            cells.insert(cells.end(), test.hasP() ? 3 : 2, std::string());
             continue;
         }
         if (!test.hasP()) {
@@ -602,9 +824,15 @@ std::vector<std::string> qualityCsvCells(const QualityResult& q) {
     return cells;
 }
 
-std::vector<std::string> qualityTableHeadings() {
+std::vector<std::string> qualityTableHeadings(bool withSeeds) {
     std::vector<std::string> headings;
+    if (withSeeds) {
+        headings.emplace_back("Seeds");
+    }
     for (const QualityTest& test : kQualityTests) {
+        if (test.onlyWithSeeds() && !withSeeds) {
+            continue;
+        }
         if (test.hasVerdict()) {
             headings.emplace_back(test.column);
         }
@@ -615,14 +843,36 @@ std::vector<std::string> qualityTableHeadings() {
     return headings;
 }
 
-std::vector<std::string> qualityTableCells(const QualityResult& q) {
+namespace {
+
+// A cost read on both sides shows the worse one and which it is.
+std::string costCell(const QualityTest& test, const QualityResult& q) {
+    if (test.worseCost == nullptr) {
+        return fixed(test.cost(q), 2);
+    }
+    const SidedCost worse = test.worseCost(q);
+    if (!std::isfinite(worse.cost)) {
+        return fixed(worse.cost, 2);
+    }
+    return concat({fixed(worse.cost, 2), " ", sideName(worse.side)});
+}
+
+} // namespace
+
+std::vector<std::string> qualityTableCells(const QualityResult& q, bool withSeeds) {
     std::vector<std::string> cells;
+    if (withSeeds) {
+        cells.push_back(q.seeds ? std::to_string(q.seeds->count) : std::string("no seed"));
+    }
     for (const QualityTest& test : kQualityTests) {
+        if (test.onlyWithSeeds() && !withSeeds) {
+            continue;
+        }
         if (test.hasVerdict()) {
-            cells.emplace_back(verdictName(test.verdict(q)));
+            cells.emplace_back(test.ranFor(q) ? verdictName(test.verdict(q)) : "-");
         }
         if (test.hasVerdict() && !test.hasP()) {
-            cells.push_back(fixed(test.cost(q), 2));
+            cells.push_back(costCell(test, q));
         }
     }
     return cells;
@@ -637,21 +887,32 @@ QString qualityOptionHelp() {
     return QStringLiteral(
                "Adds the hash quality tests over the distinct words to every format: %1. The "
                "tests of a p give p, log2 p and a verdict (%2). The hash tables: mean probes per "
-               "hit and per miss of linear-probing tables filled to at most %3 and %4, and of "
-               "separate chaining, slots from the low or the high bits, against an ideal hash's; "
+               "hit and per miss of linear-probing tables at loads %3 and %4 (the largest table "
+               "of 2^k slots the distinct words fill to at least the load, holding the first "
+               "ceil(load * 2^k) distinct words in file order, \"load\" in JSON the load "
+               "reached), the same at loads 0.05 to 0.95 from one pass of inserts (\"curve\"), "
+               "and of separate chaining, slots from the low or the high bits, against an ideal "
+               "hash's; "
                "and a real absl::flat_hash_set and std::unordered_set, ns per insert, hit and "
                "miss with the function as the hasher and with absl::Hash side by side on two "
                "cores, on the distinct words up to %5, else on %5 evenly spaced ones, the "
-               "fastest of as many rounds, up to %6, as %5 words in all allow (one round above "
-               "%7 words): less than one function's base run takes, where a mean over so "
-               "many lookups already holds steady. Their verdict is a cost, not a significance: "
+               "median of %6 rounds after a warm-up round, with their spread (the slowest less "
+               "the fastest, in per cent of the median; %7 words in all per table type, less "
+               "than one function's base run takes). Their verdict is a cost, not a "
+               "significance: "
                "fail when the probes per hit at load %8 are at least %9 times an ideal hash's "
-               "on either side, warn at %10 times. No seed: every figure but the real tables' "
+               "on either side, warn at %10 times. The comparison's Probes/ideal is the worse "
+               "side's ratio, marked low or high. No seed: every figure but the real tables' "
                "times is deterministic, the same on any number of cores. Each test also gives "
                "the smallest departure this file could have shown (\"detectable\": observed / "
                "expected for collisions, widths and the buckets' chi-squared, the bias "
                "|2f/n - 1| for avalanche, the correlation |phi| for bit independence); a pass "
-               "that cannot see a 10 % departure says so. Avalanche and bit independence flip "
+               "that cannot see a 10 % departure says so. "
+               "Colliding words, the distinct words less their distinct hashes, are JSON's "
+               "\"observed\" and \"expected\" under \"collisions\" and in each row of "
+               "\"widths\"; the shared values, the hash values two or more distinct words "
+               "share, are \"observed\" and \"expected\" under "
+               "\"collisions_between_distinct_words\". Avalanche and bit independence flip "
                "each bit of the first 16 bytes of the distinct words up to %11, else of %11 "
                "evenly spaced ones; bit independence tests every pair of output bits of every "
                "input bit, by chi-squared (df 1), or by Fisher's exact test where a cell of the "
@@ -659,7 +920,8 @@ QString qualityOptionHelp() {
         .arg(QString::fromStdString(qualityTestsInWords()),
              QString::fromStdString(verdictRule(RuleTerms::P)), loads.join(QStringLiteral(", ")),
              last, QString::number(kRealTableWords), QString::number(kRealTableRounds),
-             QString::number(kRealTableWords / 2), QString::fromStdString(shortestText(kCostLoad)),
+             QString::number(kRealTableWords * (kRealTableRounds + 1)),
+             QString::fromStdString(shortestText(kCostLoad)),
              QString::fromStdString(shortestText(kCostFailRatio)))
         .arg(QString::fromStdString(shortestText(kCostWarnRatio)), QString::number(kFlippedWords),
              QString::fromStdString(shortestText(kBicMinExpected)));

@@ -3,12 +3,14 @@
 // user's file are shown as shownText() writes them, in JSON as well, so that
 // no control byte reaches a terminal and every string is valid UTF-8.
 
+#include "engine/number_text.h"
 #include "quality/quality.h"
 #include "quality/table_cost.h"
 
 #include <QJsonObject>
 #include <QString>
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -29,13 +31,20 @@ QJsonObject qualityJson(const quality::QualityResult& q,
 // Per test with a verdict read from a p: the worst sub-test's p and log2 p,
 // and the verdict; per test with a verdict read from a cost: the verdict and
 // the cost.
-std::vector<std::string> qualityCsvHeader();
-std::vector<std::string> qualityCsvCells(const quality::QualityResult& q);
+// withSeeds (a run under --seeds): first the number of seeds and the first
+// seed, and per test its figures across seeds; and the tests that run only
+// under --seeds.
+std::vector<std::string> qualityCsvHeader(bool withSeeds = false);
+std::vector<std::string> qualityCsvCells(const quality::QualityResult& q, bool withSeeds = false);
 
 // One verdict column per test for the comparison table of all functions,
 // and the cost beside the verdict of a test judged by one.
-std::vector<std::string> qualityTableHeadings();
-std::vector<std::string> qualityTableCells(const quality::QualityResult& q);
+// withSeeds: a "Seeds" column first (the number, or "no seed") and the
+// tests that run only under --seeds ("-" where one did not).
+std::vector<std::string> qualityTableHeadings(bool withSeeds = false);
+std::vector<std::string> qualityTableCells(const quality::QualityResult& q, bool withSeeds = false);
+
+using text::seedText;
 
 // The --quality option's text in the --help: the tests and the verdict's rule.
 QString qualityOptionHelp();

@@ -16,9 +16,11 @@ namespace hashdemo::cli {
 // QApplication: the charts are graphics widgets.
 int runReport(const ReportJob& job, const BatchIo& io);
 
-// The application object the tool runs in: a QApplication for a report, on
-// the offscreen platform unless QT_QPA_PLATFORM says otherwise (a report
-// needs no display), a QCoreApplication for everything else.
-std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv);
+// The application object the tool runs in: a QApplication for a report,
+// always on the offscreen platform (a report needs no display), a
+// QCoreApplication for everything else. `argc` and `argv` are Qt's own,
+// never the user's command line: Qt takes options such as -platform,
+// -style, -plugin and -reverse from them.
+std::unique_ptr<QCoreApplication> makeApplication(bool report, int& argc, char** argv);
 
 } // namespace hashdemo::cli

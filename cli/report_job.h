@@ -29,6 +29,12 @@ struct ReportJob {
     // With --speed: the speed by key length of the same functions, as a
     // section of its own.
     std::optional<KeySpeedOptions> speed;
+    // --keys standard: the battery's page, of generated keys in place of
+    // `words` (null then).
+    bool battery = false;
+    // --seeds N and the first seed, as engine::RunOptions takes them.
+    std::size_t seeds = 0;
+    std::uint64_t seedBase = 0;
 };
 
 // True when the command line asks for a report (--report OUT or

@@ -1,5 +1,7 @@
 #include "cli/request.h"
 
+#include "analysis/seeds.h"
+#include "cli/arguments.h"
 #include "cli/batch_command.h"
 #include "cli/batch_help.h"
 #include "cli/function_listing.h"
@@ -9,7 +11,8 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
-#include <QFile>
+
+#include <charconv>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,7 +34,7 @@ ParseOutcome usageError(const QString& message) {
     return {std::nullopt,
             kExitUsage,
             {},
-            concat({kProgramName, ": ", shownText(message.toStdString()), " (see --help)\n"})};
+            concat({kProgramName, ": ", shownText(argumentBytes(message)), " (see --help)\n"})};
 }
 
 struct Options {
@@ -61,8 +64,16 @@ struct Options {
         QStringLiteral("One more function for this run from the shared object PATH, which "
                        "exports uint32_t hashdemo_hash(const void*, size_t) and optionally "
                        "const char* hashdemo_name(void) (hashdemo/plugin.h); without a name, "
-                       "the file's base name. Repeatable, up to %1 times; the plugins join "
-                       "any -f list.")
+                       "the file's base name. One that also exports uint32_t "
+                       "hashdemo_hash_seeded(const void*, size_t, uint64_t) takes a seed. "
+                       "Repeatable, up to %1 times; the plugins join "
+                       "any -f list. A name is refused (exit 2) when it is empty, a type "
+                       "code, a group or another function's name in any letter case, holds "
+                       "a comma, begins or ends with a space, or holds a control character, "
+                       "bytes that are not UTF-8 or a character beyond ASCII other than a "
+                       "letter or a digit. What a plugin prints goes to standard error; one "
+                       "that calls exit() or crashes ends the run with one line and "
+                       "status 1.")
             .arg(kMaxPlugins),
         QStringLiteral("PATH")};
     QCommandLineOption format{
@@ -97,9 +108,41 @@ struct Options {
                        "of wall-clock time, not processor cycles. About 20 ms per function and "
                        "length; -f defaults to all. With --report, a section of the report of "
                        "FILE.")};
+    QCommandLineOption keys{QStringLiteral("keys"), keysOptionHelp(), QStringLiteral("KEYSET")};
     QCommandLineOption quick{
         QStringLiteral("quick"),
         QStringLiteral("With --speed: a tenth of the time per function and length.")};
+    QCommandLineOption seed{
+        QStringLiteral("seed"),
+        QStringLiteral(
+            "Every function that takes a seed or key runs with seed S (decimal, or "
+            "hexadecimal after 0x; 64 bits), in every mode: a 32-bit seed takes S's low 32 "
+            "bits, a 64-bit seed is S, and a key (HighwayHash64's 256 bits, SipHash-2-4's 128) "
+            "is the outputs of SplitMix64 from state S, in order, as its 64-bit words, each "
+            "least significant byte first. A plugin's hashdemo_hash_seeded takes S. Without "
+            "it each runs with its fixed seed: 0, or for those two the key of their published "
+            "vectors (bytes 00, 01, 02, ...). Orvane takes no seed: Qt's seeded hash mixes in "
+            "a seed of its own per process. Functions that take no seed say so where the "
+            "seed is shown."),
+        QStringLiteral("S")};
+    QCommandLineOption seeds{
+        QStringLiteral("seeds"),
+        QStringLiteral(
+            "With --quality or --report: each function that takes a seed runs the quality "
+            "tests under N seeds (%1 to %2; 16 is a good choice): --seed's value (default 0), "
+            "then the outputs of SplitMix64 from it; the distinct words are found once. Each "
+            "test's verdict is then the verdict across the seeds: an ideal hash fails one test "
+            "at one seed with a probability of about 2^-20 and warns with about 2^-16, so the "
+            "test fails when its number of failed seeds is that improbable at that rate "
+            "(binomial upper tail at most 2^-20), and warns when its number of warned or "
+            "failed seeds is (tail at most 2^-16 at 2^-16): one unlucky seed does not fail a "
+            "good function, a failure at one seed in eight does. Each test gives its failed "
+            "and warned seeds, its worst scaled log2 p and the seed that gave it (for "
+            "--seed). The seed independence test joins them. The other functions keep their "
+            "single verdicts and say so.")
+            .arg(kMinSeeds)
+            .arg(kMaxSeeds),
+        QStringLiteral("N")};
 };
 
 void describe(QCommandLineParser& parser, const Options& o) {
@@ -112,7 +155,7 @@ void describe(QCommandLineParser& parser, const Options& o) {
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOptions({o.function, o.format, o.hashes, o.quality, o.report, o.speed, o.quick,
-                       o.listFunctions, o.plugin});
+                       o.listFunctions, o.plugin, o.keys, o.seed, o.seeds});
     parser.addPositionalArgument(
         QStringLiteral("FILE"),
         QStringLiteral("The word file, read as the window reads it, or - for standard input. "
@@ -148,7 +191,7 @@ std::optional<QString> reportConflict(const QCommandLineParser& parser, const Op
     if (parser.value(o.report).isEmpty()) {
         return QStringLiteral("the report's path is empty");
     }
-    if (files.isEmpty()) {
+    if (files.isEmpty() && !parser.isSet(o.keys)) {
         return QStringLiteral("no word file given: --report takes the page's path and then the "
                               "word file, as in --report OUT FILE");
     }
@@ -176,6 +219,52 @@ std::optional<QString> fileConflict(const QStringList& files, bool speedAlone) {
     return std::nullopt;
 }
 
+// Why --keys does not go with the word file or the other options; nothing
+// without --keys or when they fit.
+std::optional<QString> keysConflict(const QCommandLineParser& parser, const Options& o,
+                                    const QStringList& files) {
+    if (!parser.isSet(o.keys)) {
+        return std::nullopt;
+    }
+    if (!files.isEmpty()) {
+        return QStringLiteral("--keys and a word file exclude each other: the keys take the "
+                              "file's place");
+    }
+    if (parser.isSet(o.speed) && !parser.isSet(o.report)) {
+        return QStringLiteral("--speed excludes --keys: it generates keys of its own");
+    }
+    const bool battery = parser.value(o.keys) == QLatin1String(kStandardKeys);
+    if (battery && parser.isSet(o.hashes)) {
+        return QStringLiteral("--keys standard excludes --hashes: give one key set");
+    }
+    if (battery && parser.isSet(o.speed)) {
+        return QStringLiteral("--keys standard excludes --speed: give one key set");
+    }
+    return std::nullopt;
+}
+
+// --keys's set, parsed and checked against the memory available, or the
+// reason why it is refused.
+std::optional<QString> chooseKeys(const QCommandLineParser& parser, const Options& o, Request& r) {
+    if (!parser.isSet(o.keys)) {
+        return std::nullopt;
+    }
+    const std::string text = parser.value(o.keys).toStdString();
+    if (text == kStandardKeys) {
+        r.battery = true;
+        return std::nullopt;
+    }
+    KeySetParse parsed = parseKeySet(text);
+    if (!parsed.set) {
+        return QString::fromStdString(parsed.error);
+    }
+    if (std::optional<std::string> why = keySetTooLarge(*parsed.set, availableMemory())) {
+        return QString::fromStdString(*why);
+    }
+    r.keys = std::move(parsed.set);
+    return std::nullopt;
+}
+
 // The mode and the file, or the reason why the options do not go together.
 std::optional<QString> chooseMode(const QCommandLineParser& parser, const Options& o, Request& r) {
     const bool speed = parser.isSet(o.speed);
@@ -183,13 +272,19 @@ std::optional<QString> chooseMode(const QCommandLineParser& parser, const Option
     // A report is of a word file; with --speed it has the speed section too.
     const bool speedAlone = speed && !report;
     const QStringList files = parser.positionalArguments();
+    if (std::optional<QString> why = keysConflict(parser, o, files)) {
+        return why;
+    }
     if (std::optional<QString> why = speedConflict(parser, o, files)) {
         return why;
     }
     if (std::optional<QString> why = reportConflict(parser, o, files)) {
         return why;
     }
-    if (std::optional<QString> why = fileConflict(files, speedAlone)) {
+    if (std::optional<QString> why = fileConflict(files, speedAlone || parser.isSet(o.keys))) {
+        return why;
+    }
+    if (std::optional<QString> why = chooseKeys(parser, o, r)) {
         return why;
     }
     r.mode = speedAlone               ? Request::Mode::Speed
@@ -251,7 +346,11 @@ std::optional<ParseOutcome> loadPluginOptions(const QCommandLineParser& parser, 
                                               Request& r) {
     PluginLoad load = loadPlugins(parser.values(o.plugin));
     if (load.error && load.usage) {
-        return usageError(QString::fromStdString(*load.error));
+        // Escaped already: the paths and names in it are shownText()'s.
+        return ParseOutcome{std::nullopt,
+                            kExitUsage,
+                            {},
+                            concat({kProgramName, ": ", *load.error, " (see --help)\n"})};
     }
     if (load.error) {
         return ParseOutcome{
@@ -267,6 +366,53 @@ std::optional<ParseOutcome> loadPluginOptions(const QCommandLineParser& parser, 
             QStringLiteral("unknown format \"%1\": %2").arg(parser.value(o.format), writerNames()));
     }
     return ParseOutcome{std::nullopt, kExitOk, functionListing(writer->listing, r.plugins), {}};
+}
+
+// --seed and --seeds into the request, or the reason why one is refused.
+std::optional<QString> chooseSeeds(const QCommandLineParser& parser, const Options& o, Request& r) {
+    if (parser.isSet(o.seed)) {
+        r.seed = parseSeed(parser.value(o.seed));
+        if (!r.seed) {
+            return QStringLiteral("--seed \"%1\" is not a 64-bit seed: decimal digits, or 0x and "
+                                  "hexadecimal digits")
+                .arg(parser.value(o.seed));
+        }
+    }
+    if (!parser.isSet(o.seeds)) {
+        return std::nullopt;
+    }
+    if (r.mode != Request::Mode::Report && !r.quality) {
+        return QStringLiteral("--seeds needs --quality or --report: it judges the quality tests");
+    }
+    bool ok = false;
+    const uint n = parser.value(o.seeds).toUInt(&ok);
+    if (!ok || n < kMinSeeds || n > kMaxSeeds) {
+        return QStringLiteral("--seeds \"%1\" is not a number of seeds from %2 to %3")
+            .arg(parser.value(o.seeds))
+            .arg(kMinSeeds)
+            .arg(kMaxSeeds);
+    }
+    r.seeds = n;
+    return std::nullopt;
+}
+
+// Under --seed, every function that takes a seed bound to it; under --seed
+// or --seeds, every function shows its seed.
+void bindSeeds(Request& r) {
+    if (!r.seed && r.seeds == 0) {
+        return;
+    }
+    r.seedBindings = std::make_shared<std::vector<SeedBinding>>();
+    for (engine::FunctionChoice& f : r.functions) {
+        f.seedShown = true;
+        f.runSeeds = r.seeds;
+        if (f.takesSeed() && r.seed) {
+            r.seedBindings->emplace_back(f.seededFn, expandSeed(*r.seed, f.seedBits));
+            f.unseededFn = f.fn;
+            f.fn = r.seedBindings->back().fn();
+            f.seed = r.seed;
+        }
+    }
 }
 
 // The format and the functions, or the reason why one is refused.
@@ -309,17 +455,37 @@ ParseOutcome parseRequest(const QStringList& arguments) {
     if (auto refused = chooseOutput(parser, options, request)) {
         return usageError(*refused);
     }
+    if (auto refused = chooseSeeds(parser, options, request)) {
+        return usageError(*refused);
+    }
+    bindSeeds(request);
     return {std::move(request), kExitOk, {}, {}};
+}
+
+std::optional<std::uint64_t> parseSeed(const QString& text) {
+    const std::string s = text.toStdString();
+    const bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+    const char* first = s.data() + (hex ? 2 : 0);
+    const char* last = s.data() + s.size();
+    // from_chars takes no sign, no blank and no prefix of its own.
+    if (first == last || *first == '+' || *first == '-') {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(first, last, value, hex ? 16 : 10);
+    if (error != std::errc() || end != last) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 std::string fileArgument(const QString& file, std::span<const std::string> rawArguments) {
     for (std::size_t i = rawArguments.size(); i-- > 1;) {
-        if (QString::fromLocal8Bit(rawArguments[i].data(),
-                                   static_cast<qsizetype>(rawArguments[i].size())) == file) {
+        if (argumentText(rawArguments[i]) == file) {
             return rawArguments[i];
         }
     }
-    return QFile::encodeName(file).toStdString();
+    return argumentBytes(file);
 }
 
 bool reportReplacesWords(const std::string& reportPath, const std::string& wordFile) {
@@ -331,6 +497,21 @@ bool reportReplacesWords(const std::string& reportPath, const std::string& wordF
     const int got =
         wordFile == "-" ? ::fstat(STDIN_FILENO, &words) : ::stat(wordFile.c_str(), &words);
     return got == 0 && page.st_dev == words.st_dev && page.st_ino == words.st_ino;
+}
+
+} // namespace hashdemo::cli
+
+namespace hashdemo::cli {
+
+bool outputReplacesWords(int output, const std::string& wordFile) {
+    struct stat out {};
+    struct stat words {};
+    if (::fstat(output, &out) != 0 || !S_ISREG(out.st_mode)) {
+        return false;
+    }
+    const int got =
+        wordFile == "-" ? ::fstat(STDIN_FILENO, &words) : ::stat(wordFile.c_str(), &words);
+    return got == 0 && out.st_dev == words.st_dev && out.st_ino == words.st_ino;
 }
 
 } // namespace hashdemo::cli

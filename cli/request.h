@@ -6,11 +6,16 @@
 
 #include "cli/writers.h"
 #include "engine/functions.h"
+#include "hash/seed_binding.h"
+#include "run/key_sets.h"
 #include "run/key_speed.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,7 +39,26 @@ struct Request {
     QString reportPath; // Mode::Report
     // Mode::Speed, and Mode::Report under --speed.
     std::optional<KeySpeedOptions> speed;
+    // --keys KEYSET: keys generated in memory in place of the word file;
+    // `battery` for --keys standard, which runs every set of
+    // standardKeySets() in turn.
+    std::optional<KeySet> keys;
+    bool battery = false;
+    // --seed S: every function that takes a seed has its fn bound to S's seed
+    // or key (FunctionChoice::seed), through these bindings.
+    std::optional<std::uint64_t> seed;
+    std::shared_ptr<std::vector<SeedBinding>> seedBindings;
+    // --seeds N with the quality tests; 0 without.
+    std::size_t seeds = 0;
 };
+
+// A --seed value: decimal, or hexadecimal after 0x or 0X, within 64 bits;
+// nothing for anything else (a sign, blanks, an empty value, too large).
+std::optional<std::uint64_t> parseSeed(const QString& text);
+
+// The bounds of --seeds.
+inline constexpr std::size_t kMinSeeds = 2;
+inline constexpr std::size_t kMaxSeeds = 1024;
 
 // What parsing gives when there is nothing to run: the text of --help or
 // --version for standard output, or a usage error for standard error, with
@@ -60,5 +84,10 @@ std::string fileArgument(const QString& file, std::span<const std::string> rawAr
 // replace the words it is made of. A path that does not exist yet names no
 // file; "-" as the word file is standard input, compared as it is open.
 bool reportReplacesWords(const std::string& reportPath, const std::string& wordFile);
+
+// Whether the descriptor `output` (standard output) is the word file, by
+// device and inode: writing to it would overwrite the words as they are
+// read. Only a regular file can be both.
+bool outputReplacesWords(int output, const std::string& wordFile);
 
 } // namespace hashdemo::cli

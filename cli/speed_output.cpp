@@ -62,6 +62,29 @@ std::string table(const KeySpeedResult& result, const Figure& figure) {
     return concat({"\n", figure.heading, "\n"}) + alignedRows(rows);
 }
 
+// Each function's two lines, a row each.
+std::string modelTable(const KeySpeedResult& result) {
+    std::vector<std::vector<std::string>> rows = {{"Function", "a ns (1-64)", "b ns/byte (1-64)",
+                                                   "a ns (256-65536)", "b ns/byte (256-65536)"}};
+    for (const FunctionSpeed& f : result.functions) {
+        const SpeedModel m = speedModel(f);
+        rows.push_back({f.name, fixedDecimal(m.shortKeys.aNs, 2),
+                        fixedDecimal(m.shortKeys.bNsPerByte, 4), fixedDecimal(m.longKeys.aNs, 2),
+                        fixedDecimal(m.longKeys.bNsPerByte, 4)});
+    }
+    return "\nMODEL (throughput ns per hash = a + b * bytes, least squares over each range)\n" +
+           alignedRows(rows);
+}
+
+QJsonObject lineJson(const SpeedLine& line) {
+    QJsonObject o;
+    o.insert("first_length", static_cast<qint64>(line.firstLength));
+    o.insert("last_length", static_cast<qint64>(line.lastLength));
+    o.insert("a_ns", jsonNumber(line.aNs));
+    o.insert("b_ns_per_byte", jsonNumber(line.bNsPerByte));
+    return o;
+}
+
 } // namespace
 
 std::vector<HashFunctionInfo> speedFunctions(std::span<const FunctionChoice> chosen) {
@@ -71,7 +94,14 @@ std::vector<HashFunctionInfo> speedFunctions(std::span<const FunctionChoice> cho
         for (const HashFunctionInfo& r : everyHashFunction()) {
             row = row != nullptr || r.fn != choice.fn ? row : &r;
         }
-        if (row != nullptr) {
+        if (choice.seed) {
+            // Bound to --seed: the seeded call, through fn; the row's key
+            // loops inline the unseeded one.
+            const char* name = row != nullptr ? row->name : pluginName(choice.unseededFn);
+            if (name != nullptr) {
+                rows.push_back({choice.code, name, choice.fn});
+            }
+        } else if (row != nullptr) {
             rows.push_back({choice.code, row->name, row->fn, row->keyLoops});
         } else if (const char* name = pluginName(choice.fn)) {
             // No key loops: the speed test runs its loops through fn.
@@ -109,7 +139,7 @@ std::string speedText(const KeySpeedResult& result) {
             s += table(result, figure);
         }
     }
-    return s;
+    return s + modelTable(result);
 }
 
 QByteArray speedJson(const KeySpeedResult& result) {
@@ -135,6 +165,11 @@ QByteArray speedJson(const KeySpeedResult& result) {
             cells.append(c);
         }
         o.insert("lengths", cells);
+        const SpeedModel model = speedModel(f);
+        QJsonObject m;
+        m.insert("short", lineJson(model.shortKeys));
+        m.insert("long", lineJson(model.longKeys));
+        o.insert("speed_model", m);
         functions.append(o);
     }
     root.insert("results", functions);

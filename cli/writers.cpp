@@ -1,5 +1,6 @@
 #include "cli/writers.h"
 
+#include "cli/battery_output.h"
 #include "cli/speed_output.h"
 
 #include <QStringList>
@@ -18,7 +19,7 @@ void writeBytes(const Sink& out, const QByteArray& bytes) {
 const std::array kWriters = {
     Writer{
         "text",
-        [](const Sink& out, bool withQuality) {
+        [](const Sink& out, bool withQuality, bool) {
             if (withQuality) {
                 out(verdictNoteText());
             }
@@ -43,6 +44,7 @@ const std::array kWriters = {
         },
         [](const Sink& out, const KeySpeedResult& result) { out(speedText(result)); },
         HashListing::Format::Text,
+        [](const Sink& out, const engine::BatteryResult& battery) { out(batteryText(battery)); },
     },
     Writer{
         "json",
@@ -55,10 +57,15 @@ const std::array kWriters = {
         },
         [](const Sink& out, const KeySpeedResult& result) { writeBytes(out, speedJson(result)); },
         HashListing::Format::Json,
+        [](const Sink& out, const engine::BatteryResult& battery) {
+            writeBytes(out, batteryJson(battery));
+        },
     },
     Writer{
         "csv",
-        [](const Sink& out, bool withQuality) { out(csvHeader(withQuality)); },
+        [](const Sink& out, bool withQuality, bool withSeeds) {
+            out(csvHeader(withQuality, withSeeds));
+        },
         nullptr,
         // The rank column needs every function: the rows wait for the last.
         nullptr,
@@ -66,6 +73,7 @@ const std::array kWriters = {
            std::span<const engine::FunctionResults> results) { out(csvRows(file, results)); },
         [](const Sink& out, const KeySpeedResult& result) { out(speedCsv(result)); },
         HashListing::Format::Csv,
+        [](const Sink& out, const engine::BatteryResult& battery) { out(batteryCsv(battery)); },
     },
 };
 

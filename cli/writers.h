@@ -6,6 +6,7 @@
 #include "cli/batch_output.h"
 #include "cli/hash_listing.h"
 #include "engine/base_run.h"
+#include "engine/battery.h"
 #include "run/key_speed.h"
 
 #include <QString>
@@ -18,7 +19,8 @@ struct Writer {
     const char* name; // as --format takes it, in lower case
     // Each entry may be null: the format writes nothing at that point.
     // Before the first function (CSV's header).
-    void (*begin)(const Sink& out, bool withQuality);
+    // withSeeds: the quality tests run under --seeds.
+    void (*begin)(const Sink& out, bool withQuality, bool withSeeds);
     // The file's facts, when they are known; the text then shows them before
     // the first function's figures. Also for a file without a word.
     void (*file)(const Sink& out, const engine::FileSummary& file);
@@ -31,6 +33,8 @@ struct Writer {
     // --speed alone.
     void (*speed)(const Sink& out, const KeySpeedResult& result);
     HashListing::Format listing; // --hashes
+    // --keys standard, after the last set.
+    void (*battery)(const Sink& out, const engine::BatteryResult& battery);
 };
 
 // The row of a --format value in any letter case; null for none.

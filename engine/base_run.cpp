@@ -8,8 +8,11 @@
 #include "run/distinct_words.h"
 #include "run/hash_table.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <vector>
 
 namespace hashdemo::engine {
 
@@ -156,7 +159,8 @@ void runHashTests(FunctionResults& r, std::span<const std::int32_t> hashes,
 }
 
 void compareWithIdealHash(FunctionResults& r, std::size_t distinctWords,
-                          std::int64_t sharedByDistinct) {
+                          std::int64_t sharedByDistinct, std::int64_t collided) {
+    r.distinctCollisions = quality::collisionFigures(distinctWords, collided);
     r.sharedByDistinct = sharedByDistinct;
     r.expectedShared = expectedSharedValues(distinctWords);
     r.sharedRatio = r.expectedShared > 0
@@ -177,7 +181,19 @@ FunctionResults analyse(const FunctionChoice& function, const WordList& words,
     // the collision test has counted exactly those already.
     const std::int64_t shared =
         file.noWordRepeats() ? r.coll.colliding : findDistinctWords(words, lists.hashes).sharedKeys;
-    compareWithIdealHash(r, file.distinctWords, shared);
+    std::int64_t collided = 0;
+    if (file.noWordRepeats()) {
+        collided = static_cast<std::int64_t>(words.size()) - r.coll.distinct;
+    } else {
+        std::vector<std::uint32_t> values;
+        for (const std::string_view w : quality::distinctWords(words)) {
+            values.push_back(static_cast<std::uint32_t>(function.fn(w)));
+        }
+        std::sort(values.begin(), values.end());
+        collided = static_cast<std::int64_t>(values.size()) -
+                   std::distance(values.begin(), std::unique(values.begin(), values.end()));
+    }
+    compareWithIdealHash(r, file.distinctWords, shared, collided);
     return r;
 }
 

@@ -10,6 +10,7 @@
 #include "analysis/stat_test.h"
 #include "engine/figures.h"
 #include "engine/functions.h"
+#include "engine/word_speed.h"
 #include "quality/quality.h"
 #include "quality/table_cost.h"
 #include "run/timing_test.h"
@@ -20,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -72,10 +74,15 @@ HashLists hashWords(const WordList& words, const FunctionChoice& function,
 // What the report draws beside the figures: kept from the run, so that the
 // page hashes nothing again.
 struct ReportFigures {
-    HashBins bins;                              // hashBins()
-    std::size_t hashed = 0;                     // words behind the bins
-    std::vector<std::int64_t> drawnBucketLoads; // at drawnBucketRow()'s row
-    std::vector<std::int32_t> groupValues;      // the value each quality collision group shares
+    HashBins bins;          // hashBins()
+    std::size_t hashed = 0; // words behind the bins
+    // The bucket loads (bucketLoads()) of both sides at the chaining table's
+    // 2^k buckets, k at most 24: one width for every function of a file, so
+    // that their charts compare.
+    int tableBucketBits = 0;
+    std::vector<std::int64_t> lowTableLoads;
+    std::vector<std::int64_t> highTableLoads;
+    std::vector<std::int32_t> groupValues; // the value each quality collision group shares
     std::vector<LengthTime> lengths;
     double clockPairNs = 0; // clockPairNs(), taken beside the per-call times it is subtracted from
 };
@@ -91,10 +98,18 @@ struct FunctionResults {
     std::int64_t sharedByDistinct = 0; // hash values given to two or more distinct words
     double expectedShared = 0;         // the same count for an ideal 32-bit hash
     double sharedRatio = 0;            // observed / expected; NaN when nothing can collide
-    double meanNsPerWord = 0;          // mean of the per-call times, in nanoseconds
-    double throughputMBs = 0;          // set by measureThroughput: the best round
-    double throughputMedianMBs = 0;    // the median round of the same measure
-    double throughputSpread = 0;       // slowest to fastest round, % of the median
+    // The quality tests' collisions test on the distinct words, from the
+    // base run's own count (no groups): the verdict of a run without them.
+    quality::CollisionQuality distinctCollisions;
+    // The ranking's speed (engine/word_speed.h), set by runFunctions once
+    // every function's base run is done; NaN elsewhere.
+    WordSpeed wordSpeed{std::numeric_limits<double>::quiet_NaN(),
+                        std::numeric_limits<double>::quiet_NaN(),
+                        std::numeric_limits<double>::quiet_NaN(), 0};
+    double meanNsPerWord = 0;                      // mean of the per-call times, in nanoseconds
+    double throughputMBs = 0;                      // set by measureThroughput: the best round
+    double throughputMedianMBs = 0;                // the median round of the same measure
+    double throughputSpread = 0;                   // slowest to fastest round, % of the median
     std::optional<quality::QualityResult> quality; // when asked for
     std::vector<quality::RealTableRow> realTables; // with the quality: timed alone, after it
     std::optional<ReportFigures> figures;          // when asked for
@@ -120,8 +135,10 @@ void runTimingTest(FunctionResults& r, const WordList& words, std::span<const fl
 // longer, reports under "statistics and collisions".
 void runHashTests(FunctionResults& r, std::span<const std::int32_t> hashes,
                   const PhaseProgress& progress = {});
-// The comparison with an ideal hash on `distinctWords` words.
+// The comparison with an ideal hash on `distinctWords` words, and the
+// collisions verdict on `collided`, the distinct words less the distinct
+// values among their hashes.
 void compareWithIdealHash(FunctionResults& r, std::size_t distinctWords,
-                          std::int64_t sharedByDistinct);
+                          std::int64_t sharedByDistinct, std::int64_t collided);
 
 } // namespace hashdemo::engine

@@ -8,15 +8,20 @@
 #include "engine/engine.h"
 
 #include "analysis/every_core.h"
+#include "analysis/seeds.h"
 #include "engine/figures.h"
 #include "engine/throughput.h"
+#include "hash/seed_binding.h"
 #include "quality/table_cost.h"
+#include "quality/test_table.h"
 #include "run/clock_cost.h"
 #include "run/distinct_words.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -37,6 +42,8 @@ struct FileWork {
     quality::DistinctList distinctList;
     quality::RealTableWords tableWords; // of distinctList, for the real tables
     LengthGroups lengths;               // for the report's time by length
+    // When the run began: the speed rounds' budget is at least its time.
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 };
 
 // The phase callbacks, each a no-op when not given.
@@ -100,7 +107,7 @@ void takeDistinctList(FileWork& work, const WordList& words) {
 // loop and the throughput rounds are done, this thread joins that work, and
 // each of its phases that starts from then on takes every core.
 HashLists hashBeside(FunctionResults& r, const WordList& words, FileWork& work,
-                     std::int64_t& shared, const Phases& phases) {
+                     std::int64_t& shared, std::int64_t& collided, const Phases& phases) {
     const HashFn fn = r.function.fn;
     HashLists lists;
     tbb::task_arena twoCores = asideArena();
@@ -124,7 +131,7 @@ HashLists hashBeside(FunctionResults& r, const WordList& words, FileWork& work,
             if (!work.distinctFound) {
                 findDistinct(work, words, &widening);
             }
-            shared = sharedByDistinctWords(words, work.distinct, fn, &widening);
+            shared = sharedByDistinctWords(words, work.distinct, fn, &widening, &collided);
         });
     });
     try {
@@ -156,14 +163,18 @@ std::vector<std::int32_t> distinctHashes(const quality::DistinctList& distinct, 
     return hashes;
 }
 
-// The report's figures that need the quality result: the bucket loads at
-// the row its chart draws and the value each of its collision groups shares.
-void keepQualityFigures(FunctionResults& r, const quality::DistinctList& distinct) {
+// The report's figures that need the quality result: the bucket loads of
+// both sides at the chaining table's width and the value each of its
+// collision groups shares, both under `fn`, the function the quality result
+// is of.
+void keepQualityFigures(FunctionResults& r, const quality::DistinctList& distinct, HashFn fn) {
     ReportFigures& figures = *r.figures;
-    const HashFn fn = r.function.fn;
-    if (const quality::BucketRow* worst = worstBucketRow(r.quality->buckets)) {
-        figures.drawnBucketLoads =
-            drawnBucketLoads(distinctHashes(distinct, fn), r.quality->buckets, worst);
+    constexpr int kWidestLoads = 24; // bucketLoads()'s limit
+    if (!r.quality->table.chaining.empty() && r.quality->table.chaining.front().bits >= 1) {
+        figures.tableBucketBits = std::min(r.quality->table.chaining.front().bits, kWidestLoads);
+        const std::vector<std::int32_t> hashes = distinctHashes(distinct, fn);
+        figures.lowTableLoads = bucketLoads(hashes, figures.tableBucketBits, quality::Side::Low);
+        figures.highTableLoads = bucketLoads(hashes, figures.tableBucketBits, quality::Side::High);
     }
     // Every word of a group has the group's value: its first word's hash.
     for (const quality::CollisionGroup& group : r.quality->collisions.groups) {
@@ -171,16 +182,99 @@ void keepQualityFigures(FunctionResults& r, const quality::DistinctList& distinc
     }
 }
 
-FunctionResults runOne(const FunctionChoice& f, WordList& words, FileWork& work, bool first,
-                       bool last, const RunOptions& options, const Phases& phases,
-                       const RunEvents& events) {
+// The words the speed rounds hash (engine/word_speed.h): views into the
+// list, of the distinct words at speedSample()'s places.
+std::vector<std::string_view> speedWords(const WordList& words, const DistinctWords& distinct) {
+    const std::vector<std::size_t> at = speedSample(distinct.count);
+    std::vector<std::string_view> views;
+    views.reserve(at.size());
+    std::size_t ordinal = 0; // of the next first occurrence
+    for (std::size_t i = 0; i < words.size() && views.size() < at.size(); ++i) {
+        if (distinct.isFirst(i)) {
+            if (ordinal == at[views.size()]) {
+                views.push_back(words[i]);
+            }
+            ++ordinal;
+        }
+    }
+    return views;
+}
+
+// Every function's speed on the file, in interleaved rounds, after every
+// base run's timed loop and before the words may go: `done` are the
+// functions before the last, `r` the last. The budget is kSpeedBudgetSeconds
+// or the run's own time so far, the longer.
+void measureSpeeds(std::vector<FunctionResults>& done, FunctionResults& r, const WordList& words,
+                   const FileWork& work, double runSeconds) {
+    std::vector<HashFn> fns;
+    fns.reserve(done.size() + 1);
+    for (const FunctionResults& d : done) {
+        fns.push_back(d.function.fn);
+    }
+    fns.push_back(r.function.fn);
+    const std::vector<std::string_view> views = speedWords(words, work.distinct);
+    const std::vector<WordSpeed> speeds =
+        measureWordSpeeds(views, fns, std::max(kSpeedBudgetSeconds, runSeconds));
+    for (std::size_t k = 0; k < done.size(); ++k) {
+        done[k].wordSpeed = speeds[k];
+    }
+    r.wordSpeed = speeds.back();
+}
+
+// The quality tests of a seeded function under `count` seeds from `base`,
+// one seed after the other (each takes every core), then its seed
+// independence over all of them. The first seed's result, with the
+// verdicts across the seeds.
+quality::QualityResult qualityAcrossSeeds(const quality::DistinctList& distinct,
+                                          const FunctionChoice& f, std::size_t count,
+                                          std::uint64_t base, const Progress& progress) {
+    const std::vector<std::uint64_t> seeds = seedSeries(base, count);
+    std::vector<SeedKey> keys;
+    keys.reserve(seeds.size());
+    for (const std::uint64_t s : seeds) {
+        keys.push_back(expandSeed(s, f.seedBits));
+    }
+    // The seed independence test counts as one more seed's share.
+    const auto share = [&](std::size_t part) -> Progress {
+        if (!progress) {
+            return {};
+        }
+        return [&progress, part, parts = count + 1](std::int32_t value) {
+            progress(static_cast<std::int32_t>((static_cast<std::int64_t>(part) * 100 + value) /
+                                               static_cast<std::int64_t>(parts)));
+        };
+    };
+    quality::AcrossSeeds across;
+    across.base = base;
+    quality::QualityResult first;
+    for (std::size_t i = 0; i < count; ++i) {
+        const SeedBinding bound(f.seededFn, keys[i]);
+        quality::QualityResult q = quality::analyseQuality(distinct, bound.fn(), share(i));
+        quality::addSeedResult(across, q, seeds[i]);
+        if (i == 0) {
+            first = std::move(q);
+        }
+    }
+    first.seedIndependence = quality::seedIndependence(distinct, f.seededFn, f.seedBits, keys);
+    first.seeds = std::move(across);
+    if (progress) {
+        progress(100);
+    }
+    return first;
+}
+
+FunctionResults runOne(const FunctionChoice& f, WordList& words, FileWork& work,
+                       std::vector<FunctionResults>& done, bool last, const RunOptions& options,
+                       const Phases& phases, const RunEvents& events) {
+    const bool first = done.empty();
     FunctionResults r;
     r.function = f;
     if (options.reportFigures) {
         r.figures.emplace();
     }
     std::int64_t shared = 0;
-    HashLists lists = hashBeside(r, words, work, shared, phases);
+    std::int64_t collided = 0;
+    HashLists lists = hashBeside(r, words, work, shared, collided, phases);
     if (r.figures) {
         r.figures->clockPairNs = clockPairNs();
     }
@@ -196,6 +290,12 @@ FunctionResults runOne(const FunctionChoice& f, WordList& words, FileWork& work,
         events.fileReady(work.file);
     }
     std::vector<float>().swap(lists.times);
+    if (last) {
+        phases.begin("speed rounds");
+        measureSpeeds(
+            done, r, words, work,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - work.start).count());
+    }
     if (options.releaseWords && last && !options.quality) {
         words.clear();
         work.distinct = DistinctWords{};
@@ -206,11 +306,22 @@ FunctionResults runOne(const FunctionChoice& f, WordList& words, FileWork& work,
     }
     runHashTests(r, lists.hashes, phases.progress.steps);
     std::vector<std::int32_t>().swap(lists.hashes);
-    compareWithIdealHash(r, work.file.distinctWords, shared);
+    compareWithIdealHash(r, work.file.distinctWords, shared, collided);
     if (options.quality) {
-        r.quality = quality::analyseQuality(work.distinctList, f.fn, phases.percent("quality"));
+        // Across seeds the quality figures are the first seed's, which is
+        // fn's only under --seed: the figures drawn beside them take it too.
+        std::optional<SeedBinding> firstSeed;
+        HashFn qualityFn = f.fn;
+        if (options.seeds >= 2 && f.takesSeed()) {
+            firstSeed.emplace(f.seededFn, expandSeed(options.seedBase, f.seedBits));
+            qualityFn = firstSeed->fn();
+            r.quality = qualityAcrossSeeds(work.distinctList, f, options.seeds, options.seedBase,
+                                           phases.percent("quality"));
+        } else {
+            r.quality = quality::analyseQuality(work.distinctList, f.fn, phases.percent("quality"));
+        }
         if (r.figures) {
-            keepQualityFigures(r, work.distinctList);
+            keepQualityFigures(r, work.distinctList, qualityFn);
         }
         // The real tables read the clock: timed alone, after everything
         // else of this function.
@@ -254,8 +365,9 @@ RunResult runFunctions(const QString& displayName, std::int64_t fields, WordList
         if (progress.setFunction) {
             progress.setFunction(functions[k].name);
         }
-        result.functions.push_back(runOne(functions[k], words, work, k == 0,
-                                          k + 1 == functions.size(), options, phases, events));
+        FunctionResults r = runOne(functions[k], words, work, result.functions,
+                                   k + 1 == functions.size(), options, phases, events);
+        result.functions.push_back(std::move(r));
     }
     result.file = std::move(work.file);
     return result;

@@ -31,11 +31,19 @@ struct RunOptions {
     // after them reads it, so that its memory goes back before the tests' two
     // sorts take theirs.
     bool releaseWords = false;
+    // With the quality tests: a function that takes a seed runs them under
+    // this many seeds (0: under its own seed only), seedBase first and then
+    // the outputs of SplitMix64 from it (analysis/seeds.h), and the seed
+    // independence test under all of them. Its quality result holds the
+    // first seed's figures and the verdicts across the seeds.
+    std::size_t seeds = 0;
+    std::uint64_t seedBase = 0;
 };
 
 // The phases of a run, by name: "finding distinct words", then per function
 // "hashing", "distinct words and throughput", "timing", "statistics and
-// collisions", "quality" and "hash tables".
+// collisions", "quality" and "hash tables"; after the last function's
+// "timing", "speed rounds" for every function.
 struct RunProgress {
     std::function<void(const QString&)> setFunction; // before each function's phases
     std::function<void(const char*)> begin;          // a phase that reports no value

@@ -10,6 +10,7 @@
 #include <limits>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace hashdemo::engine {
 
@@ -85,15 +86,26 @@ static_assert(kMaxWords <= std::numeric_limits<std::uint32_t>::max(),
 
 LengthGroups groupByLength(const WordList& words) {
     // A counting sort by length keeps this linear in the words; the lengths
-    // are read from the list twice rather than kept, 8 bytes a word.
+    // are read from the list twice rather than kept, 8 bytes a word. The
+    // count table covers the lengths below kCountedLengths only, so that its
+    // size never follows the longest word (one word of a gigabyte would
+    // need two tables of a gigabyte each); longer words, at most one per
+    // kCountedLengths bytes of the file, are sorted by length apart.
+    constexpr std::size_t kCountedLengths = std::size_t{1} << 16;
     const std::size_t n = words.size();
     std::size_t longest = 0;
     for (std::size_t i = 0; i < n; ++i) {
         longest = std::max(longest, words[i].size());
     }
-    std::vector<std::size_t> first(n == 0 ? 1 : longest + 2, 0);
+    std::vector<std::size_t> first(n == 0 ? 1 : std::min(longest, kCountedLengths - 1) + 2, 0);
+    std::vector<std::pair<std::size_t, std::uint32_t>> longWords; // length, index
     for (std::size_t i = 0; i < n; ++i) {
-        ++first[words[i].size() + 1];
+        const std::size_t length = words[i].size();
+        if (length < kCountedLengths) {
+            ++first[length + 1];
+        } else {
+            longWords.emplace_back(length, static_cast<std::uint32_t>(i));
+        }
     }
     for (std::size_t l = 1; l < first.size(); ++l) {
         first[l] += first[l - 1];
@@ -102,13 +114,26 @@ LengthGroups groupByLength(const WordList& words) {
     groups.order.resize(n);
     std::vector<std::size_t> next(first.begin(), first.end() - 1);
     for (std::size_t i = 0; i < n; ++i) {
-        groups.order[next[words[i].size()]++] = static_cast<std::uint32_t>(i);
+        const std::size_t length = words[i].size();
+        if (length < kCountedLengths) {
+            groups.order[next[length]++] = static_cast<std::uint32_t>(i);
+        }
     }
     for (std::size_t l = 0; l + 1 < first.size(); ++l) {
         if (first[l + 1] > first[l]) {
             groups.lengths.push_back(l);
             groups.starts.push_back(first[l]);
         }
+    }
+    // By length, and in list order within one: the pairs' own order.
+    std::sort(longWords.begin(), longWords.end());
+    std::size_t at = first.back();
+    for (std::size_t k = 0; k < longWords.size(); ++k, ++at) {
+        if (k == 0 || longWords[k].first != longWords[k - 1].first) {
+            groups.lengths.push_back(longWords[k].first);
+            groups.starts.push_back(at);
+        }
+        groups.order[at] = longWords[k].second;
     }
     groups.starts.push_back(n);
     return groups;

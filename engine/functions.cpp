@@ -113,8 +113,15 @@ std::string originText(const FunctionChoice& function) {
 
 FunctionChoice choiceOf(const HashFunctionInfo& row) {
     const bool library = isLibraryRow(row);
-    return {row.code, QString::fromLatin1(row.name), row.fn,
-            library ? FunctionGroup::Library : FunctionGroup::Window, &row};
+    FunctionChoice choice;
+    choice.code = row.code;
+    choice.name = QString::fromLatin1(row.name);
+    choice.fn = row.fn;
+    choice.group = library ? FunctionGroup::Library : FunctionGroup::Window;
+    choice.info = &row;
+    choice.seededFn = row.seededFn;
+    choice.seedBits = row.seedBits;
+    return choice;
 }
 
 FunctionList chooseFunctionList(const QString& argument, std::span<const FunctionChoice> plugins) {

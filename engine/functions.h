@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -28,6 +29,23 @@ struct FunctionChoice {
     FunctionGroup group = FunctionGroup::Window;
     // The registry row; nullptr for a plugin.
     const HashFunctionInfo* info = nullptr;
+    // The seeded call and the bits of its seed or key: the row's, or a
+    // plugin's hashdemo_hash_seeded (a 64-bit seed); null for a function that
+    // takes no seed.
+    SeededHashFn seededFn = nullptr;
+    int seedBits = 0;
+    // Under --seed: the seed S that fn is bound to (fn is then the seeded
+    // call under S's seed or key), and the function's own unseeded call.
+    std::optional<std::uint64_t> seed = std::nullopt;
+    HashFn unseededFn = nullptr;
+    // The run names seeds (--seed or --seeds): outputs show this function's
+    // seed, or that it takes none.
+    bool seedShown = false;
+    // --seeds N of the run, for every function (0 without): the outputs'
+    // columns across seeds.
+    std::size_t runSeeds = 0;
+
+    bool takesSeed() const { return seededFn != nullptr; }
 
     // Only a window row has a type code: its hashes go through the generator.
     bool hasCode() const { return group == FunctionGroup::Window; }

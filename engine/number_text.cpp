@@ -64,4 +64,10 @@ std::string significantText(double v, int digits, NonFinite policy) {
     return qtNumber(v, 'g', digits, policy);
 }
 
+std::string seedText(std::uint64_t seed) {
+    char digits[16];
+    const char* end = std::to_chars(digits, digits + sizeof digits, seed, 16).ptr;
+    return "0x" + std::string(digits, static_cast<std::size_t>(end - digits));
+}
+
 } // namespace hashdemo::text

@@ -4,6 +4,7 @@
 // a value that is not finite, chosen by its policy here, and figures are
 // written independently of the user's locale.
 
+#include <cstdint>
 #include <string>
 
 namespace hashdemo::text {
@@ -31,5 +32,9 @@ std::string shortestFloatText(float v);
 std::string fixedText(double v, int decimals, NonFinite policy);
 // `digits` significant digits, as QString::number writes them ('g').
 std::string significantText(double v, int digits, NonFinite policy);
+
+// A seed as --seed takes it back: "0x" and lower-case hexadecimal digits,
+// no leading zeros ("0x0" for 0).
+std::string seedText(std::uint64_t seed);
 
 } // namespace hashdemo::text

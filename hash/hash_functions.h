@@ -99,6 +99,34 @@ struct PublishedAnswer {
     std::uint64_t value;
 };
 
+// A seed or key of up to kMaxSeedBits bits, as 64-bit words: a 32-bit seed
+// is the low half of words[0], a 64-bit seed words[0], a key of 128 or 256
+// bits words[0] first, each word's bytes least significant first.
+inline constexpr int kMaxSeedBits = 256;
+struct SeedKey {
+    std::array<std::uint64_t, kMaxSeedBits / 64> words = {};
+
+    friend bool operator==(const SeedKey&, const SeedKey&) = default;
+};
+
+// A library function's seeded call: the same hash as its row's fn, under the
+// seed or key given. Only the low seedBits bits of the key reach it.
+using SeededHashFn = std::int32_t (*)(std::string_view word, const SeedKey& key);
+
+// A published vector of a seeded call: its full result for `input` under
+// the 64-bit `seed` as the tool's --seed expands it (for the functions whose
+// vectors have one: a 32-bit or 64-bit seed taken as it is).
+struct SeededAnswer {
+    std::string_view input;
+    std::uint64_t seed;
+    std::uint64_t value;
+};
+
+// The --seed whose results every seeded row gives as seededKnownAnswers, for
+// kKnownAnswerWords: bits set in both halves and in every byte, so that a
+// call that drops the high half or a byte of its seed gives other values.
+inline constexpr std::uint64_t kKnownAnswerSeed = 0x0123456789ABCDEFull;
+
 struct HashFunctionInfo {
     std::int32_t code; // the type code the generator accepts
     const char* name;  // the popup entry
@@ -122,6 +150,18 @@ struct HashFunctionInfo {
     bool seeded = false;
     // The library's published vectors for the function as fn calls it.
     std::span<const PublishedAnswer> published = {};
+
+    // The seeded call, on the rows with `seeded` only, and the bits of its
+    // seed or key (32, 64, 128 or 256).
+    SeededHashFn seededFn = nullptr;
+    int seedBits = 0;
+    // The 32-bit patterns of seededFn's results for kKnownAnswerWords under
+    // --seed kKnownAnswerSeed (a key expanded from it by SplitMix64),
+    // computed apart from this code by a separate program calling the
+    // library.
+    std::array<std::uint32_t, kKnownAnswerCount> seededKnownAnswers = {};
+    // The library's published vectors of the seeded call, where it has them.
+    std::span<const SeededAnswer> seededPublished = {};
 };
 
 // The own codes in popup order, then the built-in hash (code kBuiltinCode).

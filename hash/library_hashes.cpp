@@ -29,6 +29,21 @@
 
 namespace hashdemo {
 
+namespace detail {
+// libgcc's CPU model is filled by a constructor of its own, which may not
+// have run when this one does: __builtin_cpu_init() makes sure it has. A
+// call before this is set clears nothing, which costs a call its speed at
+// worst, never its result.
+const bool kCpuHasAvx = [] {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+#else
+    return false;
+#endif
+}();
+} // namespace detail
+
 namespace {
 
 using namespace std::string_view_literals;
@@ -112,11 +127,100 @@ struct Crc32c {
     }
 };
 
-template <class Fn> constexpr KeyLoops kLoops = kKeyLoopsOf<Fn>;
+// FarmHash's seeded 32-bit hash with seed 0, the row FarmHash32-seeded: not
+// the fingerprint of the FarmHash32 row, whose value is stable by design.
+struct FarmHash32Seed0 {
+    std::int32_t operator()(std::string_view s) const {
+        return signedLow32(util::Hash32WithSeed(s.data(), s.size(), 0));
+    }
+};
+
+// The seeded calls. A 32-bit seed is the key's low half of its first word,
+// a 64-bit seed that word; a key is the key's words, bytes least significant
+// first.
+std::uint32_t low32(const SeedKey& key) {
+    return static_cast<std::uint32_t>(key.words[0]);
+}
+
+std::int32_t xxh32Seeded(std::string_view s, const SeedKey& key) {
+    return signedLow32(XXH32(s.data(), s.size(), low32(key)));
+}
+std::int32_t xxh3Seeded(std::string_view s, const SeedKey& key) {
+    return signedLow32(XXH3_64bits_withSeed(s.data(), s.size(), key.words[0]));
+}
+std::int32_t murmur3Seeded(std::string_view s, const SeedKey& key) {
+    std::uint32_t out[1];
+    lmmh_x86_32(s.data(), static_cast<unsigned int>(s.size()), low32(key), out);
+    return signedLow32(out[0]);
+}
+std::int32_t farmHash32Seeded(std::string_view s, const SeedKey& key) {
+    return signedLow32(util::Hash32WithSeed(s.data(), s.size(), low32(key)));
+}
+std::int32_t metroHash64Seeded(std::string_view s, const SeedKey& key) {
+    unsigned char out[8];
+    MetroHash64::Hash(bytes(s), s.size(), out, key.words[0]);
+    return signedLow32(low32OfBytes(out));
+}
+std::int32_t highwayHash64Seeded(std::string_view s, const SeedKey& key) {
+    return signedLow32(HighwayHash64(key.words.data(), s.data(), s.size()));
+}
+std::int32_t sipHash24Seeded(std::string_view s, const SeedKey& key) {
+    unsigned char k[16];
+    for (std::size_t i = 0; i < 16; ++i) {
+        k[i] = static_cast<unsigned char>(key.words[i / 8] >> (8 * (i % 8)));
+    }
+    unsigned char out[8];
+    crypto_shorthash_siphash24(out, bytes(s), s.size(), k);
+    return signedLow32(low32OfBytes(out));
+}
+
+// Every library row's function and loops leave the vector state cleared,
+// so that no row's figures depend on the rows run before it: the function
+// pointer after each call, each loop once at its end. Within a loop the
+// state is what the library leaves it in between its own calls, as in a
+// program of its user's; clearing after every call there would add the
+// clearing's cost to every word.
+template <class Fn>
+HASHDEMO_KEY_LOOP_ALIGN std::uint32_t clearedKeysIndependent(const char* base, std::size_t length,
+                                                             std::uint64_t count) {
+    const std::uint32_t h = hashKeysIndependentWith(Fn{}, base, length, count);
+    clearVectorState();
+    return h;
+}
+
+template <class Fn>
+HASHDEMO_KEY_LOOP_ALIGN std::uint32_t clearedKeysChained(const char* base, std::size_t length,
+                                                         std::uint64_t count) {
+    const std::uint32_t h = hashKeysChainedWith(Fn{}, base, length, count);
+    clearVectorState();
+    return h;
+}
+
+template <class Fn>
+HASHDEMO_KEY_LOOP_ALIGN void clearedWords(const std::string_view* words, std::size_t n,
+                                          std::uint32_t* out) {
+    hashWordsWith(Fn{}, words, n, out);
+    clearVectorState();
+}
+
+template <class Fn>
+constexpr KeyLoops kLoops{clearedKeysIndependent<Fn>, clearedKeysChained<Fn>, clearedWords<Fn>};
+
+// A row's seeded call as the rows hold it: called through a pointer, one
+// call at a time, so it leaves the vector state cleared after each, as the
+// row's own function does.
+template <std::int32_t (*F)(std::string_view, const SeedKey&)>
+std::int32_t clearedSeeded(std::string_view s, const SeedKey& key) {
+    const std::int32_t h = F(s, key);
+    clearVectorState();
+    return h;
+}
 
 // A row's function: its struct's call, out of line, for the function pointer.
 template <class Fn> std::int32_t hashWith(std::string_view s) {
-    return Fn{}(s);
+    const std::int32_t h = Fn{}(s);
+    clearVectorState();
+    return h;
 }
 
 // The published vectors, one list per function, each cited where it is
@@ -125,6 +229,24 @@ template <class Fn> std::int32_t hashWith(std::string_view s) {
 // xxhash.h's documentation of XXH32 and of XXH3_64bits: the empty input.
 constexpr PublishedAnswer kXxh32Vectors[] = {{""sv, 0x02CC5D05}};
 constexpr PublishedAnswer kXxh3Vectors[] = {{""sv, 0x2D06800538D394C2}};
+
+// xxHash's cli/xsum_sanity_check.c: XXH32 with seed PRIME32 and XXH3_64bits
+// with seed PRIME64, of the first len bytes of its sanity buffer (byte i the
+// top byte of PRIME32 * PRIME64^i modulo 2^64).
+constexpr std::uint64_t kXxhPrime32 = 2654435761u;
+constexpr std::uint64_t kXxhPrime64 = 11400714785074694797u;
+constexpr std::string_view kXxhSanity = "\x00\x52\x92\x9b\xb7\x32\xa3\x24\x2d\x00\xaf\x95"
+                                        "\x0e\xec\xb8\x93\xe3\xdf\xef\x93\xaa\xd6\xcd\x2a"sv;
+constexpr SeededAnswer kXxh32SeededVectors[] = {
+    {kXxhSanity.substr(0, 0), kXxhPrime32, 0x36B78AE7},
+    {kXxhSanity.substr(0, 1), kXxhPrime32, 0xB4545AA4},
+    {kXxhSanity.substr(0, 14), kXxhPrime32, 0x6AF1D1FE}};
+constexpr SeededAnswer kXxh3SeededVectors[] = {
+    {kXxhSanity.substr(0, 0), kXxhPrime64, 0xA8A6B918B2F0364A},
+    {kXxhSanity.substr(0, 1), kXxhPrime64, 0x032BE332DD766EF8},
+    {kXxhSanity.substr(0, 6), kXxhPrime64, 0x84589C116AB59AB9},
+    {kXxhSanity.substr(0, 12), kXxhPrime64, 0xE7303E1B2336DE0E},
+    {kXxhSanity.substr(0, 24), kXxhPrime64, 0x850E80FC35BDD690}};
 
 // MurmurHash3_x86_32 with seed 0: the vectors ports of SMHasher's
 // MurmurHash3.cpp check against (empty, four NULs, "abc").
@@ -187,7 +309,9 @@ constexpr const char kIsalVersion[] = HASHDEMO_STR(ISAL_MAJOR_VERSION) "." HASHD
 
 // One row per library function: name, function, key loops, the known
 // answers for kKnownAnswerWords ("", "a", "hello", "caf\xc3\xa9", the fox
-// sentence), library, version, width, seeded, published vectors. The known
+// sentence), library, version, width, seeded, published vectors; for a
+// seeded one its seeded call, the bits of its seed, the seeded call's known
+// answers under kKnownAnswerSeed and its published vectors. The known
 // answers are the library's own results, from a separate program calling it
 // directly; the published vectors tie the library to its algorithm, and
 // tests/hash checks both against the library again. Those of wyhash32,
@@ -203,7 +327,11 @@ constexpr HashFunctionInfo kLibraryTable[] = {
      kXxhashVersion,
      32,
      true,
-     kXxh32Vectors},
+     kXxh32Vectors,
+     clearedSeeded<xxh32Seeded>,
+     32,
+     {0xfb243d70, 0x5c8acbc1, 0x31340cd7, 0x409bfc1d, 0x7b562205},
+     kXxh32SeededVectors},
     {kNoCode,
      "XXH3",
      hashWith<Xxh3>,
@@ -212,8 +340,12 @@ constexpr HashFunctionInfo kLibraryTable[] = {
      "xxHash",
      kXxhashVersion,
      64,
-     false,
-     kXxh3Vectors},
+     true,
+     kXxh3Vectors,
+     clearedSeeded<xxh3Seeded>,
+     64,
+     {0x1b089c5c, 0xe7541d1b, 0x203e5d15, 0xe13eb2de, 0x9dae9886},
+     kXxh3SeededVectors},
     {kNoCode,
      "Murmur3",
      hashWith<Murmur3>,
@@ -223,7 +355,10 @@ constexpr HashFunctionInfo kLibraryTable[] = {
      HASHDEMO_MURMURHASH_VERSION,
      32,
      true,
-     kMurmur3Vectors},
+     kMurmur3Vectors,
+     clearedSeeded<murmur3Seeded>,
+     32,
+     {0x4da77f7e, 0xfb9b79eb, 0xd1601747, 0x9e513de2, 0xbef6c499}},
     {kNoCode,
      "wyhash32",
      hashWyhash32,
@@ -233,7 +368,10 @@ constexpr HashFunctionInfo kLibraryTable[] = {
      HASHDEMO_WYHASH_VERSION,
      32,
      true,
-     {}},
+     {},
+     clearedSeeded<hashWyhash32Seeded>,
+     32,
+     {0x7489c7ad, 0x931de891, 0x4276aa3d, 0x197a05bd, 0xf6cfb78d}},
     {kNoCode,
      "wyhash",
      hashWyhash,
@@ -243,7 +381,10 @@ constexpr HashFunctionInfo kLibraryTable[] = {
      HASHDEMO_WYHASH_VERSION,
      64,
      true,
-     {}},
+     {},
+     clearedSeeded<hashWyhashSeeded>,
+     64,
+     {0xa0b997d2, 0x2eb55404, 0x40e57b18, 0x049f9694, 0x484ff234}},
     {kNoCode,
      "FarmHash32",
      hashWith<FarmHash32>,
@@ -255,6 +396,19 @@ constexpr HashFunctionInfo kLibraryTable[] = {
      false,
      kFarmHash32Vectors},
     {kNoCode,
+     "FarmHash32-seeded",
+     hashWith<FarmHash32Seed0>,
+     kLoops<FarmHash32Seed0>,
+     {0x65466984, 0xa211d90c, 0xb96e7ece, 0x563287fd, 0xf454781e},
+     "FarmHash",
+     HASHDEMO_FARMHASH_VERSION,
+     32,
+     true,
+     {},
+     clearedSeeded<farmHash32Seeded>,
+     32,
+     {0xf90c11f3, 0xc77b3cad, 0xef87fdd8, 0xcb1dc7f2, 0x738c1e82}},
+    {kNoCode,
      "MetroHash64",
      hashWith<MetroHash64Fn>,
      kLoops<MetroHash64Fn>,
@@ -263,7 +417,10 @@ constexpr HashFunctionInfo kLibraryTable[] = {
      HASHDEMO_METROHASH_VERSION,
      64,
      true,
-     kMetroHash64Vectors},
+     kMetroHash64Vectors,
+     clearedSeeded<metroHash64Seeded>,
+     64,
+     {0xfdcb998f, 0x466e23ac, 0x5246d368, 0x17c93108, 0x1cd2d0c2}},
     {kNoCode,
      "HighwayHash64",
      hashWith<HighwayHash64Fn>,
@@ -273,7 +430,10 @@ constexpr HashFunctionInfo kLibraryTable[] = {
      HASHDEMO_HIGHWAYHASH_VERSION,
      64,
      true,
-     kHighwayHash64Vectors},
+     kHighwayHash64Vectors,
+     clearedSeeded<highwayHash64Seeded>,
+     256,
+     {0x4d7823fc, 0x5451131a, 0x2974cd66, 0x2168aaf9, 0x336feb09}},
     {kNoCode,
      "SipHash-2-4",
      hashWith<SipHash24>,
@@ -283,7 +443,10 @@ constexpr HashFunctionInfo kLibraryTable[] = {
      SODIUM_VERSION_STRING,
      64,
      true,
-     kSipHash24Vectors},
+     kSipHash24Vectors,
+     clearedSeeded<sipHash24Seeded>,
+     128,
+     {0x9d444ce2, 0xedbfb4d3, 0x3c65a199, 0xe310dd4f, 0x5c321c05}},
     {kNoCode,
      "CRC-32",
      hashWith<Crc32>,

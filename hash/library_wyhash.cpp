@@ -21,6 +21,11 @@ std::int32_t hashWyhash(std::string_view s) {
     return Wyhash{}(s);
 }
 
+std::int32_t hashWyhashSeeded(std::string_view s, const SeedKey& key) {
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(wyhash(s.data(), s.size(), key.words[0], _wyp)));
+}
+
 namespace detail {
 std::uint32_t wyhashKeysIndependent(const char* base, std::size_t length, std::uint64_t count) {
     return hashKeysIndependentWith(Wyhash{}, base, length, count);

@@ -20,6 +20,11 @@ std::int32_t hashWyhash32(std::string_view s) {
     return Wyhash32{}(s);
 }
 
+std::int32_t hashWyhash32Seeded(std::string_view s, const SeedKey& key) {
+    return static_cast<std::int32_t>(
+        wyhash32(s.data(), s.size(), static_cast<std::uint32_t>(key.words[0])));
+}
+
 namespace detail {
 std::uint32_t wyhash32KeysIndependent(const char* base, std::size_t length, std::uint64_t count) {
     return hashKeysIndependentWith(Wyhash32{}, base, length, count);

@@ -161,13 +161,7 @@ std::vector<std::vector<std::size_t>> groupWords(std::span<const std::uint32_t> 
 
 CollisionQuality collisionQuality(std::size_t m, const PrefixBreaks& highBreaks,
                                   SharedGroups groups) {
-    CollisionQuality c;
-    c.observed = prefixCollisions(highBreaks, m, 32);
-    c.expected = expectedCollisions(m, 32);
-    const Tail full = poissonUpperTail(c.observed, c.expected);
-    c.p = full.p;
-    c.log2p = full.log2p;
-    c.verdict = verdictFor(log2Scaled(c.log2p, 1));
+    CollisionQuality c = collisionFigures(m, prefixCollisions(highBreaks, m, 32));
     c.groups = std::move(groups.kept);
     c.groupsTotal = groups.total;
     return c;
@@ -202,3 +196,18 @@ SharedGroups sharedGroups(const DistinctList& distinct, std::span<const std::uin
 }
 
 } // namespace hashdemo::quality::detail
+
+namespace hashdemo::quality {
+
+CollisionQuality collisionFigures(std::size_t m, std::int64_t observed) {
+    CollisionQuality c;
+    c.observed = observed;
+    c.expected = expectedCollisions(m, 32);
+    const Tail full = poissonUpperTail(c.observed, c.expected);
+    c.p = full.p;
+    c.log2p = full.log2p;
+    c.verdict = verdictFor(log2Scaled(c.log2p, 1));
+    return c;
+}
+
+} // namespace hashdemo::quality

@@ -71,6 +71,12 @@ struct CollisionQuality {
     friend bool operator==(const CollisionQuality&, const CollisionQuality&) = default;
 };
 
+// The test's figures for `observed`, m minus the distinct hash values of m
+// distinct words: expected, p, log2 p and verdict, no groups. The test's own
+// figures come from here, and so does the verdict of a run without the
+// quality tests on the count its base run makes.
+CollisionQuality collisionFigures(std::size_t m, std::int64_t observed);
+
 // 2. Truncated hashes: what a table of 2^bits slots sees.
 struct WidthRow {
     int bits = 0;
@@ -198,9 +204,11 @@ ConsecutiveQuality consecutiveQuality(const TestInput& in);
 // 6. Hash tables: what a lookup costs in tables indexed by the hash
 // (quality/table_cost.h), against what an ideal hash costs at the same load.
 
-// The loads a linear-probing table is sized for: the smallest 2^k slots with
-// m / 2^k at most the target. Binary fractions, so that the comparison with
-// m / 2^k is exact.
+// The loads of the linear-probing rows. A row's table is the largest of 2^k
+// slots that the distinct words fill to at least the target, and it holds
+// the first ceil(target * 2^k) distinct words in list order: its load is
+// the target to within one word. Binary fractions, so that target * 2^k is
+// exact.
 inline constexpr std::array<double, 3> kLoadTargets = {0.5, 0.75, 0.875};
 
 // Fewer distinct words give no linear-probing row: a handful of keys in 32
@@ -210,12 +218,14 @@ inline constexpr std::size_t kMinProbingWords = 16;
 // One linear-probing table: a side and a load target.
 struct ProbingRow {
     Side side = Side::Low;
-    double target = 0;        // the load target, one of kLoadTargets
-    int bits = 0;             // k: the smallest with m / 2^k <= target
-    double load = 0;          // a = m / 2^k
-    double successful = 0;    // mean probes of a lookup that hits: probes / m
-    double unsuccessful = 0;  // mean probes of a lookup that misses, over the 2^k start slots
-    std::int64_t longest = 0; // the most probes of any hit
+    double target = 0;           // the load target, one of kLoadTargets
+    int bits = 0;                // k: the largest with target * 2^k <= m
+    std::size_t words = 0;       // n = ceil(target * 2^k): the first n distinct words
+    double load = 0;             // a = n / 2^k
+    double successful = 0;       // mean probes of a lookup that hits: probes / n
+    double unsuccessful = 0;     // mean probes of a lookup that misses, over the 2^k start slots
+    std::int64_t longest = 0;    // the most probes of any hit
+    std::int64_t longestRun = 0; // the most taken slots in a row (wrapping)
     // Knuth's figures for an ideal hash: (1 + 1/(1 - a)) / 2 and
     // (1 + 1/(1 - a)^2) / 2.
     double expectedSuccessful = 0;
@@ -224,6 +234,27 @@ struct ProbingRow {
     double ratioUnsuccessful = 0;
 
     friend bool operator==(const ProbingRow&, const ProbingRow&) = default;
+};
+
+// The probing curve: loads j / kCurveSteps for j = 1 to kCurveLast (0.05 to
+// 0.95), from one pass of inserts into the largest table of 2^k slots that
+// the distinct words fill to at least 0.95, each side its own pass.
+inline constexpr int kCurveSteps = 20;
+inline constexpr int kCurveLast = 19;
+
+// One load of the curve: the first n = ceil(j * 2^k / kCurveSteps) distinct
+// words inserted. Loads that round to the same n give one point.
+struct CurvePoint {
+    std::size_t words = 0; // n
+    double load = 0;       // n / 2^k
+    double hitLow = 0;     // mean probes per hit, low bits
+    double hitHigh = 0;
+    double missLow = 0; // mean probes per miss over the 2^k start slots, low bits
+    double missHigh = 0;
+    double expectedHit = 0; // Knuth's figures at the same load
+    double expectedMiss = 0;
+
+    friend bool operator==(const CurvePoint&, const CurvePoint&) = default;
 };
 
 // One separate-chaining table of 2^k buckets, k the smallest with m / 2^k <= 1.
@@ -245,11 +276,14 @@ struct ChainingRow {
 struct TableCost {
     std::size_t distinctWords = 0; // m
     // Low side rows then high side rows, each in the order of kLoadTargets;
-    // none for fewer than kMinProbingWords words, and none where k would
-    // exceed 32 (more than 2^31 words).
+    // none for fewer than kMinProbingWords words. Never two rows of one side
+    // for the same table and words.
     std::vector<ProbingRow> probing;
     // The low side row, then the high side row; none for no word.
     std::vector<ChainingRow> chaining;
+    // In ascending load; none where there are no probing rows.
+    std::vector<CurvePoint> curve;
+    int curveBits = 0; // the curve's k
     // costVerdict() of the larger ratioSuccessful of the two sides' rows of
     // target kCostLoad. A cost, not a significance: no p-value behind it.
     Verdict verdict = Verdict::Pass;
@@ -260,7 +294,93 @@ struct TableCost {
     friend bool operator==(const TableCost&, const TableCost&) = default;
 };
 
-// 7. Bit independence (BIC): for each input bit flipped as the avalanche test
+// 7. Across seeds (--seeds): a seeded function's tests under many seeds.
+// An ideal hash fails a test at one seed with a probability of about
+// 2^kFailLog2p by the verdict rule, and warns or fails with about
+// 2^kWarnLog2p; a test fails across seeds when its number of failed seeds
+// is improbable at that rate (the binomial upper tail at most 2^kFailLog2p),
+// and warns when its number of warned or failed seeds is improbable at the
+// warn rate (tail at most 2^kWarnLog2p). One unlucky seed in many passes.
+Verdict verdictAcrossSeeds(std::int64_t failedSeeds, std::int64_t warnedSeeds, std::int64_t seeds);
+
+struct SeedTestSummary {
+    std::string key;                 // the test's key in kQualityTests
+    Verdict verdict = Verdict::Pass; // across the seeds
+    std::int64_t failedSeeds = 0;
+    std::int64_t warnedSeeds = 0; // seeds whose verdict is a warn
+    // The smallest scaled log2 p of any seed and that seed (the first of
+    // equal ones); for a test judged by a cost, its largest cost instead.
+    double worst = 0;
+    std::uint64_t worstSeed = 0;
+
+    friend bool operator==(const SeedTestSummary&, const SeedTestSummary&) = default;
+};
+
+struct AcrossSeeds {
+    std::size_t count = 0;  // N
+    std::uint64_t base = 0; // the first seed; the others come from SplitMix64 from it
+    // One per test with a verdict, in the order of kQualityTests (the seed
+    // independence test aside: it reads every seed at once).
+    std::vector<SeedTestSummary> tests;
+
+    // The summary of the test whose key is `key`; nullptr without one.
+    const SeedTestSummary* test(std::string_view key) const;
+
+    friend bool operator==(const AcrossSeeds&, const AcrossSeeds&) = default;
+};
+
+// 8. Seed independence (--seeds, seeded functions): whether the seed changes
+// the hash of a word, and every bit of it, on a sample of the distinct words.
+
+// The sample: every distinct word up to this many, else this many evenly
+// spaced (word j * m / W for j < W).
+inline constexpr std::size_t kSeedSampleWords = 4096;
+
+struct SeedIndependence {
+    std::size_t words = 0; // W
+    std::size_t seeds = 0; // N
+    int seedBits = 0;      // the seed or key flipped bit by bit
+    // The N hashes of one word: values shared among them (N - distinct),
+    // summed over the words, against an ideal hash's.
+    std::int64_t collisions = 0;
+    double expectedCollisions = 0;
+    double collisionsP = 1;
+    double collisionsLog2p = 0;
+    // Per output bit: how often it differs from the word's hash under the
+    // first seed, over the W (N - 1) hashes under the other seeds; ideal
+    // half of them. Its worst bit's two-sided binomial p.
+    std::array<std::int64_t, 32> bitChanges{};
+    std::int64_t bitTrials = 0;
+    int worstBit = 0;
+    double bitP = 1;
+    double bitLog2p = 0;
+    double bitLog2pScaled = 0; // for 32 bits
+    // Each bit of the seed or key flipped in turn, under each seed, for each
+    // word: seedBits x 32 cells, row-major by seed bit, as the avalanche test
+    // reads input bits.
+    std::vector<AvalancheCell> cells;
+    AvalancheWorst worst; // inputBit: the seed bit
+    double outputBitsPerFlip = 0;
+    double flipLog2pScaled = 0; // for every cell
+    // The smallest of the three parts' scaled log2 p, scaled for three.
+    double log2pScaled = 0;
+    Verdict verdict = Verdict::Pass;
+
+    const AvalancheCell& cell(int seedBit, int outputBit) const {
+        return cells[static_cast<std::size_t>(seedBit) * kAvalancheOutputBits +
+                     static_cast<std::size_t>(outputBit)];
+    }
+    // |2f/n - 1|; 0 for a cell without a trial.
+    double bias(int seedBit, int outputBit) const;
+
+    friend bool operator==(const SeedIndependence&, const SeedIndependence&) = default;
+};
+
+// The seed independence of `fn` (a seeded call of `seedBits` bits) over the
+// sample of `distinct` under `keys` (the N seeds as the function's keys).
+SeedIndependence seedIndependence(const DistinctList& distinct, SeededHashFn fn, int seedBits,
+                                  std::span<const SeedKey> keys);
+// 9. Bit independence (BIC): for each input bit flipped as the avalanche test
 // flips it, whether the changes of each pair of output bits j < k are
 // independent, by a 2x2 test of their table (both changed, only j, only k,
 // neither) over the flips of that input bit.
@@ -326,6 +446,11 @@ struct QualityResult {
     AvalancheQuality avalanche;
     ConsecutiveQuality consecutive;
     TableCost table;
+    // Under --seeds, for a seeded function: the figures above are those of
+    // the first seed, and the verdicts kQualityTests reports are these
+    // across all seeds.
+    std::optional<AcrossSeeds> seeds;
+    std::optional<SeedIndependence> seedIndependence;
     BicQuality bic;
 
     friend bool operator==(const QualityResult&, const QualityResult&) = default;

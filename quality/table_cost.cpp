@@ -80,6 +80,10 @@ public:
     // none is left before the end.
     std::uint64_t nextFree(std::uint64_t slot) const { return nextClear(0, slot); }
 
+    // The last free slot at or before `slot`, with no wrapping; kNone when
+    // none is left before it.
+    std::uint64_t prevFree(std::uint64_t slot) const { return prevClear(0, slot); }
+
     // Where the prefetch of a home slot reads.
     const std::uint64_t* wordOf(std::uint64_t slot) const { return &levels_[0][slot / 64]; }
 
@@ -107,15 +111,64 @@ private:
         return w == kNone ? kNone : w * 64 + static_cast<std::uint64_t>(__builtin_ctzll(~level[w]));
     }
 
+    static std::uint64_t highestBit(std::uint64_t bits) {
+        return 63 - static_cast<std::uint64_t>(__builtin_clzll(bits));
+    }
+
+    // nextClear() mirrored: the padding past a level's end counts as taken,
+    // so a search down from a real place never stops in it.
+    std::uint64_t prevClear(std::size_t l, std::uint64_t at) const {
+        const std::vector<std::uint64_t>& level = levels_[l];
+        std::uint64_t w = at / 64;
+        const std::uint64_t upTo =
+            at % 64 == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (at % 64 + 1)) - 1;
+        const std::uint64_t free = ~level[w] & upTo;
+        if (free != 0) {
+            return w * 64 + highestBit(free);
+        }
+        if (w == 0) {
+            return kNone;
+        }
+        if (l + 1 == levels_.size()) {
+            while (w-- > 0) {
+                if (level[w] != ~std::uint64_t{0}) {
+                    return w * 64 + highestBit(~level[w]);
+                }
+            }
+            return kNone;
+        }
+        w = prevClear(l + 1, w - 1); // the last word before here with a free slot
+        return w == kNone ? kNone : w * 64 + highestBit(~level[w]);
+    }
+
     std::vector<std::vector<std::uint64_t>> levels_; // the slots first, then each summary
 };
 
-template <Side S> ProbeCounts probe(std::span<const std::uint32_t> hashes, int bits) {
+// One pass of inserts in list order, the counts taken after the first
+// counts[j] keys. A miss that starts in a run of L taken slots passes L,
+// L - 1, ..., 1 of them: over the run's slots 1 + 2 + ... + L = L(L + 1)/2.
+// A key that lands between a run of A slots before it and one of B after it
+// joins them into one of A + B + 1, which adds (A + 1)(B + 1) to that sum:
+// kept so at each insert, the cost of a miss needs no sweep of the table.
+template <Side S>
+std::vector<ProbeCounts> probe(std::span<const std::uint32_t> hashes, int bits,
+                               std::span<const std::size_t> counts) {
     const std::uint64_t slotCount = std::uint64_t{1} << bits;
     const std::uint64_t mask = slotCount - 1;
     TakenSlots table(bits);
     ProbeCounts c;
-    const std::size_t m = hashes.size();
+    c.unsuccessfulProbes = slotCount;
+    std::vector<ProbeCounts> taken;
+    taken.reserve(counts.size());
+    std::size_t next = 0;
+    const auto keep = [&](std::size_t inserted) {
+        while (next < counts.size() && counts[next] == inserted) {
+            taken.push_back(c);
+            ++next;
+        }
+    };
+    keep(0);
+    const std::size_t m = counts.empty() ? 0 : counts.back();
     for (std::size_t i = 0; i < m; ++i) {
         if (i + kPrefetchAhead < m) {
             __builtin_prefetch(table.wordOf(slotOf<S>(hashes[i + kPrefetchAhead], bits)));
@@ -131,23 +184,23 @@ template <Side S> ProbeCounts probe(std::span<const std::uint32_t> hashes, int b
         const std::uint64_t probes = 1 + ((s - home) & mask);
         c.probes += probes;
         c.longest = std::max(c.longest, probes);
+        // The free slots on either side, round the table: there is one, as
+        // the keys are fewer than the slots.
+        std::uint64_t after = table.nextFree((s + 1) & mask);
+        if (after == TakenSlots::kNone) {
+            after = table.nextFree(0);
+        }
+        std::uint64_t before = table.prevFree((s - 1) & mask);
+        if (before == TakenSlots::kNone) {
+            before = table.prevFree(mask);
+        }
+        const std::uint64_t runAfter = (after - (s + 1)) & mask;
+        const std::uint64_t runBefore = ((s - 1) - before) & mask;
+        c.unsuccessfulProbes += (runBefore + 1) * (runAfter + 1);
+        c.longestRun = std::max(c.longestRun, runBefore + runAfter + 1);
+        keep(i + 1);
     }
-
-    // The runs of taken slots, read once round the table from a free slot
-    // (there is one: fewer keys than slots). A run of L slots gives the
-    // lookups that start in it L, L - 1, ..., 1 taken slots to pass, in all
-    // 1 + 2 + ... + L: the sum, over the run's slots, of each one's place in
-    // the run. Counted without a branch, which would be a coin toss per slot
-    // at a load near one half.
-    const std::uint64_t start = table.nextFree(0);
-    std::uint64_t run = 0;
-    std::uint64_t passed = 0;
-    for (std::uint64_t i = 1; i <= slotCount; ++i) {
-        run = (run + 1) * std::uint64_t{table.taken((start + i) & mask)};
-        passed += run;
-    }
-    c.unsuccessfulProbes = slotCount + passed;
-    return c;
+    return taken;
 }
 
 struct ChainCounts {
@@ -199,13 +252,51 @@ int bitsFor(std::size_t m, double target) {
     return k;
 }
 
-// One simulation to run: probing rows of one side that share k share it.
+// The largest k with target * 2^k <= m, target a binary fraction of at
+// least 1/2: exact in doubles for m below 2^53.
+int largestBitsFilled(std::size_t m, double target) {
+    int k = 0;
+    while (std::ldexp(target, k + 1) <= static_cast<double>(m)) {
+        ++k;
+    }
+    return k;
+}
+
+// ceil(target * 2^bits), exact for a binary fraction.
+std::size_t wordsAt(double target, int bits) {
+    return static_cast<std::size_t>(std::ceil(std::ldexp(target, bits)));
+}
+
+// The curve's k: the largest with (kCurveLast / kCurveSteps) * 2^k <= m, in
+// integers, as the curve's loads are not binary fractions.
+int curveBitsFor(std::size_t m) {
+    int k = 0;
+    while (std::uint64_t{kCurveLast} << (k + 1) <= std::uint64_t{kCurveSteps} * m) {
+        ++k;
+    }
+    return k;
+}
+
+// ceil(j * 2^bits / kCurveSteps).
+std::size_t curveWords(int j, int bits) {
+    return static_cast<std::size_t>(((static_cast<std::uint64_t>(j) << bits) + kCurveSteps - 1) /
+                                    kCurveSteps);
+}
+
+// One simulation to run: one table of a side, read after each of `counts`
+// inserts (the rows' and the curve's that use it), or one chaining table.
 struct Simulation {
     Side side = Side::Low;
     int bits = 0;
     bool chaining = false;
-    ProbeCounts probing;
+    std::vector<std::size_t> counts;  // ascending, distinct
+    std::vector<ProbeCounts> probing; // at each of counts
     ChainCounts chained;
+
+    const ProbeCounts& at(std::size_t n) const {
+        return probing[static_cast<std::size_t>(std::lower_bound(counts.begin(), counts.end(), n) -
+                                                counts.begin())];
+    }
 };
 
 void simulate(std::span<const std::uint32_t> hashes, Simulation& s) {
@@ -213,22 +304,33 @@ void simulate(std::span<const std::uint32_t> hashes, Simulation& s) {
         s.chained = s.side == Side::Low ? chain<Side::Low>(hashes, s.bits)
                                         : chain<Side::High>(hashes, s.bits);
     } else {
-        s.probing = linearProbing(hashes, s.side, s.bits);
+        // The table holds the first keys only: the rest would overfill it.
+        s.probing = linearProbingAt(hashes.first(s.counts.back()), s.side, s.bits, s.counts);
     }
 }
 
-ProbingRow probingRow(std::size_t m, Side side, double target, int bits, const ProbeCounts& c) {
+double idealHit(double load) {
+    return (1 + 1 / (1 - load)) / 2;
+}
+
+double idealMiss(double load) {
+    const double spare = 1 - load;
+    return (1 + 1 / (spare * spare)) / 2;
+}
+
+ProbingRow probingRow(std::size_t n, Side side, double target, int bits, const ProbeCounts& c) {
     ProbingRow row;
     row.side = side;
     row.target = target;
     row.bits = bits;
-    row.load = std::ldexp(static_cast<double>(m), -bits);
-    row.successful = static_cast<double>(c.probes) / static_cast<double>(m);
+    row.words = n;
+    row.load = std::ldexp(static_cast<double>(n), -bits);
+    row.successful = static_cast<double>(c.probes) / static_cast<double>(n);
     row.unsuccessful = std::ldexp(static_cast<double>(c.unsuccessfulProbes), -bits);
     row.longest = static_cast<std::int64_t>(c.longest);
-    const double spare = 1 - row.load;
-    row.expectedSuccessful = (1 + 1 / spare) / 2;
-    row.expectedUnsuccessful = (1 + 1 / (spare * spare)) / 2;
+    row.longestRun = static_cast<std::int64_t>(c.longestRun);
+    row.expectedSuccessful = idealHit(row.load);
+    row.expectedUnsuccessful = idealMiss(row.load);
     row.ratioSuccessful = row.successful / row.expectedSuccessful;
     row.ratioUnsuccessful = row.unsuccessful / row.expectedUnsuccessful;
     return row;
@@ -342,16 +444,30 @@ Times timeRound(std::span<const std::string_view> words, std::span<const std::st
     return t;
 }
 
-void keepFastest(Times& best, const Times& t) {
-    best.insertNs = std::min(best.insertNs, t.insertNs);
-    best.hitNs = std::min(best.hitNs, t.hitNs);
-    best.missNs = std::min(best.missNs, t.missNs);
+// The median of the rounds' figures (the mean of the middle two of an even
+// count) and their spread, the slowest less the fastest in per cent of it.
+struct RoundFigure {
+    double median = 0;
+    double spread = 0;
+};
+
+RoundFigure roundFigure(const std::vector<Times>& rounds, double Times::*figure) {
+    std::vector<double> v;
+    v.reserve(rounds.size());
+    for (const Times& t : rounds) {
+        v.push_back(t.*figure);
+    }
+    std::sort(v.begin(), v.end());
+    const std::size_t half = v.size() / 2;
+    const double median = v.size() % 2 == 1 ? v[half] : (v[half - 1] + v[half]) / 2;
+    return {median, median > 0 ? 100 * (v.back() - v.front()) / median : 0};
 }
 
 // The first round runs the function's table under the budget beside the
-// reference's, each on one thread; a table it cuts short is then the row's
-// only round, and the reference is timed again on the same words. Later
-// rounds run the two side by side again.
+// reference's, each on one thread; a table it cuts short is then timed in
+// that round only, and the reference again `rounds` times on the same
+// words, alone. Otherwise that round warms up the tables' memory, untimed,
+// and `rounds` rounds run the two side by side again.
 template <template <typename...> typename Set>
 RealTableRow timeTable(const char* name, std::span<const std::string_view> words,
                        std::span<const std::string_view> absent, HashFn fn, int rounds,
@@ -364,89 +480,164 @@ RealTableRow timeTable(const char* name, std::span<const std::string_view> words
             [&] { function = timeRound<Function>(words, absent, FunctionHasher{fn}, limit); },
             [&] { reference = timeRound<Reference>(words, absent, ReferenceHasher{}, unlimited); });
     };
-    Times function;
-    Times reference;
-    sideBySide(function, reference, budget);
-    const std::size_t n = function.words;
+    std::vector<Times> function(1);
+    std::vector<Times> reference(1);
+    sideBySide(function[0], reference[0], budget);
+    if (function[0].words == words.size()) {
+        // That round was the warm-up: its inserts took the allocator's
+        // fresh pages, a fault each, which later rounds find again.
+        sideBySide(function[0], reference[0], unlimited);
+    }
+    const std::size_t n = function[0].words;
     if (n < words.size()) {
-        reference =
-            timeRound<Reference>(words.first(n), absent.first(n), ReferenceHasher{}, unlimited);
+        reference.clear();
+        for (int r = 0; r < rounds; ++r) {
+            reference.push_back(timeRound<Reference>(words.first(n), absent.first(n),
+                                                     ReferenceHasher{}, unlimited));
+        }
     } else {
         for (int r = 1; r < rounds; ++r) {
-            Times f;
-            Times ref;
-            sideBySide(f, ref, unlimited);
-            keepFastest(function, f);
-            keepFastest(reference, ref);
+            sideBySide(function.emplace_back(), reference.emplace_back(), unlimited);
         }
     }
     RealTableRow row;
     row.table = name;
     row.words = n;
     row.cutShort = n < words.size();
-    row.insertNs = function.insertNs;
-    row.hitNs = function.hitNs;
-    row.missNs = function.missNs;
-    row.referenceInsertNs = reference.insertNs;
-    row.referenceHitNs = reference.hitNs;
-    row.referenceMissNs = reference.missNs;
-    row.ratioInsert = function.insertNs / reference.insertNs;
-    row.ratioHit = function.hitNs / reference.hitNs;
-    row.ratioMiss = function.missNs / reference.missNs;
-    row.hitsFound = function.hits;
-    row.missesFound = function.misses;
+    row.rounds = static_cast<int>(function.size());
+    row.referenceRounds = static_cast<int>(reference.size());
+    const auto fill = [](const std::vector<Times>& times, double Times::*figure, double& median,
+                         double& spread) {
+        const RoundFigure f = roundFigure(times, figure);
+        median = f.median;
+        spread = f.spread;
+    };
+    fill(function, &Times::insertNs, row.insertNs, row.insertSpread);
+    fill(function, &Times::hitNs, row.hitNs, row.hitSpread);
+    fill(function, &Times::missNs, row.missNs, row.missSpread);
+    fill(reference, &Times::insertNs, row.referenceInsertNs, row.referenceInsertSpread);
+    fill(reference, &Times::hitNs, row.referenceHitNs, row.referenceHitSpread);
+    fill(reference, &Times::missNs, row.referenceMissNs, row.referenceMissSpread);
+    row.ratioInsert = row.insertNs / row.referenceInsertNs;
+    row.ratioHit = row.hitNs / row.referenceHitNs;
+    row.ratioMiss = row.missNs / row.referenceMissNs;
+    row.hitsFound = function[0].hits;
+    row.missesFound = function[0].misses;
     return row;
 }
 
 template <typename K, typename H, typename E> using FlatSet = absl::flat_hash_set<K, H, E>;
 template <typename K, typename H, typename E> using UnorderedSet = std::unordered_set<K, H, E>;
 
-// Every table to simulate for m keys: the distinct k of each side's probing
-// rows (the three targets give at most two), then the chaining tables, so that
-// each table is simulated once. Each runs on one thread, the tables side by side.
+// Every table to simulate for m keys: per side, each target's table and
+// the curve's (the three targets and the curve give at most two sizes, k and
+// k + 1), each read after every count a row or a point of the curve needs,
+// then the chaining tables, so that each table is simulated once. Each runs
+// on one thread, the tables side by side.
 std::vector<Simulation> simulationsFor(std::size_t m) {
     constexpr int kMaxBits = 32;
     std::vector<Simulation> sims;
+    const auto add = [&sims](Side side, int bits, std::size_t n) {
+        if (bits > kMaxBits || n == 0 || n >= (std::uint64_t{1} << bits)) {
+            return;
+        }
+        auto s = std::find_if(sims.begin(), sims.end(), [&](const Simulation& t) {
+            return !t.chaining && t.side == side && t.bits == bits;
+        });
+        if (s == sims.end()) {
+            s = sims.insert(sims.end(), Simulation{side, bits, false, {}, {}, {}});
+        }
+        const auto at = std::lower_bound(s->counts.begin(), s->counts.end(), n);
+        if (at == s->counts.end() || *at != n) {
+            s->counts.insert(at, n);
+        }
+    };
     if (m >= kMinProbingWords) {
+        const int curveBits = curveBitsFor(m);
         for (const Side side : {Side::Low, Side::High}) {
             for (const double target : kLoadTargets) {
-                const int bits = bitsFor(m, target);
-                const bool known = std::any_of(sims.begin(), sims.end(), [&](const Simulation& s) {
-                    return s.side == side && s.bits == bits;
-                });
-                if (bits <= kMaxBits && !known) {
-                    sims.push_back({side, bits, false, {}, {}});
-                }
+                const int bits = largestBitsFilled(m, target);
+                add(side, bits, wordsAt(target, bits));
+            }
+            for (int j = 1; j <= kCurveLast; ++j) {
+                add(side, curveBits, curveWords(j, curveBits));
             }
         }
     }
     const int chainBits = bitsFor(m, 1.0);
     if (chainBits <= kMaxBits) {
-        sims.push_back({Side::Low, chainBits, true, {}, {}});
-        sims.push_back({Side::High, chainBits, true, {}, {}});
+        sims.push_back({Side::Low, chainBits, true, {}, {}, {}});
+        sims.push_back({Side::High, chainBits, true, {}, {}, {}});
     }
     return sims;
 }
 
+const Simulation* probingSimulation(const std::vector<Simulation>& sims, Side side, int bits,
+                                    std::size_t n) {
+    const auto s = std::find_if(sims.begin(), sims.end(), [&](const Simulation& t) {
+        return !t.chaining && t.side == side && t.bits == bits &&
+               std::binary_search(t.counts.begin(), t.counts.end(), n);
+    });
+    return s == sims.end() ? nullptr : &*s;
+}
+
 // The probing rows of the simulated tables, side by side and target by
 // target in the order of kLoadTargets; a row whose table was not simulated
-// is left out.
+// is left out, and so is one that would repeat an earlier row's table and
+// words.
 std::vector<ProbingRow> probingRows(std::size_t m, const std::vector<Simulation>& sims) {
     std::vector<ProbingRow> probing;
-    if (m >= kMinProbingWords) {
-        for (const Side side : {Side::Low, Side::High}) {
-            for (const double target : kLoadTargets) {
-                const int bits = bitsFor(m, target);
-                const auto s = std::find_if(sims.begin(), sims.end(), [&](const Simulation& t) {
-                    return !t.chaining && t.side == side && t.bits == bits;
+    if (m < kMinProbingWords) {
+        return probing;
+    }
+    for (const Side side : {Side::Low, Side::High}) {
+        for (const double target : kLoadTargets) {
+            const int bits = largestBitsFilled(m, target);
+            const std::size_t n = wordsAt(target, bits);
+            const Simulation* s = probingSimulation(sims, side, bits, n);
+            const bool repeated =
+                std::any_of(probing.begin(), probing.end(), [&](const ProbingRow& r) {
+                    return r.side == side && r.bits == bits && r.words == n;
                 });
-                if (s != sims.end()) {
-                    probing.push_back(probingRow(m, side, target, bits, s->probing));
-                }
+            if (s != nullptr && !repeated) {
+                probing.push_back(probingRow(n, side, target, bits, s->at(n)));
             }
         }
     }
     return probing;
+}
+
+// The curve's points, each load once: both sides' tables have the curve's k.
+std::vector<CurvePoint> curvePoints(std::size_t m, int bits, const std::vector<Simulation>& sims) {
+    std::vector<CurvePoint> curve;
+    if (m < kMinProbingWords) {
+        return curve;
+    }
+    for (int j = 1; j <= kCurveLast; ++j) {
+        const std::size_t n = curveWords(j, bits);
+        const Simulation* low = probingSimulation(sims, Side::Low, bits, n);
+        const Simulation* high = probingSimulation(sims, Side::High, bits, n);
+        if (low == nullptr || high == nullptr || (!curve.empty() && curve.back().words == n)) {
+            continue;
+        }
+        CurvePoint p;
+        p.words = n;
+        p.load = std::ldexp(static_cast<double>(n), -bits);
+        const auto hit = [n](const ProbeCounts& c) {
+            return static_cast<double>(c.probes) / static_cast<double>(n);
+        };
+        const auto miss = [bits](const ProbeCounts& c) {
+            return std::ldexp(static_cast<double>(c.unsuccessfulProbes), -bits);
+        };
+        p.hitLow = hit(low->at(n));
+        p.hitHigh = hit(high->at(n));
+        p.missLow = miss(low->at(n));
+        p.missHigh = miss(high->at(n));
+        p.expectedHit = idealHit(p.load);
+        p.expectedMiss = idealMiss(p.load);
+        curve.push_back(p);
+    }
+    return curve;
 }
 
 } // namespace
@@ -456,10 +647,21 @@ std::uint32_t homeSlot(std::uint32_t h, Side side, int bits) {
 }
 
 ProbeCounts linearProbing(std::span<const std::uint32_t> hashes, Side side, int bits) {
+    const std::size_t all = hashes.size();
+    return linearProbingAt(hashes, side, bits, std::span<const std::size_t>(&all, 1)).front();
+}
+
+std::vector<ProbeCounts> linearProbingAt(std::span<const std::uint32_t> hashes, Side side, int bits,
+                                         std::span<const std::size_t> counts) {
     if (bits < 0 || bits > 32 || hashes.size() >= (std::uint64_t{1} << bits)) {
         throw std::invalid_argument("linearProbing: needs fewer keys than slots, 2^0 to 2^32");
     }
-    return side == Side::Low ? probe<Side::Low>(hashes, bits) : probe<Side::High>(hashes, bits);
+    if (!std::is_sorted(counts.begin(), counts.end()) ||
+        (!counts.empty() && counts.back() > hashes.size())) {
+        throw std::invalid_argument("linearProbingAt: counts out of order or past the keys");
+    }
+    return side == Side::Low ? probe<Side::Low>(hashes, bits, counts)
+                             : probe<Side::High>(hashes, bits, counts);
 }
 
 TableCost tableCostOfHashes(std::span<const std::uint32_t> hashes) {
@@ -480,6 +682,10 @@ TableCost tableCostOfHashes(std::span<const std::uint32_t> hashes) {
         }
     }
     r.probing = probingRows(m, sims);
+    if (m >= kMinProbingWords) {
+        r.curveBits = curveBitsFor(m);
+        r.curve = curvePoints(m, r.curveBits, sims);
+    }
     r.verdict = tableCostVerdict(r.probing);
     return r;
 }
@@ -503,7 +709,7 @@ RealTableWords realTableWords(const DistinctList& distinct) {
     r.words.reserve(n);
     std::size_t bytes = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        // Exact in 64 bits: i < 2^16 and m below 2^48.
+        // Exact in 64 bits: i below kRealTableWords and m below 2^48.
         const std::string_view w = distinct[r.sampled ? i * m / n : i];
         r.words.push_back(w);
         bytes += w.size() + 1;
@@ -520,11 +726,8 @@ RealTableWords realTableWords(const DistinctList& distinct) {
     return r;
 }
 
-int realTableRounds(std::size_t words) {
-    if (words == 0) {
-        return kRealTableRounds;
-    }
-    return static_cast<int>(std::clamp<std::size_t>(kRealTableWords / words, 1, kRealTableRounds));
+int realTableRounds(std::size_t /*words*/) {
+    return kRealTableRounds;
 }
 
 std::vector<RealTableRow> timeRealTables(const RealTableWords& words, HashFn fn, int rounds,

@@ -34,6 +34,7 @@ struct ProbeCounts {
     // Sum over every slot s of 1 + (occupied slots in a row from s on,
     // wrapping): the probes of a lookup that misses, starting at s.
     std::uint64_t unsuccessfulProbes = 0;
+    std::uint64_t longestRun = 0; // the most taken slots in a row, wrapping; 0 for no key
 
     friend bool operator==(const ProbeCounts&, const ProbeCounts&) = default;
 };
@@ -45,6 +46,13 @@ struct ProbeCounts {
 // key where a plain probe loop would without walking a long cluster slot by
 // slot, a step or two per key even when every key has the same home.
 ProbeCounts linearProbing(std::span<const std::uint32_t> hashes, Side side, int bits);
+
+// The same in one pass of inserts, taken after each of the first counts[j]
+// keys: counts ascending, each at most hashes.size(). A miss's cost is kept
+// as each insert joins the runs beside its slot, so no count reads the
+// table again. Throws as linearProbing() does, and for counts out of order.
+std::vector<ProbeCounts> linearProbingAt(std::span<const std::uint32_t> hashes, Side side, int bits,
+                                         std::span<const std::size_t> counts);
 
 // TableCost::verdict of these probing rows.
 Verdict tableCostVerdict(std::span<const ProbingRow> rows);
@@ -65,7 +73,9 @@ inline constexpr std::size_t kRealTableCheckEvery = 256;
 // One real table type, filled with the words of realTableWords() twice over:
 // once with the function as its hasher (the 32-bit value widened to size_t as
 // unsigned), once with absl::Hash<std::string_view>. Each figure is the
-// fastest of the rounds, in nanoseconds per operation.
+// median of the rounds, in nanoseconds per operation, with its spread: the
+// slowest round less the fastest, in per cent of the median, as the
+// throughput gives it.
 struct RealTableRow {
     std::string table; // "absl::flat_hash_set", "std::unordered_set"
     // The words inserted and looked up: those of realTableWords(), or the
@@ -83,15 +93,26 @@ struct RealTableRow {
     double ratioInsert = 0; // function / reference
     double ratioHit = 0;
     double ratioMiss = 0;
+    int rounds = 0; // the function's table's; 1 for a table cut short
+    int referenceRounds = 0;
+    double insertSpread = 0; // per cent of the median
+    double hitSpread = 0;
+    double missSpread = 0;
+    double referenceInsertSpread = 0;
+    double referenceHitSpread = 0;
+    double referenceMissSpread = 0;
     // What the function's table found: every word inserted, and absent keys
     // only where the list itself holds a word with 0x01 appended.
     std::size_t hitsFound = 0;
     std::size_t missesFound = 0;
 };
 
-// The most words a real table takes: all its rounds then cost less than one
-// function's base run on a long list, whatever the list's length.
-inline constexpr std::size_t kRealTableWords = std::size_t{1} << 16;
+// The most words a real table takes: its kRealTableRounds rounds then cost
+// less than one function's base run on a long list, whatever the list's
+// length. A round of a table of 2^14 words takes a few milliseconds, long
+// beside the clock's resolution and short beside a moment's interruption,
+// which the median of the rounds then leaves out.
+inline constexpr std::size_t kRealTableWords = std::size_t{1} << 14;
 
 // The words the real tables take and the keys their misses look up: all
 // distinct words up to kRealTableWords, else that many evenly spaced (word
@@ -106,25 +127,24 @@ struct RealTableWords {
 };
 RealTableWords realTableWords(const DistinctList& distinct);
 
-// The rounds for real tables of `words` words: as many as kRealTableWords
-// words in all allow, from 1 to kRealTableRounds; 3 up to 21,845 words, 2 up
-// to 32,768, one round from there on. Over that many operations of each
-// kind a round's mean hardly moves with a moment's interruption, and each
-// further round would cost the whole round again.
-inline constexpr int kRealTableRounds = 3;
+// The rounds of every real table: the median of five holds steady where
+// one round, or the fastest of a few, moves with whatever else the machine
+// runs (kRealTableWords words each, after a warm-up round of as many:
+// 98,304 words in all per table type).
+inline constexpr int kRealTableRounds = 5;
 int realTableRounds(std::size_t words);
 
 // absl::flat_hash_set, then std::unordered_set; none for no word. In each
 // round the function's table and the reference run side by side, each on
 // one thread (oneTBB: one after the other where no second thread is free);
-// each figure is the fastest of `rounds` rounds (at least 1). The only
-// figures here that depend on the machine and the moment.
+// each figure is the median of `rounds` rounds (at least 1), with their
+// spread. The only figures here that depend on the machine and the moment.
 //
 // A hash that sends most words to a few slots makes every insert walk all
 // the words before it: tens of thousands of words would take minutes. So the first
 // round's inserts with the function stop at the first check (every
 // kRealTableCheckEvery words) past insertBudget; such a table is timed once,
-// on the words it took, and the reference again on the same words. The
+// on the words it took, and the reference `rounds` times on the same words. The
 // default, a tenth of a second, is far more than the inserts of a hash that
 // spreads its words take, and a weak hash's cost per insert already shows
 // in the few thousand words it reaches.
@@ -134,7 +154,7 @@ timeRealTables(const RealTableWords& words, HashFn fn, int rounds,
 
 // The same on realTableWords(distinct).
 std::vector<RealTableRow>
-timeRealTables(std::span<const std::string_view> distinct, HashFn fn, int rounds = 3,
+timeRealTables(std::span<const std::string_view> distinct, HashFn fn, int rounds = kRealTableRounds,
                std::chrono::nanoseconds insertBudget = std::chrono::milliseconds(100));
 
 } // namespace hashdemo::quality

@@ -8,7 +8,10 @@
 #include "quality/table_cost.h"
 
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace hashdemo::quality {
@@ -17,6 +20,12 @@ namespace hashdemo::quality {
 struct WorstSubTest {
     double p = 1;
     double log2p = 0;
+};
+
+// A cost and the side of the hash it was read on.
+struct SidedCost {
+    double cost = 0; // NaN where there is none
+    Side side = Side::Low;
 };
 
 struct QualityTest {
@@ -42,14 +51,26 @@ struct QualityTest {
     double (*cost)(const QualityResult& q) = nullptr;
     const char* costKey = nullptr;
     const char* costColumn = nullptr;
+    // A cost read on both sides of the hash: the worse side's figure, which
+    // the verdict reads, with its side, for the comparison and the report's
+    // summary (the CSV keeps `cost`, under its own key). Null for a test
+    // without sides.
+    SidedCost (*worseCost)(const QualityResult& q) = nullptr;
     // A test that reads only TestInput: its analysis, which fills the test's
     // own member of the result and no other. analyseQuality() runs every row
     // that has one side by side, so a test added this way needs no line
     // there. Null for the tests that share the sorted hashes and for the
     // avalanche test, which analyseQuality() runs itself.
     void (*analyse)(const TestInput& in, QualityResult& q) = nullptr;
+    // A test that runs under some options only (seed independence: under
+    // --seeds, for a seeded function): whether it ran for `q`. Null for a
+    // test that always runs. Outputs leave a test out where it did not run.
+    bool (*ran)(const QualityResult& q) = nullptr;
 
     bool hasVerdict() const { return verdict != nullptr; }
+    bool ranFor(const QualityResult& q) const { return ran == nullptr || ran(q); }
+    // A test that runs only under --seeds.
+    bool onlyWithSeeds() const { return ran != nullptr; }
     // What the verdict is read from: a p (log2p, worst) or a cost (cost).
     bool hasP() const { return log2p != nullptr; }
 };
@@ -68,6 +89,23 @@ template <typename Row> WorstSubTest worstRow(const std::vector<Row>& rows) {
 // Probes per hit over an ideal hash's, low bits, at the load the verdict
 // reads; NaN for a list too short for a probing table.
 double lowRatio(const TableCost& table);
+// The larger of the two sides' ratios at that load, with its side (the low
+// side where they tie); NaN without probing rows.
+SidedCost worseRatio(const TableCost& table);
+
+// A test's verdict: across the seeds where `q` holds them, else `own`.
+inline Verdict seedsVerdict(const QualityResult& q, std::string_view key, Verdict own) {
+    if (q.seeds) {
+        if (const SeedTestSummary* t = q.seeds->test(key)) {
+            return t->verdict;
+        }
+    }
+    return own;
+}
+
+inline double seedIndependenceLog2p(const QualityResult& q) {
+    return q.seedIndependence ? q.seedIndependence->log2pScaled : 0;
+}
 } // namespace detail
 
 // In the order of every output.
@@ -78,7 +116,10 @@ inline constexpr std::array kQualityTests = {
         .help = "collisions on 32 bits and on truncated widths",
         .column = "Collisions",
         .pageColumn = "Collisions log2 p",
-        .verdict = [](const QualityResult& q) { return q.collisions.verdict; },
+        .verdict =
+            [](const QualityResult& q) {
+                return detail::seedsVerdict(q, "collisions", q.collisions.verdict);
+            },
         .log2p = [](const QualityResult& q) { return q.collisions.log2p; },
         .worst =
             [](const QualityResult& q) {
@@ -91,7 +132,10 @@ inline constexpr std::array kQualityTests = {
         .help = nullptr,
         .column = "Widths",
         .pageColumn = "Table widths log2 p",
-        .verdict = [](const QualityResult& q) { return q.widths.verdict; },
+        .verdict =
+            [](const QualityResult& q) {
+                return detail::seedsVerdict(q, "widths", q.widths.verdict);
+            },
         .log2p = [](const QualityResult& q) { return q.widths.log2pScaled; },
         .worst = [](const QualityResult& q) { return detail::worstRow(q.widths.rows); },
     },
@@ -101,7 +145,10 @@ inline constexpr std::array kQualityTests = {
         .help = "bucket uniformity",
         .column = "Buckets",
         .pageColumn = "Buckets log2 p",
-        .verdict = [](const QualityResult& q) { return q.buckets.verdict; },
+        .verdict =
+            [](const QualityResult& q) {
+                return detail::seedsVerdict(q, "buckets", q.buckets.verdict);
+            },
         .log2p = [](const QualityResult& q) { return q.buckets.log2pScaled; },
         .worst = [](const QualityResult& q) { return detail::worstRow(q.buckets.rows); },
     },
@@ -111,7 +158,10 @@ inline constexpr std::array kQualityTests = {
         .help = "avalanche",
         .column = "Avalanche",
         .pageColumn = "Avalanche log2 p",
-        .verdict = [](const QualityResult& q) { return q.avalanche.verdict; },
+        .verdict =
+            [](const QualityResult& q) {
+                return detail::seedsVerdict(q, "avalanche", q.avalanche.verdict);
+            },
         .log2p = [](const QualityResult& q) { return q.avalanche.log2pScaled; },
         .worst =
             [](const QualityResult& q) {
@@ -136,12 +186,16 @@ inline constexpr std::array kQualityTests = {
         .help = "the cost of lookups in hash tables",
         .column = "Tables",
         .pageColumn = "Hash tables probes / ideal",
-        .verdict = [](const QualityResult& q) { return q.table.verdict; },
+        .verdict =
+            [](const QualityResult& q) {
+                return detail::seedsVerdict(q, "table", q.table.verdict);
+            },
         .log2p = nullptr,
         .worst = nullptr,
         .cost = [](const QualityResult& q) { return detail::lowRatio(q.table); },
         .costKey = "ratio_low_0_75",
         .costColumn = "Probes/ideal",
+        .worseCost = [](const QualityResult& q) { return detail::worseRatio(q.table); },
         .analyse = [](const TestInput& in,
                       QualityResult& q) { q.table = tableCostOfHashes(in.hashes); },
     },
@@ -151,7 +205,8 @@ inline constexpr std::array kQualityTests = {
         .help = "bit independence",
         .column = "BIC",
         .pageColumn = "Bit independence log2 p",
-        .verdict = [](const QualityResult& q) { return q.bic.verdict; },
+        .verdict =
+            [](const QualityResult& q) { return detail::seedsVerdict(q, "bic", q.bic.verdict); },
         .log2p = [](const QualityResult& q) { return q.bic.log2pScaled; },
         .worst =
             [](const QualityResult& q) {
@@ -159,7 +214,30 @@ inline constexpr std::array kQualityTests = {
             },
         .analyse = [](const TestInput& in, QualityResult& q) { q.bic = bitIndependence(in); },
     },
+    QualityTest{
+        .key = "seed_independence",
+        .heading = "SEED INDEPENDENCE (EACH BIT OF THE SEED FLIPPED)",
+        .help = nullptr, // --seeds names it
+        .column = "Seed",
+        .pageColumn = "Seed independence log2 p",
+        .verdict =
+            [](const QualityResult& q) {
+                return q.seedIndependence ? q.seedIndependence->verdict : Verdict::Pass;
+            },
+        .log2p = detail::seedIndependenceLog2p,
+        .worst =
+            [](const QualityResult& q) {
+                const double log2p = detail::seedIndependenceLog2p(q);
+                return WorstSubTest{std::exp2(log2p), log2p};
+            },
+        .ran = [](const QualityResult& q) { return q.seedIndependence.has_value(); },
+    },
 };
+
+// The tests of one seed, `q`, added to the summaries across seeds (in the
+// table's order; the seed independence test aside), and the verdicts across
+// the seeds taken so far.
+void addSeedResult(AcrossSeeds& across, const QualityResult& q, std::uint64_t seed);
 
 // The tests' help words as one list: "a, b and c".
 std::string qualityTestsInWords();

@@ -315,9 +315,33 @@ void styleLowHighIdeal(QLineSeries& low, QLineSeries& high, QLineSeries& ideal) 
 // An empty series of one side's observed figures, named for the legend.
 QLineSeries* observedSeries(quality::Side side) {
     auto* s = new QLineSeries;
-    s->setName(side == quality::Side::Low ? QStringLiteral("Observed, low bits")
-                                          : QStringLiteral("Observed, high bits"));
+    s->setName(side == quality::Side::Low ? QStringLiteral("Colliding words, low bits")
+                                          : QStringLiteral("Colliding words, high bits"));
     return s;
+}
+
+} // namespace
+
+namespace {
+
+// Each side's colliding words per width, a width without one on `floor`;
+// returns those widths' markers, the legend's "0".
+QScatterSeries* widthLines(const quality::WidthQuality& widths, double floor, QLineSeries& low,
+                           QLineSeries& high) {
+    auto* zeros = new QScatterSeries;
+    zeros->setName(QStringLiteral("0"));
+    zeros->setMarkerShape(QScatterSeries::MarkerShapeTriangle);
+    zeros->setMarkerSize(11);
+    zeros->setColor(QColor(255, 255, 255));
+    zeros->setBorderColor(QColor(60, 60, 60));
+    for (const quality::WidthRow& row : widths.rows) {
+        const double y = row.observed > 0 ? static_cast<double>(row.observed) : floor;
+        (row.side == quality::Side::Low ? low : high).append(row.bits, y);
+        if (row.observed == 0) {
+            zeros->append(row.bits, floor);
+        }
+    }
+    return zeros;
 }
 
 } // namespace
@@ -331,7 +355,7 @@ QByteArray widthChart(const quality::WidthQuality& widths) {
     auto* low = observedSeries(quality::Side::Low);
     auto* high = observedSeries(quality::Side::High);
     auto* expected = new QLineSeries;
-    expected->setName(QStringLiteral("Expected of an ideal hash"));
+    expected->setName(QStringLiteral("Ideal hash"));
     int minBits = 32;
     int maxBits = 0;
     double smallest = std::numeric_limits<double>::infinity();
@@ -342,25 +366,29 @@ QByteArray widthChart(const quality::WidthQuality& widths) {
             largest = std::max(largest, v);
         }
     };
+    bool anyZero = false;
     for (const quality::WidthRow& row : widths.rows) {
         minBits = std::min(minBits, row.bits);
         maxBits = std::max(maxBits, row.bits);
-        // A log scale has no room for zero: widths without a collision
-        // leave a gap.
-        if (row.observed > 0) {
-            (row.side == quality::Side::Low ? low : high)
-                ->append(row.bits, static_cast<double>(row.observed));
-            note(static_cast<double>(row.observed));
-        }
+        note(static_cast<double>(row.observed));
+        anyZero = anyZero || row.observed == 0;
         if (row.side == quality::Side::Low && row.expected > 0) {
             expected->append(row.bits, row.expected);
             note(row.expected);
         }
     }
+    // A log scale has no room for zero: a width without a collision is
+    // drawn on the axis's floor, below one collision, with a marker of its
+    // own, so that its line goes on where the others do.
+    if (anyZero) {
+        smallest = std::min(smallest, 0.5);
+    }
     if (!(smallest < largest)) {
         smallest = largest > 0 ? largest / 10 : 0.1;
         largest = largest > 0 ? largest * 10 : 10;
     }
+    const double floor = std::pow(10, std::floor(std::log10(smallest)));
+    QScatterSeries* zeros = widthLines(widths, floor, *low, *high);
     styleLowHighIdeal(*low, *high, *expected);
 
     auto* x = valueAxis(*chart, Qt::AlignBottom, QStringLiteral("Table width k (bits, 2^k slots)"),
@@ -373,12 +401,18 @@ QByteArray widthChart(const quality::WidthQuality& widths) {
     y->setTitleText(QStringLiteral("Colliding words (log)"));
     y->setBase(10);
     y->setLabelFormat(QStringLiteral("%g"));
-    y->setRange(std::pow(10, std::floor(std::log10(smallest))),
-                std::pow(10, std::ceil(std::log10(largest) + 1e-9)));
+    // A hair below the floor: the axis rounds the logarithm of its minimum
+    // up to its first label, and log10(0.1) falls a little above -1.
+    y->setRange(floor * (1 - 1e-9), std::pow(10, std::ceil(std::log10(largest) + 1e-9)));
     chart->addAxis(y, Qt::AlignLeft);
     attach(expected, *chart, {x, y});
     attach(low, *chart, {x, y});
     attach(high, *chart, {x, y});
+    if (anyZero) {
+        attach(zeros, *chart, {x, y});
+    } else {
+        delete zeros;
+    }
     return renderSvg(std::move(chart), kChartSize);
 }
 
@@ -491,13 +525,134 @@ QByteArray bucketChart(const quality::BucketQuality& buckets, const quality::Buc
     return renderSvg(std::move(chart), kChartSize);
 }
 
+namespace {
+
+std::int64_t bucketsIn(const std::vector<std::int64_t>& loads) {
+    std::int64_t n = 0;
+    for (const std::int64_t b : loads) {
+        n += b;
+    }
+    return n;
+}
+
+// The end bar of `kind` (Fewer or More) of one side, if it has one.
+const BucketBin* endBar(const BucketBins& b, BinKind kind) {
+    const BucketBin* bin = kind == BinKind::Fewer ? &b.bins.front() : &b.bins.back();
+    return bin->kind == kind ? bin : nullptr;
+}
+
+// The two sides' bars over one range (it depends on the mean alone), with
+// an end bar where either side has a bucket beyond it.
+std::vector<BucketBin> sharedBars(const BucketBins& low, const BucketBins& high) {
+    std::vector<BucketBin> bars;
+    const auto end = [&](BinKind kind) {
+        const BucketBin* l = endBar(low, kind);
+        const BucketBin* h = endBar(high, kind);
+        if (l == nullptr && h == nullptr) {
+            return;
+        }
+        BucketBin bar = l != nullptr ? *l : *h;
+        bar.last = std::max(l != nullptr ? l->last : 0, h != nullptr ? h->last : 0);
+        bars.push_back(bar);
+    };
+    end(BinKind::Fewer);
+    for (const BucketBin& bin : low.bins) {
+        if (bin.kind == BinKind::Range) {
+            bars.push_back(bin);
+        }
+    }
+    end(BinKind::More);
+    return bars;
+}
+
+// One side's buckets in `bar`: 0 where that side has no such end bar.
+std::int64_t bucketsAt(const BucketBins& b, const BucketBin& bar) {
+    for (const BucketBin& bin : b.bins) {
+        if (bin.kind == bar.kind && (bin.kind != BinKind::Range || bin.first == bar.first)) {
+            return bin.buckets;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+QByteArray tableBucketChart(int bits, const std::vector<std::int64_t>& low,
+                            const std::vector<std::int64_t>& high, std::size_t values) {
+    auto chart = newChart(QStringLiteral("Bucket loads of the hash tables' buckets"));
+    if (low.empty() || high.empty() || bits < 1) {
+        markEmpty(*chart, QStringLiteral("fewer than 2 distinct words"));
+        return renderSvg(std::move(chart), kChartSize);
+    }
+    // Loads of another width would be drawn against this one's expectation.
+    if (bits > 62 || bucketsIn(low) != std::int64_t{1} << bits ||
+        bucketsIn(high) != std::int64_t{1} << bits) {
+        markEmpty(*chart,
+                  QStringLiteral("the loads given are not those of 2^%1 buckets").arg(bits));
+        return renderSvg(std::move(chart), kChartSize);
+    }
+    const BucketBins lowBins = bucketBins(low, values, bits);
+    const BucketBins highBins = bucketBins(high, values, bits);
+    const std::vector<BucketBin> bars = sharedBars(lowBins, highBins);
+    chart->setTitle(QStringLiteral("Bucket loads of the hash tables' 2^%1 buckets, mean %2")
+                        .arg(bits)
+                        .arg(number(lowBins.lambda, lowBins.lambda < 10 ? 3 : 1)));
+    auto* lowSet = new QBarSet(QStringLiteral("Buckets, low bits"));
+    lowSet->setColor(QColor(31, 119, 180));
+    auto* highSet = new QBarSet(QStringLiteral("Buckets, high bits"));
+    highSet->setColor(QColor(255, 127, 14));
+    auto* expected = new QLineSeries;
+    expected->setName(QStringLiteral("Poisson expectation"));
+    auto* x = new QCategoryAxis;
+    x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    const auto n = static_cast<qsizetype>(bars.size());
+    const qsizetype every = n > 24 ? 5 : n > 12 ? 2 : 1;
+    double top = 1;
+    for (qsizetype i = 0; i < n; ++i) {
+        const BucketBin& bar = bars[static_cast<std::size_t>(i)];
+        const auto l = static_cast<double>(bucketsAt(lowBins, bar));
+        const auto h = static_cast<double>(bucketsAt(highBins, bar));
+        *lowSet << l;
+        *highSet << h;
+        expected->append(static_cast<double>(i), bar.expected);
+        top = std::max({top, l, h, bar.expected});
+        if (bar.kind != BinKind::Range || i % every == 0) {
+            x->append(barLabel(bar), static_cast<double>(i));
+        }
+    }
+    auto* series = new QBarSeries;
+    series->append(lowSet);
+    series->append(highSet);
+    series->setBarWidth(0.8);
+    QPen pen(QColor(200, 30, 30));
+    pen.setWidthF(2);
+    expected->setPen(pen);
+    expected->setPointsVisible(true);
+    QString xTitle = lowBins.width > 1
+                         ? QStringLiteral("Values in a bucket, in bars of %1").arg(lowBins.width)
+                         : QStringLiteral("Values in a bucket");
+    if (bars.front().kind == BinKind::Fewer || bars.back().kind == BinKind::More) {
+        xTitle += QStringLiteral("; end bars beyond 5 deviations");
+    }
+    x->setTitleText(xTitle);
+    x->setRange(-0.5, static_cast<double>(n) - 0.5);
+    chart->addAxis(x, Qt::AlignBottom);
+    auto* y = valueAxis(*chart, Qt::AlignLeft, QStringLiteral("Buckets"), 0, top * 1.1);
+    y->setLabelFormat(QStringLiteral("%.0f"));
+    attach(series, *chart, {x, y});
+    attach(expected, *chart, {x, y});
+    return renderSvg(std::move(chart), kChartSize);
+}
+
 struct HeatAxes {
     QAbstractAxis* x;
     QAbstractAxis* y;
 };
 
-// The heat map's axes and its colour scale: rows down, output bits across.
-HeatAxes heatFrame(QChart& chart, int rows, const QString& rowTitle) {
+// The heat map's axes and its colour scale.
+HeatAxes
+avalancheFrame(QChart& chart, int rows,
+               const QString& rowLabel = QStringLiteral("Input bit (byte \u00d7 8 + bit)")) {
     chart.legend()->hide();
     // Room at the right for the colour scale's labels.
     chart.setMargins(QMargins(8, 8, 32, 8));
@@ -507,7 +662,7 @@ HeatAxes heatFrame(QChart& chart, int rows, const QString& rowTitle) {
     x->setTickAnchor(0);
     x->setTickInterval(4);
     x->setLabelFormat(QStringLiteral("%d"));
-    auto* y = valueAxis(chart, Qt::AlignLeft, rowTitle, -0.5, rows - 0.5);
+    auto* y = valueAxis(chart, Qt::AlignLeft, rowLabel, -0.5, rows - 0.5);
     y->setReverse(true);
     y->setTickType(QValueAxis::TicksDynamic);
     y->setTickAnchor(0);
@@ -525,10 +680,26 @@ HeatAxes heatFrame(QChart& chart, int rows, const QString& rowTitle) {
     return {x, y};
 }
 
-// `rows` x 32 square cells, each coloured by `value(row, out)` in [0, 1] on
-// the bias scale, in `chart`, which has its title.
-QByteArray heatMap(std::unique_ptr<QChart> chart, int rows, const QString& rowTitle,
-                   const std::function<double(int, int)>& value) {
+// A heat map of rows x 32 cells, each coloured by its bias |2f/n - 1|: the
+// avalanche test's input bits, or the seed independence test's seed bits.
+struct HeatMap {
+    QString title;      // before the chart is drawn
+    QString shortTitle; // the chart's own: which end of the scale is good
+    QString rowLabel;
+    QString empty; // shown for no row
+    int rows = 0;
+    std::function<double(int row, int outputBit)> bias;
+};
+
+QByteArray heatMapChart(const HeatMap& map) {
+    auto chart = newChart(map.title);
+    const int rows = map.rows;
+    if (rows <= 0) {
+        markEmpty(*chart, map.empty);
+        return renderSvg(std::move(chart), kChartSize);
+    }
+    chart->setTitle(map.shortTitle);
+
     // Square cells: an empty copy of the chart, laid out once, tells what
     // the axes take; the chart is then sized so that its plot holds rows x
     // 32 cells. (The chart itself must not be laid out before its points
@@ -538,7 +709,7 @@ QByteArray heatMap(std::unique_ptr<QChart> chart, int rows, const QString& rowTi
     QRectF plot;
     {
         auto trial = newChart(chart->title());
-        heatFrame(*trial, rows, rowTitle);
+        avalancheFrame(*trial, rows, map.rowLabel);
         QGraphicsScene measure;
         measure.addItem(trial.get());
         trial->resize(QSizeF(kTrial, kTrial));
@@ -556,10 +727,10 @@ QByteArray heatMap(std::unique_ptr<QChart> chart, int rows, const QString& rowTi
     std::map<QRgb, QList<QPointF>> byColour;
     for (int in = 0; in < rows; ++in) {
         for (int out = 0; out < quality::kAvalancheOutputBits; ++out) {
-            byColour[biasColour(value(in, out)) & 0xfff8f8f8u].append(QPointF(out, in));
+            byColour[biasColour(map.bias(in, out)) & 0xfff8f8f8u].append(QPointF(out, in));
         }
     }
-    const HeatAxes axes = heatFrame(*chart, rows, rowTitle);
+    const HeatAxes axes = avalancheFrame(*chart, rows, map.rowLabel);
     // The cells are the squares a scatter series of square markers would
     // draw, one series per colour in the order of their colours, but written
     // as SVG directly: thousands of marker items cost Qt Charts far more to
@@ -598,95 +769,97 @@ QByteArray heatMap(std::unique_ptr<QChart> chart, int rows, const QString& rowTi
 }
 
 QByteArray avalancheChart(const quality::AvalancheQuality& avalanche) {
-    const QString title = QStringLiteral("Avalanche: output bit changes per input bit flipped");
-    auto chart = newChart(title);
-    const int rows = std::min(avalanche.inputRows, quality::kAvalancheInputBits);
-    if (rows <= 0) {
-        markEmpty(*chart, QStringLiteral("no word to flip"));
-        return renderSvg(std::move(chart), kChartSize);
-    }
     // Short: the chart is only as wide as 32 cells. The section's note
-    // gives the number of words flipped.
-    // The title says which end of the colour scale is good; the bias
-    // |2f/n - 1| itself is explained in the page's "Reading the figures".
-    chart->setTitle(QStringLiteral("Avalanche bias (%), light = ideal"));
-    return heatMap(std::move(chart), rows, QStringLiteral("Input bit (byte \u00d7 8 + bit)"),
-                   [&avalanche](int in, int out) { return avalanche.bias(in, out); });
+    // gives the number of words flipped. The title says which end of the
+    // colour scale is good; the bias |2f/n - 1| itself is explained in the
+    // page's "Reading the figures".
+    return heatMapChart({QStringLiteral("Avalanche: output bit changes per input bit flipped"),
+                         QStringLiteral("Avalanche bias (%), light = ideal"),
+                         QStringLiteral("Input bit (byte \u00d7 8 + bit)"),
+                         QStringLiteral("no word to flip"),
+                         std::min(avalanche.inputRows, quality::kAvalancheInputBits),
+                         [&avalanche](int in, int out) { return avalanche.bias(in, out); }});
+}
+
+QByteArray seedIndependenceChart(const quality::SeedIndependence& seeds) {
+    return heatMapChart({QStringLiteral("Seed independence: output bit changes per seed bit "
+                                        "flipped"),
+                         QStringLiteral("Seed bit flipped: bias (%), light = ideal"),
+                         QStringLiteral("Seed bit (key word \u00d7 64 + bit)"),
+                         QStringLiteral("no word sampled"), seeds.words > 0 ? seeds.seedBits : 0,
+                         [&seeds](int in, int out) { return seeds.bias(in, out); }});
 }
 
 QByteArray bicChart(const quality::BicQuality& bic) {
-    auto chart = newChart(QStringLiteral("Bit independence: output bit pairs"));
-    if (bic.worstRow.empty()) {
-        markEmpty(*chart, QStringLiteral("no pair of output bits to test"));
-        return renderSvg(std::move(chart), kChartSize);
-    }
     // Short, as the avalanche map's: 32 cells wide. |phi| and the input
     // bit's byte and bit are explained in the page's "Reading the figures".
-    chart->setTitle(QStringLiteral("BIC at input bit %1: |phi| (%), light = independent")
-                        .arg(bic.worst.inputBit));
-    return heatMap(std::move(chart), quality::kAvalancheOutputBits, QStringLiteral("Output bit"),
-                   [&bic](int j, int k) { return std::fabs(bic.correlation(j, k)); });
+    return heatMapChart({QStringLiteral("Bit independence: output bit pairs"),
+                         QStringLiteral("BIC at input bit %1: |phi| (%), light = independent")
+                             .arg(bic.worst.inputBit),
+                         QStringLiteral("Output bit"),
+                         QStringLiteral("no pair of output bits to test"),
+                         bic.worstRow.empty() ? 0 : quality::kAvalancheOutputBits,
+                         [&bic](int j, int k) { return std::fabs(bic.correlation(j, k)); }});
 }
 
 QByteArray tableCostChart(const quality::TableCost& table) {
-    auto chart = newChart(QStringLiteral("Linear probing: probes per hit against load"));
-    if (table.probing.empty()) {
+    auto chart =
+        newChart(QStringLiteral("Linear probing: probes per hit and per miss against load"));
+    if (table.curve.empty()) {
         markEmpty(*chart, QStringLiteral("fewer than %1 distinct words")
                               .arg(static_cast<qulonglong>(quality::kMinProbingWords)));
         return renderSvg(std::move(chart), kChartSize);
     }
-    auto* low = observedSeries(quality::Side::Low);
-    auto* high = observedSeries(quality::Side::High);
+    const auto line = [](const QString& name, QColor colour, Qt::PenStyle style, bool ideal) {
+        auto* s = new QLineSeries;
+        s->setName(name);
+        QPen pen(colour);
+        pen.setWidthF(ideal ? 1.5 : 2);
+        pen.setStyle(style);
+        s->setPen(pen);
+        return s;
+    };
+    const QColor lowColour(31, 119, 180);
+    const QColor highColour(255, 127, 14);
+    const QColor idealColour(80, 80, 80);
+    // Lines without point markers: 19 loads draw a smooth line, and a
+    // marker per point would cost the page of 20 functions tens of KB.
+    auto* hitLow = line(QStringLiteral("Hit, low bits"), lowColour, Qt::SolidLine, false);
+    auto* hitHigh = line(QStringLiteral("Hit, high bits"), highColour, Qt::SolidLine, false);
+    auto* missLow = line(QStringLiteral("Miss, low bits"), lowColour, Qt::DotLine, false);
+    auto* missHigh = line(QStringLiteral("Miss, high bits"), highColour, Qt::DotLine, false);
+    auto* idealHit =
+        line(QStringLiteral("Ideal hit (1 + 1/(1 \u2212 a))/2"), idealColour, Qt::DashLine, true);
+    auto* idealMiss = line(QStringLiteral("Ideal miss (1 + 1/(1 \u2212 a)\u00b2)/2"), idealColour,
+                           Qt::DashDotLine, true);
     double most = 1;
-    double fullest = 0;
-    // Targets that give a table the same width give one point: the rows
-    // are in ascending target, so a load repeats only right after itself.
-    for (const quality::ProbingRow& row : table.probing) {
-        QLineSeries* s = row.side == quality::Side::Low ? low : high;
-        if (s->count() == 0 || s->at(s->count() - 1).x() != row.load) {
-            s->append(row.load, row.successful);
-        }
-        most = std::max(most, row.successful);
-        fullest = std::max(fullest, row.load);
+    for (const quality::CurvePoint& p : table.curve) {
+        hitLow->append(p.load, p.hitLow);
+        hitHigh->append(p.load, p.hitHigh);
+        missLow->append(p.load, p.missLow);
+        missHigh->append(p.load, p.missHigh);
+        idealHit->append(p.load, p.expectedHit);
+        idealMiss->append(p.load, p.expectedMiss);
+        most = std::max({most, p.hitLow, p.hitHigh, p.missLow, p.missHigh, p.expectedMiss});
     }
-    const double right = std::max(0.9, std::ceil(fullest * 20 + 1) / 20);
-    const auto knuth = [](double a) { return (1 + 1 / (1 - a)) / 2; };
-    auto* ideal = new QLineSeries;
-    ideal->setName(QStringLiteral("Ideal hash: (1 + 1/(1 \u2212 a)) / 2"));
-    constexpr int kSteps = 60;
-    for (int i = 0; i <= kSteps; ++i) {
-        const double a = right * i / kSteps;
-        ideal->append(a, knuth(a));
+    auto* x = valueAxis(*chart, Qt::AlignBottom, QStringLiteral("Load a (words / slots)"), 0, 1);
+    x->setLabelFormat(QStringLiteral("%.1f"));
+    // Ticks every 0.2: each tick's grid line and label cost the page of 20
+    // functions a few KB more.
+    x->setTickCount(6);
+    // A miss near a full table costs a hundred probes where a hit costs a
+    // few: one log scale shows both, and a function whose clusters cost
+    // thousands too.
+    auto* y = new QLogValueAxis;
+    y->setTitleText(QStringLiteral("Mean probes (log)"));
+    y->setBase(10);
+    y->setLabelFormat(QStringLiteral("%g"));
+    y->setRange(1, std::pow(10, std::ceil(std::log10(most) + 1e-9)));
+    chart->addAxis(y, Qt::AlignLeft);
+    chart->legend()->setAlignment(Qt::AlignRight);
+    for (QLineSeries* s : {idealHit, idealMiss, hitLow, hitHigh, missLow, missHigh}) {
+        attach(s, *chart, {x, y});
     }
-    most = std::max(most, knuth(right));
-    styleLowHighIdeal(*low, *high, *ideal);
-
-    auto* x =
-        valueAxis(*chart, Qt::AlignBottom, QStringLiteral("Load a (words / slots)"), 0, right);
-    x->setLabelFormat(QStringLiteral("%.2f"));
-    x->setTickCount(static_cast<int>(std::lround(right * 10)) + 1);
-    // A function whose clusters cost hundreds of probes would flatten the
-    // ideal curve on a linear scale.
-    constexpr double kLinearUpTo = 20;
-    QAbstractAxis* y = nullptr;
-    if (most <= kLinearUpTo) {
-        auto* linear =
-            valueAxis(*chart, Qt::AlignLeft, QStringLiteral("Probes per hit"), 1, most * 1.1);
-        linear->applyNiceNumbers();
-        linear->setLabelFormat(QStringLiteral("%.1f"));
-        y = linear;
-    } else {
-        auto* log = new QLogValueAxis;
-        log->setTitleText(QStringLiteral("Probes per hit (log)"));
-        log->setBase(10);
-        log->setLabelFormat(QStringLiteral("%g"));
-        log->setRange(1, std::pow(10, std::ceil(std::log10(most) + 1e-9)));
-        chart->addAxis(log, Qt::AlignLeft);
-        y = log;
-    }
-    attach(ideal, *chart, {x, y});
-    attach(low, *chart, {x, y});
-    attach(high, *chart, {x, y});
     return renderSvg(std::move(chart), kChartSize);
 }
 
@@ -716,7 +889,7 @@ QByteArray timeChart(const std::vector<LengthTime>& lengths, double throughputMB
     auto* batch = new QLineSeries;
     if (throughputMBs > 0 && std::isfinite(throughputMBs)) {
         // 1 MB/s is one byte per microsecond.
-        batch->setName(QStringLiteral("Batch throughput, %1 MB/s").arg(number(throughputMBs, 1)));
+        batch->setName(QStringLiteral("Median throughput, %1 MB/s").arg(number(throughputMBs, 1)));
         batch->append(0, 0);
         batch->append(longest, 1000.0 * longest / throughputMBs);
         top = std::max(top, 1000.0 * longest / throughputMBs);
@@ -734,6 +907,50 @@ QByteArray timeChart(const std::vector<LengthTime>& lengths, double throughputMB
     y->setLabelFormat(QStringLiteral("%.0f"));
     y->applyNiceNumbers();
     attach(medians, *chart, {x, y});
+    attach(batch, *chart, {x, y});
+    return renderSvg(std::move(chart), kChartSize);
+}
+
+QByteArray lengthSpeedChart(const std::vector<KeySpeedCell>& cells, double topNs,
+                            double throughputMBs) {
+    auto chart = newChart(QStringLiteral("Time per word against word length"));
+    if (cells.empty()) {
+        markEmpty(*chart, QStringLiteral("no word length measured"));
+        return renderSvg(std::move(chart), kChartSize);
+    }
+    auto* speed = new QScatterSeries;
+    speed->setName(QStringLiteral("Keys of each length, no clock read per call"));
+    speed->setMarkerSize(7);
+    speed->setColor(QColor(31, 119, 180));
+    speed->setBorderColor(QColor(31, 119, 180));
+    double longest = 1;
+    for (const KeySpeedCell& c : cells) {
+        const double ns = c.throughput.nsPerHash;
+        if (std::isfinite(ns)) {
+            speed->append(static_cast<double>(c.length), std::max(0.0, ns));
+            longest = std::max(longest, static_cast<double>(c.length));
+        }
+    }
+    auto* batch = new QLineSeries;
+    if (throughputMBs > 0 && std::isfinite(throughputMBs)) {
+        // 1 MB/s is one byte per microsecond.
+        batch->setName(QStringLiteral("Median throughput, %1 MB/s").arg(number(throughputMBs, 1)));
+        batch->append(0, 0);
+        batch->append(longest, 1000.0 * longest / throughputMBs);
+    } else {
+        batch->setName(QStringLiteral("No batch throughput measured"));
+    }
+    QPen pen(QColor(200, 30, 30));
+    pen.setWidthF(2);
+    batch->setPen(pen);
+    auto* x = valueAxis(*chart, Qt::AlignBottom, QStringLiteral("Word length (bytes)"), 0, longest);
+    x->setLabelFormat(QStringLiteral("%.0f"));
+    x->applyNiceNumbers();
+    // One scale for every function of the report: the charts compare.
+    const double top = std::isfinite(topNs) && topNs > 0 ? topNs * 1.1 : 1.0;
+    auto* y = valueAxis(*chart, Qt::AlignLeft, QStringLiteral("ns per word"), 0, top);
+    y->setLabelFormat(QStringLiteral("%.1f"));
+    attach(speed, *chart, {x, y});
     attach(batch, *chart, {x, y});
     return renderSvg(std::move(chart), kChartSize);
 }

@@ -21,8 +21,9 @@ namespace hashdemo::report {
 // 2^shift / 2^32; the title says when they cover only the hashes' range.
 QByteArray distributionChart(const HashBins& bins, std::size_t words);
 
-// Observed collisions of the truncated hashes per width, low and high bits,
-// against the ideal expectation, on a log scale.
+// Colliding words of the truncated hashes per width, low and high bits,
+// against the ideal expectation, on a log scale; a width without one on the
+// axis's floor, marked and named "0" in the legend.
 QByteArray widthChart(const quality::WidthQuality& widths);
 
 // Buckets per range of loads at one width against the Poisson expectation,
@@ -33,23 +34,42 @@ QByteArray widthChart(const quality::WidthQuality& widths);
 QByteArray bucketChart(const quality::BucketQuality& buckets, const quality::BucketRow* worst,
                        const std::vector<std::int64_t>& loads, std::size_t values);
 
+// Buckets per load of both sides at one width, the hash tables' 2^bits
+// buckets (the same for every function of a report, so that their charts
+// line up), in the bars of bucketBins() against the Poisson expectation.
+// `low` and `high` as bucketLoads() gives them; an empty chart with its
+// reason when they are not loads of 2^bits buckets.
+QByteArray tableBucketChart(int bits, const std::vector<std::int64_t>& low,
+                            const std::vector<std::int64_t>& high, std::size_t values);
+
 // The avalanche bias per input bit and output bit as a heat map, with its
 // colour scale.
 QByteArray avalancheChart(const quality::AvalancheQuality& avalanche);
+// The seed independence test's cells, seed bit x output bit, as the
+// avalanche chart draws its own.
+QByteArray seedIndependenceChart(const quality::SeedIndependence& seeds);
 
 // The bit independence test's worst input bit: |phi| of each pair of output
 // bits as a heat map on the avalanche map's scale, light = independent.
 QByteArray bicChart(const quality::BicQuality& bic);
 
-// Mean probes per hit of the linear-probing tables against their load, low
-// and high bits, beside the curve of an ideal hash, (1 + 1/(1 - a)) / 2; a
-// log scale where a function's probes rise far above it.
+// The probing curve: mean probes per hit and per miss against the load,
+// low and high bits, beside an ideal hash's, (1 + 1/(1 - a)) / 2 and
+// (1 + 1/(1 - a)^2) / 2, on a log scale.
 QByteArray tableCostChart(const quality::TableCost& table);
 
 // Median per-call time per word length less `clockNs`, the cost of the clock
 // pair around each call (clockPairNs()), never below 0; and the time a word
-// of each length takes at the batch throughput.
+// of each length takes at the batch throughput, the median round's (the
+// summary's figure).
 QByteArray timeChart(const std::vector<LengthTime>& lengths, double throughputMBs, double clockNs);
+
+// The speed test's ns per hash of independent keys (throughput) at each
+// word length of the file, no clock read per call, on a y-scale up to
+// `topNs` (the same for every function of a report), and the time a word of
+// each length takes at the batch throughput, the median round's.
+QByteArray lengthSpeedChart(const std::vector<KeySpeedCell>& cells, double topNs,
+                            double throughputMBs);
 
 // Nanoseconds per hash against key length for every function of the speed
 // test, both axes on a log scale: throughput (independent keys) or latency

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,11 @@ dl.facts dd { margin: 0; }
 table { border-collapse: collapse; font-size: 12px; }
 th, td { border: 1px solid #c8cdd3; padding: 3px 5px; text-align: right; white-space: nowrap; }
 div.wide { overflow-x: auto; }
+div.scroll { overflow: auto; max-width: 100%; max-height: 80vh; }
+div.scroll thead th { position: sticky; top: 0; z-index: 1; }
+div.scroll tbody th { position: sticky; left: 0; z-index: 2; background: #ffffff; }
+div.scroll thead th.function { left: 0; z-index: 3; }
+span.rank { display: inline-block; min-width: 2em; color: #555; }
 thead th { background: #eef1f4; vertical-align: bottom; white-space: normal; max-width: 8em; }
 tbody th { text-align: left; }
 th.sortable { cursor: pointer; }
@@ -133,6 +139,14 @@ void writeText(QXmlStreamWriter& xml, const char* element, const QString& text) 
     xml.writeTextElement(QLatin1String(element), text);
 }
 
+void writeText(QXmlStreamWriter& xml, const char* element, const QString& text,
+               const QString& cssClass) {
+    xml.writeStartElement(QLatin1String(element));
+    xml.writeAttribute(QStringLiteral("class"), cssClass);
+    xml.writeCharacters(text);
+    xml.writeEndElement();
+}
+
 // The charts of the quality tests that have one, by the key of the test's
 // row in quality::kQualityTests. They follow the distribution chart in the
 // order of that table.
@@ -145,13 +159,16 @@ constexpr std::array kQualityCharts = {
     QualityChart{"widths", [](const FunctionReport& f) { return widthChart(f.quality.widths); }},
     QualityChart{"buckets",
                  [](const FunctionReport& f) {
-                     return bucketChart(f.quality.buckets, worstBucketRow(f.quality.buckets),
-                                        f.drawnBucketLoads, f.quality.distinctWords);
+                     return tableBucketChart(f.tableBucketBits, f.lowTableLoads, f.highTableLoads,
+                                             f.quality.distinctWords);
                  }},
     QualityChart{"avalanche",
                  [](const FunctionReport& f) { return avalancheChart(f.quality.avalanche); }},
     QualityChart{"table", [](const FunctionReport& f) { return tableCostChart(f.quality.table); }},
     QualityChart{"bic", [](const FunctionReport& f) { return bicChart(f.quality.bic); }},
+    QualityChart{
+        "seed_independence",
+        [](const FunctionReport& f) { return seedIndependenceChart(*f.quality.seedIndependence); }},
 };
 
 constexpr bool everyChartHasItsTest() {
@@ -314,17 +331,20 @@ struct RealTableColumn {
     const char* heading;
     double quality::RealTableRow::*ns;
     double quality::RealTableRow::*reference;
+    double quality::RealTableRow::*spread;
+    double quality::RealTableRow::*referenceSpread;
 };
 
+using RT = quality::RealTableRow;
 constexpr std::array kRealTableColumns = {
-    RealTableColumn{"absl::flat_hash_set", "flat_hash_set hit ns (ref)",
-                    &quality::RealTableRow::hitNs, &quality::RealTableRow::referenceHitNs},
-    RealTableColumn{"absl::flat_hash_set", "flat_hash_set miss ns (ref)",
-                    &quality::RealTableRow::missNs, &quality::RealTableRow::referenceMissNs},
-    RealTableColumn{"std::unordered_set", "unordered_set hit ns (ref)",
-                    &quality::RealTableRow::hitNs, &quality::RealTableRow::referenceHitNs},
-    RealTableColumn{"std::unordered_set", "unordered_set miss ns (ref)",
-                    &quality::RealTableRow::missNs, &quality::RealTableRow::referenceMissNs},
+    RealTableColumn{"absl::flat_hash_set", "flat_hash_set hit ns (ref)", &RT::hitNs,
+                    &RT::referenceHitNs, &RT::hitSpread, &RT::referenceHitSpread},
+    RealTableColumn{"absl::flat_hash_set", "flat_hash_set miss ns (ref)", &RT::missNs,
+                    &RT::referenceMissNs, &RT::missSpread, &RT::referenceMissSpread},
+    RealTableColumn{"std::unordered_set", "unordered_set hit ns (ref)", &RT::hitNs,
+                    &RT::referenceHitNs, &RT::hitSpread, &RT::referenceHitSpread},
+    RealTableColumn{"std::unordered_set", "unordered_set miss ns (ref)", &RT::missNs,
+                    &RT::referenceMissNs, &RT::missSpread, &RT::referenceMissSpread},
 };
 
 void writeRealTableHeadings(QXmlStreamWriter& xml) {
@@ -343,7 +363,10 @@ void writeRealTableCells(QXmlStreamWriter& xml, const FunctionReport& f) {
             continue;
         }
         const double ns = (*row).*c.ns;
-        writeCell(xml, QStringLiteral("%1 (%2)").arg(fixed(ns, 1), fixed((*row).*c.reference, 1)),
+        writeCell(xml,
+                  QStringLiteral("%1 \u00b1%2 % (%3 \u00b1%4 %)")
+                      .arg(fixed(ns, 1), fixed((*row).*c.spread, 0), fixed((*row).*c.reference, 1),
+                           fixed((*row).*c.referenceSpread, 0)),
                   ns);
     }
 }
@@ -352,69 +375,137 @@ void writeRealTableNote(QXmlStreamWriter& xml) {
     writeText(
         xml, "p",
         QStringLiteral("Hash tables probes / ideal: mean probes per hit of a linear-probing table "
-                       "filled to at most %1, slots from the low bits, over an ideal hash's. The "
-                       "verdict takes the worse of the low and the high bits: %2; a cost, not a "
+                       "at load %1, over an ideal hash's, on the worse of the low and the high "
+                       "bits, which it names; the verdict reads it: %2; a cost, not a "
                        "significance. The real tables' columns: wall-clock ns per lookup that "
                        "hits or misses with the function as the hasher, in brackets with "
-                       "absl::Hash.")
+                       "absl::Hash, each the median of its rounds and, after \u00b1, their "
+                       "spread in per cent of it.")
             .arg(shortest(quality::kCostLoad), QString::fromStdString(quality::costRule())));
 }
 
-// The functions' indices in the order of the ranking (engine/ranking.h).
-std::vector<std::size_t> rankOrder(const ReportData& data) {
+// The functions in the order of the ranking (engine/ranking.h), with their
+// places.
+std::vector<engine::Ranked> rankOrder(const ReportData& data) {
     std::vector<engine::RankInput> inputs;
     for (const FunctionReport& f : data.functions) {
-        inputs.push_back({engine::worstVerdict(f.quality), f.meanNsPerWord});
+        engine::RankInput in = engine::verdictInput(f.quality);
+        in.speed = f.wordSpeed;
+        inputs.push_back(in);
     }
-    return engine::rankOrder(inputs);
+    return engine::rankPlaces(inputs);
 }
 
 // The answer the page is read for, above everything else: which function to
 // use, and the rule the summary's rows follow.
 void writeRecommendation(QXmlStreamWriter& xml, const ReportData& data) {
-    const FunctionReport& best = data.functions[rankOrder(data).front()];
+    const std::vector<engine::Ranked> ranked = rankOrder(data);
+    std::vector<std::string> names;
+    for (const engine::Ranked& r : ranked) {
+        if (r.place == 1) {
+            names.push_back(data.functions[r.index].name.toStdString());
+        }
+    }
+    const FunctionReport& best = data.functions[ranked.front().index];
     xml.writeStartElement(QStringLiteral("p"));
     xml.writeAttribute(QStringLiteral("id"), QStringLiteral("recommendation"));
     xml.writeStartElement(QStringLiteral("strong"));
     xml.writeCharacters(QString::fromStdString(
-        engine::recommendation(best.name.toStdString(), engine::worstVerdict(best.quality))));
+        engine::recommendation(names, engine::worstVerdict(best.quality), true) +
+        engine::acrossSeedsNote(&best.quality)));
     xml.writeEndElement();
     xml.writeCharacters(QStringLiteral(" The summary lists the functions in this ranking. ") +
                         QString::fromLatin1(engine::rankingRule()));
     xml.writeEndElement();
 }
 
+// A cost read on both sides shows the worse one, the one the verdict
+// reads, and names it.
+void writeCostCell(QXmlStreamWriter& xml, const quality::QualityTest& t,
+                   const quality::QualityResult& q, const QString& verdict) {
+    if (t.worseCost == nullptr) {
+        const double cost = t.cost(q);
+        writeCell(xml, fixed(cost, 2) + QLatin1Char(' ') + verdict, cost, verdict);
+        return;
+    }
+    const quality::SidedCost worse = t.worseCost(q);
+    const QString side = std::isfinite(worse.cost)
+                             ? QLatin1Char(' ') + QLatin1String(quality::sideName(worse.side))
+                             : QString();
+    writeCell(xml, fixed(worse.cost, 2) + side + QLatin1Char(' ') + verdict, worse.cost, verdict);
+}
+
+// A test's cell of the summary: its log2 p or cost and its verdict; "-"
+// where it did not run.
+void writeQualityCell(QXmlStreamWriter& xml, const FunctionReport& f,
+                      const quality::QualityTest& t) {
+    if (!t.ranFor(f.quality)) {
+        writeCell(xml, QStringLiteral("-"), std::numeric_limits<double>::quiet_NaN());
+        return;
+    }
+    const QString verdict = QLatin1String(quality::verdictName(t.verdict(f.quality)));
+    if (!t.hasP()) {
+        writeCostCell(xml, t, f.quality, verdict);
+        return;
+    }
+    const double log2p = t.log2p(f.quality);
+    // Tenths where they are worth a glance; beyond 100 whole numbers.
+    writeCell(xml, fixed(log2p, std::abs(log2p) < 100 ? 1 : 0) + QLatin1Char(' ') + verdict, log2p,
+              verdict);
+}
+
+// Whether any function was judged across seeds (--seeds): the summary then
+// has the tests that run only under it and a "Seeds" column.
+bool anyAcrossSeeds(const ReportData& data) {
+    for (const FunctionReport& f : data.functions) {
+        if (f.quality.seeds) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void writeSummary(QXmlStreamWriter& xml, const ReportData& data) {
+    const bool withSeeds = anyAcrossSeeds(data);
     xml.writeStartElement(QStringLiteral("section"));
     xml.writeAttribute(QStringLiteral("id"), QStringLiteral("summary"));
     writeText(xml, "h2", QStringLiteral("Summary"));
-    // A narrow window scrolls the table, not the page.
+    // A narrow window scrolls the table in its own box, not the page; the
+    // rank and the function stay at the left, the headings at the top.
     xml.writeStartElement(QStringLiteral("div"));
-    xml.writeAttribute(QStringLiteral("class"), QStringLiteral("wide"));
+    xml.writeAttribute(QStringLiteral("class"), QStringLiteral("wide scroll"));
     xml.writeStartElement(QStringLiteral("table"));
     xml.writeAttribute(QStringLiteral("id"), QStringLiteral("summary-table"));
     xml.writeStartElement(QStringLiteral("thead"));
     xml.writeStartElement(QStringLiteral("tr"));
-    writeText(xml, "th", QStringLiteral("Function"));
+    // The rank is written in the function's cell, so that it stays beside
+    // its function whichever column sorts the rows, and sticks with it.
+    writeText(xml, "th", QStringLiteral("Rank, function"), QStringLiteral("function"));
     for (const std::string& h : data.figureHeadings) {
         writeText(xml, "th", QString::fromStdString(h));
     }
+    writeText(xml, "th", QStringLiteral("ns/word, median (95 % interval)"));
     writeText(xml, "th", QStringLiteral("Throughput, median of 5 rounds (MB/s)"));
     for (const quality::QualityTest& t : quality::kQualityTests) {
-        if (t.hasVerdict()) {
+        if (t.hasVerdict() && (withSeeds || !t.onlyWithSeeds())) {
             writeText(xml, "th", QLatin1String(t.pageColumn));
         }
+    }
+    if (withSeeds) {
+        writeText(xml, "th", QStringLiteral("Seeds"));
     }
     writeRealTableHeadings(xml);
     xml.writeEndElement(); // tr
     xml.writeEndElement(); // thead
     xml.writeStartElement(QStringLiteral("tbody"));
-    for (const std::size_t rank : rankOrder(data)) {
-        const FunctionReport& f = data.functions[rank];
+    for (const engine::Ranked& ranked : rankOrder(data)) {
+        const FunctionReport& f = data.functions[ranked.index];
         xml.writeStartElement(QStringLiteral("tr"));
         xml.writeStartElement(QStringLiteral("th"));
         xml.writeAttribute(QStringLiteral("scope"), QStringLiteral("row"));
         xml.writeAttribute(QStringLiteral("data-value"), f.name);
+        writeText(xml, "span", QString::number(ranked.place), QStringLiteral("rank"));
+        xml.writeCharacters(QStringLiteral(" "));
         xml.writeStartElement(QStringLiteral("a"));
         xml.writeAttribute(QStringLiteral("href"), QLatin1Char('#') + anchorOf(f));
         xml.writeCharacters(f.name);
@@ -423,21 +514,21 @@ void writeSummary(QXmlStreamWriter& xml, const ReportData& data) {
         for (const Figure& figure : f.figures) {
             writeCell(xml, QString::fromStdString(figure.text), figure.value);
         }
+        writeCell(xml,
+                  QStringLiteral("%1 (%2 to %3)")
+                      .arg(fixed(f.wordSpeed.medianNs, 2), fixed(f.wordSpeed.lowNs, 2),
+                           fixed(f.wordSpeed.highNs, 2)),
+                  f.wordSpeed.medianNs);
         writeCell(xml, throughputText(f), f.throughputMedianMBs);
         for (const quality::QualityTest& t : quality::kQualityTests) {
-            if (!t.hasVerdict()) {
-                continue;
+            if (t.hasVerdict() && (withSeeds || !t.onlyWithSeeds())) {
+                writeQualityCell(xml, f, t);
             }
-            const QString verdict = QLatin1String(quality::verdictName(t.verdict(f.quality)));
-            if (!t.hasP()) {
-                const double cost = t.cost(f.quality);
-                writeCell(xml, fixed(cost, 2) + QLatin1Char(' ') + verdict, cost, verdict);
-                continue;
-            }
-            const double log2p = t.log2p(f.quality);
-            // Tenths where they are worth a glance; beyond 100 whole numbers.
-            writeCell(xml, fixed(log2p, std::abs(log2p) < 100 ? 1 : 0) + QLatin1Char(' ') + verdict,
-                      log2p, verdict);
+        }
+        if (withSeeds) {
+            const std::size_t n = f.quality.seeds ? f.quality.seeds->count : 0;
+            writeCell(xml, n > 0 ? QString::number(n) : QStringLiteral("no seed"),
+                      static_cast<double>(n));
         }
         writeRealTableCells(xml, f);
         xml.writeEndElement(); // tr
@@ -445,15 +536,20 @@ void writeSummary(QXmlStreamWriter& xml, const ReportData& data) {
     xml.writeEndElement(); // tbody
     xml.writeEndElement(); // table
     xml.writeEndElement(); // div
-    writeText(xml, "p",
-              QStringLiteral("log2 p: the base-2 logarithm of the chance that an ideal hash "
-                             "looks at least this bad, scaled for the number of widths, cells "
-                             "or pairs tried; %1. Throughput: the words hashed in a batch with "
-                             "no clock read per word, the median of 5 rounds and, after \u00b1, "
-                             "the spread of the rounds in per cent of it; the window's timing "
-                             "figures hold a clock read per call. A click on a heading sorts the "
-                             "table.")
-                  .arg(QString::fromStdString(quality::verdictRule(quality::RuleTerms::Log2p))));
+    writeText(
+        xml, "p",
+        QStringLiteral(
+            "log2 p: the base-2 logarithm of the chance that an ideal hash "
+            "looks at least this bad, scaled for the number of widths or cells "
+            "tried; %1. ns/word: the ranking's speed, the median of interleaved rounds of each "
+            "function's words loop over the file's distinct words with no clock "
+            "read per word, and a 95 % interval of that median from the rounds' "
+            "order statistics. Throughput: the words hashed in a batch with no clock "
+            "read per word, the median of 5 rounds and, after \u00b1, the "
+            "spread of the rounds in per cent of it; the window's timing "
+            "figures hold a clock read per call. A click on a heading sorts the "
+            "table.")
+            .arg(QString::fromStdString(quality::verdictRule(quality::RuleTerms::Log2p))));
     writeRealTableNote(xml);
     xml.writeEndElement(); // section
 }
@@ -516,8 +612,8 @@ void writeRowTables(QXmlStreamWriter& xml, const FunctionReport& f) {
             .arg(fixed(q.widths.log2pScaled, 2),
                  QLatin1String(quality::verdictName(q.widths.verdict))),
         QStringLiteral("widths"),
-        {QStringLiteral("Side"), QStringLiteral("Bits"), QStringLiteral("Observed collisions"),
-         QStringLiteral("Expected"), QStringLiteral("p"), QStringLiteral("log2 p")},
+        {QStringLiteral("Side"), QStringLiteral("Bits"), QStringLiteral("Colliding words"),
+         QStringLiteral("Ideal hash"), QStringLiteral("p"), QStringLiteral("log2 p")},
         widths);
     std::vector<QStringList> buckets;
     for (const quality::BucketRow& r : q.buckets.rows) {
@@ -536,6 +632,88 @@ void writeRowTables(QXmlStreamWriter& xml, const FunctionReport& f) {
          QStringLiteral("df"), QStringLiteral("p"), QStringLiteral("log2 p"),
          QStringLiteral("Largest bucket")},
         buckets);
+}
+
+// What a lookup costs in tables indexed by this function's hash, whole:
+// every probing row with its load reached, the chaining tables and the real
+// tables, each figure beside an ideal hash's.
+void writeLookupCost(QXmlStreamWriter& xml, const FunctionReport& f) {
+    const quality::TableCost& c = f.quality.table;
+    writeText(xml, "h3", QStringLiteral("Lookup cost"));
+    if (c.probing.empty()) {
+        xml.writeStartElement(QStringLiteral("p"));
+        xml.writeAttribute(QStringLiteral("class"), QStringLiteral("note"));
+        xml.writeCharacters(QStringLiteral("No linear-probing table: fewer than %1 distinct words.")
+                                .arg(static_cast<qulonglong>(quality::kMinProbingWords)));
+        xml.writeEndElement();
+    } else {
+        std::vector<QStringList> rows;
+        for (const quality::ProbingRow& r : c.probing) {
+            rows.push_back({QLatin1String(quality::sideName(r.side)), shortest(r.target),
+                            QStringLiteral("2^%1").arg(r.bits), QString::number(r.words),
+                            fixed(r.load, 4), fixed(r.successful, 3),
+                            fixed(r.expectedSuccessful, 3), fixed(r.unsuccessful, 3),
+                            fixed(r.expectedUnsuccessful, 3), QString::number(r.longest),
+                            QString::number(r.longestRun)});
+        }
+        writeTable(xml, QStringLiteral("lookup-probing"),
+                   {QStringLiteral("Linear probing, side"), QStringLiteral("Target load"),
+                    QStringLiteral("Slots"), QStringLiteral("Words (the first in the file)"),
+                    QStringLiteral("Load reached"), QStringLiteral("Probes per hit"),
+                    QStringLiteral("Ideal hash"), QStringLiteral("Probes per miss"),
+                    QStringLiteral("Ideal hash"), QStringLiteral("Longest probe"),
+                    QStringLiteral("Longest run")},
+                   rows);
+    }
+    if (!c.chaining.empty()) {
+        std::vector<QStringList> rows;
+        for (const quality::ChainingRow& r : c.chaining) {
+            rows.push_back({QLatin1String(quality::sideName(r.side)),
+                            QStringLiteral("2^%1").arg(r.bits), fixed(r.load, 4),
+                            fixed(r.successful, 3), fixed(r.expectedSuccessful, 3),
+                            QString::number(r.longest), fixed(100 * r.empty, 1),
+                            fixed(100 * r.expectedEmpty, 1)});
+        }
+        writeTable(xml, QStringLiteral("lookup-chaining"),
+                   {QStringLiteral("Separate chaining, side"), QStringLiteral("Buckets"),
+                    QStringLiteral("Load"), QStringLiteral("Mean place in chain"),
+                    QStringLiteral("Ideal hash"), QStringLiteral("Longest chain"),
+                    QStringLiteral("Empty buckets (%)"), QStringLiteral("Ideal hash (%)")},
+                   rows);
+    }
+    if (!f.realTables.empty()) {
+        const auto spread = [](double ns, double percent) {
+            return QStringLiteral("%1 \u00b1%2 %").arg(fixed(ns, 1), fixed(percent, 0));
+        };
+        std::vector<QStringList> rows;
+        for (const quality::RealTableRow& r : f.realTables) {
+            rows.push_back(
+                {QString::fromStdString(r.table), QString::number(r.words),
+                 QStringLiteral("%1 (%2)").arg(r.rounds).arg(r.referenceRounds),
+                 spread(r.insertNs, r.insertSpread),
+                 spread(r.referenceInsertNs, r.referenceInsertSpread), spread(r.hitNs, r.hitSpread),
+                 spread(r.referenceHitNs, r.referenceHitSpread), spread(r.missNs, r.missSpread),
+                 spread(r.referenceMissNs, r.referenceMissSpread)});
+        }
+        writeTable(xml, QStringLiteral("lookup-real"),
+                   {QStringLiteral("Real table"), QStringLiteral("Words"),
+                    QStringLiteral("Rounds (absl::Hash)"), QStringLiteral("Insert ns"),
+                    QStringLiteral("absl::Hash"), QStringLiteral("Hit ns"),
+                    QStringLiteral("absl::Hash"), QStringLiteral("Miss ns"),
+                    QStringLiteral("absl::Hash")},
+                   rows);
+    }
+    xml.writeStartElement(QStringLiteral("p"));
+    xml.writeAttribute(QStringLiteral("class"), QStringLiteral("note"));
+    xml.writeCharacters(
+        QStringLiteral("Each probing row's table is the largest of 2^k slots the distinct words "
+                       "fill to at least the target, holding the first ceil(target \u00d7 2^k) "
+                       "distinct words in file order. A miss is counted from every slot; the "
+                       "longest run is the most taken slots in a row. The ideal hash's figures "
+                       "are Knuth's at the same load: (1 + 1/(1 \u2212 a))/2 per hit, "
+                       "(1 + 1/(1 \u2212 a)\u00b2)/2 per miss. Real tables: wall-clock ns per "
+                       "operation, the median of the rounds \u00b1 their spread."));
+    xml.writeEndElement();
 }
 
 // The neighbouring words' figures: descriptive, no verdict.
@@ -626,6 +804,59 @@ compactedCharts(const FunctionReport& f, std::vector<QByteArray> charts, Compact
     return compacted;
 }
 
+// A seeded function under --seeds: each test's verdict across the seeds,
+// with the seed that gave its worst figure (for --seed), and its seed
+// independence.
+void writeAcrossSeeds(QXmlStreamWriter& xml, const FunctionReport& f) {
+    const quality::QualityResult& q = f.quality;
+    if (!q.seeds) {
+        return;
+    }
+    writeText(xml, "h3", QStringLiteral("Across %1 seeds").arg(q.seeds->count));
+    writeText(xml, "p",
+              QStringLiteral("The figures above are those of the first seed, %1; the others "
+                             "follow from it by SplitMix64. Each verdict is the one across the "
+                             "seeds.")
+                  .arg(QString::fromStdString(text::seedText(q.seeds->base))));
+    std::vector<QStringList> rows;
+    for (const quality::SeedTestSummary& t : q.seeds->tests) {
+        rows.push_back({QString::fromStdString(t.key),
+                        QLatin1String(quality::verdictName(t.verdict)),
+                        QString::number(t.failedSeeds), QString::number(t.warnedSeeds),
+                        fixed(t.worst, 2), QString::fromStdString(text::seedText(t.worstSeed))});
+    }
+    if (q.seedIndependence) {
+        const quality::SeedIndependence& s = *q.seedIndependence;
+        rows.push_back({QStringLiteral("seed_independence"),
+                        QLatin1String(quality::verdictName(s.verdict)), QStringLiteral("-"),
+                        QStringLiteral("-"), fixed(s.log2pScaled, 2), QStringLiteral("-")});
+    }
+    writeTable(xml, QStringLiteral("seeds"),
+               {QStringLiteral("Test"), QStringLiteral("Verdict across seeds"),
+                QStringLiteral("Failed seeds"), QStringLiteral("Warned seeds"),
+                QStringLiteral("Worst scaled log2 p (tables: largest probes / ideal)"),
+                QStringLiteral("Worst seed")},
+               rows);
+    if (q.seedIndependence) {
+        const quality::SeedIndependence& s = *q.seedIndependence;
+        writeText(xml, "p",
+                  QStringLiteral("Seed independence on %1 evenly spaced distinct words under the "
+                                 "%2 seeds: %3 hashes of one word shared across seeds (ideal %4), "
+                                 "output bit %5 the least balanced across seeds (scaled log2 p "
+                                 "%6), and each of the %7 seed bits flipped: %8 output bits "
+                                 "change (ideal 16), worst cell scaled log2 p %9.")
+                      .arg(s.words)
+                      .arg(s.seeds)
+                      .arg(s.collisions)
+                      .arg(fixed(s.expectedCollisions, 4))
+                      .arg(s.worstBit)
+                      .arg(fixed(s.bitLog2pScaled, 2))
+                      .arg(s.seedBits)
+                      .arg(fixed(s.outputBitsPerFlip, 2))
+                      .arg(fixed(s.flipLog2pScaled, 2)));
+    }
+}
+
 void writeFunction(QXmlStreamWriter& xml, const FunctionReport& f,
                    const std::vector<const QByteArray*>& charts, ChartPlaces& places) {
     const quality::QualityResult& q = f.quality;
@@ -642,9 +873,10 @@ void writeFunction(QXmlStreamWriter& xml, const FunctionReport& f,
     xml.writeStartElement(QStringLiteral("p"));
     xml.writeAttribute(QStringLiteral("class"), QStringLiteral("note"));
     xml.writeCharacters(
-        QStringLiteral("%1 distinct words: %2 collisions over 32 bits where an ideal hash gives "
-                       "%3; avalanche over %4 words, mean bias %5 %, %6 output bits change per "
-                       "input bit flipped (ideal 16).")
+        QStringLiteral("%1 distinct words: %2 colliding words over 32 bits (the distinct words "
+                       "less their distinct hashes) where an ideal hash gives %3; avalanche over "
+                       "%4 words, mean bias %5 %, %6 output bits change per input bit flipped "
+                       "(ideal 16).")
             .arg(q.distinctWords)
             .arg(q.collisions.observed)
             .arg(fixed(q.collisions.expected, 3))
@@ -662,15 +894,57 @@ void writeFunction(QXmlStreamWriter& xml, const FunctionReport& f,
         xml.writeEndElement();
     }
     xml.writeEndElement(); // charts
+    writeLookupCost(xml, f);
     writeGroups(xml, f);
     writeRowTables(xml, f);
     writeNeighbours(xml, f);
+    writeAcrossSeeds(xml, f);
     xml.writeEndElement(); // section
 }
 
+// Each function's a + b * bytes from the speed by key length, and beside
+// the ranking's measured ns per word the model's for this file's lengths.
+void writeSpeedModel(QXmlStreamWriter& xml, const ReportData& data) {
+    writeText(xml, "h3", QStringLiteral("Speed as a + b \u00b7 bytes"));
+    std::vector<QStringList> rows;
+    for (const FunctionSpeed& s : data.speed->functions) {
+        const SpeedModel model = speedModel(s);
+        QString measured = QStringLiteral("n/a");
+        QString predicted = QStringLiteral("n/a");
+        for (const FunctionReport& f : data.functions) {
+            if (f.name.toStdString() != s.name) {
+                continue;
+            }
+            std::vector<std::size_t> lengths;
+            std::vector<std::size_t> counts;
+            for (const LengthTime& l : f.lengths) {
+                lengths.push_back(l.length);
+                counts.push_back(l.words);
+            }
+            measured = fixed(f.wordSpeed.medianNs, 2);
+            predicted = fixed(model.predictNsPerWord(lengths, counts), 2);
+        }
+        rows.push_back({QString::fromStdString(s.name), fixed(model.shortKeys.aNs, 2),
+                        fixed(model.shortKeys.bNsPerByte, 4), fixed(model.longKeys.aNs, 2),
+                        fixed(model.longKeys.bNsPerByte, 4), measured, predicted});
+    }
+    writeTable(xml, QStringLiteral("model"),
+               {QStringLiteral("Function"), QStringLiteral("a ns (1-64)"),
+                QStringLiteral("b ns/byte (1-64)"), QStringLiteral("a ns (256-65536)"),
+                QStringLiteral("b ns/byte (256-65536)"), QStringLiteral("ns/word measured"),
+                QStringLiteral("ns/word by the model")},
+               rows);
+    writeText(xml, "p",
+              QStringLiteral("Least squares of the throughput's ns per hash over keys of 1 to 64 "
+                             "bytes and of 256 to 65536. The model's ns per word weighs each "
+                             "length of this file by its words. The measured figure differs: "
+                             "mixed lengths defeat the branch predictor, one length does not."));
+}
+
 // The speed by key length: one chart per kind, all functions in each.
-void writeSpeed(QXmlStreamWriter& xml, const KeySpeedResult& speed, Compactions& compactions,
+void writeSpeed(QXmlStreamWriter& xml, const ReportData& data, Compactions& compactions,
                 ChartPlaces& places) {
+    const KeySpeedResult& speed = *data.speed;
     xml.writeStartElement(QStringLiteral("section"));
     xml.writeAttribute(QStringLiteral("class"), QStringLiteral("speed"));
     xml.writeAttribute(QStringLiteral("id"), QStringLiteral("speed"));
@@ -698,6 +972,7 @@ void writeSpeed(QXmlStreamWriter& xml, const KeySpeedResult& speed, Compactions&
         xml.writeEndElement();
     }
     xml.writeEndElement(); // charts
+    writeSpeedModel(xml, data);
     xml.writeEndElement(); // section
 }
 
@@ -719,12 +994,15 @@ std::vector<QByteArray> functionCharts(const FunctionReport& f) {
     std::vector<QByteArray> charts = {distributionChart(f.bins, f.hashed)};
     for (const quality::QualityTest& t : quality::kQualityTests) {
         for (const QualityChart& c : kQualityCharts) {
-            if (std::string_view(c.key) == t.key) {
+            if (std::string_view(c.key) == t.key && t.ranFor(f.quality)) {
                 charts.push_back(c.chart(f));
             }
         }
     }
-    charts.push_back(timeChart(f.lengths, f.throughputMBs, f.clockPairNs));
+    // The summary's throughput, the median round, so that the two agree.
+    charts.push_back(f.speedByLength.empty()
+                         ? timeChart(f.lengths, f.throughputMedianMBs, f.clockPairNs)
+                         : lengthSpeedChart(f.speedByLength, f.speedTopNs, f.throughputMedianMBs));
     return charts;
 }
 
@@ -838,7 +1116,7 @@ QByteArray reportPage(const ReportData& data, ChartsAhead* ahead) {
         }
     }
     if (data.speed) {
-        writeSpeed(xml, *data.speed, compactions, places);
+        writeSpeed(xml, data, compactions, places);
     }
     writeText(xml, "script", QLatin1String(kScript));
     xml.writeEndElement(); // body
@@ -848,6 +1126,14 @@ QByteArray reportPage(const ReportData& data, ChartsAhead* ahead) {
         ahead->documents_->compactions.wait();
     }
     return places.splice(page);
+}
+
+} // namespace hashdemo::report
+
+namespace hashdemo::report {
+
+const char* pageStyle() {
+    return kStyle;
 }
 
 } // namespace hashdemo::report

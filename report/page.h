@@ -3,6 +3,7 @@
 // SVG charts, an optional inline script that sorts the summary table) that
 // any browser shows offline and any XML parser reads.
 
+#include "engine/word_speed.h"
 #include "quality/quality.h"
 #include "quality/table_cost.h"
 #include "report/figures.h"
@@ -52,16 +53,27 @@ struct FunctionReport {
     // the slowest to the fastest in per cent of it (throughputMBs: the best).
     double throughputMedianMBs = 0;
     double throughputSpread = 0;
-    double meanNsPerWord = 0; // what the ranking's speed is
+    double meanNsPerWord = 0;    // the mean of the per-call times, as the window's
+    engine::WordSpeed wordSpeed; // what the ranking's speed is
     quality::QualityResult quality;
     std::vector<quality::RealTableRow> realTables; // timed beside the quality, by the engine
     // The charts' own figures.
-    HashBins bins;                              // hashBins()
-    std::size_t hashed = 0;                     // words behind the bins
-    std::vector<std::int64_t> drawnBucketLoads; // at drawnBucketRow()'s row, as drawnBucketLoads()
-    double clockPairNs = 0;                     // clockPairNs(), taken with the per-call times
-    std::vector<std::int32_t> groupValues;      // the hash value each collision group shares
+    HashBins bins;          // hashBins()
+    std::size_t hashed = 0; // words behind the bins
+    // Both sides' bucket loads at the hash tables' 2^tableBucketBits buckets,
+    // as ReportFigures keeps them.
+    int tableBucketBits = 0;
+    std::vector<std::int64_t> lowTableLoads;
+    std::vector<std::int64_t> highTableLoads;
+    double clockPairNs = 0;                // clockPairNs(), taken with the per-call times
+    std::vector<std::int32_t> groupValues; // the hash value each collision group shares
     std::vector<LengthTime> lengths;
+    // The speed test's throughput at the file's word lengths, no clock read
+    // per call (empty where it was not measured: the time chart then draws
+    // the per-call times), and the largest ns per hash of every function's,
+    // the one scale of all their time charts.
+    std::vector<KeySpeedCell> speedByLength;
+    double speedTopNs = 0;
 };
 
 struct ReportData {
@@ -117,5 +129,12 @@ private:
 // reader tells them apart. The segments alternate: even ones are plain text,
 // odd ones escaped bytes to mark up.
 std::vector<std::string> wordSegments(std::string_view bytes);
+
+} // namespace hashdemo::report
+
+namespace hashdemo::report {
+
+// The page's style sheet, for the other pages of the report.
+const char* pageStyle();
 
 } // namespace hashdemo::report

@@ -54,6 +54,14 @@ std::span<const ReadingTerm> readingGuide() {
          "in which the two words differ, and the bits in which their hashes differ. A good hash "
          "changes about 16 of the 32 output bits however few input bits "
          "change."},
+        {"Across seeds",
+         "Under --seeds N a function that takes a seed runs every test under N seeds; a test "
+         "fails across them when its number of failed seeds is improbable for an ideal hash "
+         "(binomial tail at most 2^-20 at the rate 2^-20), so that one unlucky seed in many "
+         "passes. Row i, column j of its seed heat map: the bias of output bit j when bit i of "
+         "the seed or key is flipped, over the sampled words under every seed, read as the "
+         "avalanche heat map. A seed that only XORs into the hash darkens every cell: each "
+         "seed bit flips one output bit always and the others never."},
     };
     return kTerms;
 }

@@ -540,6 +540,19 @@ std::size_t runsOfTwoOrMore(const std::uint32_t* sorted, std::size_t m) {
         std::plus<>());
 }
 
+// How many of sorted[0, m) equal the value before them: m less the distinct
+// values.
+std::size_t repeatedValues(const std::uint32_t* sorted, std::size_t m) {
+    return tbb::parallel_reduce(
+        tbb::blocked_range<std::size_t>(1, std::max<std::size_t>(m, 1), kBlock), std::size_t{0},
+        [&](const tbb::blocked_range<std::size_t>& range, std::size_t repeats) {
+            for (std::size_t i = range.begin(); i != range.end(); ++i)
+                repeats += sorted[i] == sorted[i - 1] ? 1 : 0;
+            return repeats;
+        },
+        std::plus<>());
+}
+
 } // namespace
 
 std::uint32_t bytesKey(std::string_view word) {
@@ -582,7 +595,7 @@ DistinctWords findDistinctWords(const WordList& words, const Widening* widening)
 }
 
 std::int64_t sharedByDistinctWords(const WordList& words, const DistinctWords& distinct, HashFn fn,
-                                   const Widening* widening) {
+                                   const Widening* widening, std::int64_t* collided) {
     // The hashes of the first occurrences, split by their top two bits into
     // four quarters, each sorted on its own. Each block's share of each
     // quarter is counted first (a hash computed twice costs less than moving
@@ -623,6 +636,7 @@ std::int64_t sharedByDistinctWords(const WordList& words, const DistinctWords& d
     // scratch of its own size: the scratch of one quarter at a time, however
     // many cores there are.
     std::size_t shared = 0;
+    std::size_t repeats = 0; // values equal to the one before them in sorted order
     for (std::size_t q = 0; q < kQuarters; ++q) {
         const std::size_t m = bounds[q + 1] - bounds[q];
         auto scratch = makeLargeArray<std::uint32_t>(m);
@@ -631,7 +645,13 @@ std::int64_t sharedByDistinctWords(const WordList& words, const DistinctWords& d
                 values.get() + bounds[q], scratch.get(), m, [](std::uint32_t v) { return v; },
                 serialSortUpTo(widening));
             shared += runsOfTwoOrMore(sorted, m);
+            if (collided != nullptr) {
+                repeats += repeatedValues(sorted, m);
+            }
         });
+    }
+    if (collided != nullptr) {
+        *collided = static_cast<std::int64_t>(repeats);
     }
     return static_cast<std::int64_t>(shared);
 }

@@ -59,8 +59,11 @@ DistinctWords findDistinctWords(const WordList& words, const Widening* widening 
 
 // Hash values that `fn` gives to two or more distinct words, `fn` called here
 // on every first occurrence: what the timed loop's hashes would give. Its
-// phases run as `widening` says, as above.
+// phases run as `widening` says, as above. `collided`, when given, gets the
+// distinct words less the distinct values among their hashes: the count the
+// quality tests' collisions test judges.
 std::int64_t sharedByDistinctWords(const WordList& words, const DistinctWords& distinct, HashFn fn,
-                                   const Widening* widening = nullptr);
+                                   const Widening* widening = nullptr,
+                                   std::int64_t* collided = nullptr);
 
 } // namespace hashdemo

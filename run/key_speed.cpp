@@ -3,7 +3,10 @@
 #include "analysis/splitmix64.h"
 #include "hash/key_loops.h"
 
+#include <boost/math/statistics/linear_regression.hpp>
+
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace hashdemo {
@@ -197,6 +200,44 @@ KeySpeedResult measureKeySpeed(std::span<const HashFunctionInfo> functions,
         }
     }
     return result;
+}
+
+SpeedLine fitSpeedLine(std::span<const KeySpeedCell> cells, std::size_t first, std::size_t last) {
+    SpeedLine line{first, last, std::numeric_limits<double>::quiet_NaN(),
+                   std::numeric_limits<double>::quiet_NaN()};
+    std::vector<double> x;
+    std::vector<double> y;
+    for (const KeySpeedCell& c : cells) {
+        if (c.length >= first && c.length <= last && std::isfinite(c.throughput.nsPerHash)) {
+            x.push_back(static_cast<double>(c.length));
+            y.push_back(c.throughput.nsPerHash);
+        }
+    }
+    // Two lengths at least, and not all one: a line needs a spread of x.
+    if (x.size() < 2 || std::all_of(x.begin(), x.end(), [&](double v) { return v == x.front(); })) {
+        return line;
+    }
+    const auto [a, b] = boost::math::statistics::simple_ordinary_least_squares(x, y);
+    line.aNs = a;
+    line.bNsPerByte = b;
+    return line;
+}
+
+SpeedModel speedModel(const FunctionSpeed& f) {
+    return {fitSpeedLine(f.cells, kShortModelFirst, kShortModelLast),
+            fitSpeedLine(f.cells, kLongModelFirst, kLongModelLast)};
+}
+
+double SpeedModel::predictNsPerWord(std::span<const std::size_t> lengths,
+                                    std::span<const std::size_t> counts) const {
+    double ns = 0;
+    double words = 0;
+    for (std::size_t i = 0; i < lengths.size() && i < counts.size(); ++i) {
+        const SpeedLine& line = lengths[i] <= kShortModelLast ? shortKeys : longKeys;
+        ns += static_cast<double>(counts[i]) * line.at(static_cast<double>(lengths[i]));
+        words += static_cast<double>(counts[i]);
+    }
+    return words > 0 ? ns / words : std::numeric_limits<double>::quiet_NaN();
 }
 
 } // namespace hashdemo

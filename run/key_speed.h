@@ -127,6 +127,40 @@ struct KeySpeedResult {
     std::vector<FunctionSpeed> functions;
 };
 
+// A function's time per hash as a + b * bytes, fitted by least squares to
+// its throughput figures (ns per hash) over one range of key lengths.
+// NaN where the range holds fewer than two measured lengths.
+struct SpeedLine {
+    std::size_t firstLength = 0; // the range fitted, both ends included
+    std::size_t lastLength = 0;
+    double aNs = 0;
+    double bNsPerByte = 0;
+    double at(double bytes) const { return aNs + bNsPerByte * bytes; }
+};
+
+// The two ranges fitted apart: short keys, where a word file's lengths lie
+// and a call's fixed cost counts, and long ones, where the bytes do.
+inline constexpr std::size_t kShortModelFirst = 1;
+inline constexpr std::size_t kShortModelLast = 64;
+inline constexpr std::size_t kLongModelFirst = 256;
+inline constexpr std::size_t kLongModelLast = 65536;
+
+struct SpeedModel {
+    SpeedLine shortKeys;
+    SpeedLine longKeys;
+    // The model's ns per word over words of these lengths, each `count`
+    // times: by the short keys' line up to kShortModelLast bytes, the long
+    // keys' beyond. NaN for no word.
+    double predictNsPerWord(std::span<const std::size_t> lengths,
+                            std::span<const std::size_t> counts) const;
+};
+
+// Least squares of ns = a + b * length over the cells in [first, last].
+SpeedLine fitSpeedLine(std::span<const KeySpeedCell> cells, std::size_t first, std::size_t last);
+
+// Both lines of a function's figures.
+SpeedModel speedModel(const FunctionSpeed& f);
+
 // Measures every function (rows of the registry, hashFunctions(), or a part
 // of it) at every length of the options, through the row's KeyLoops (through
 // its fn where it has none). Each figure's runs take turns with runs of

@@ -60,6 +60,21 @@ std::int64_t WordList::bytesOfFirst(std::size_t count) const {
     if (count == 0) {
         return 0;
     }
+    if (keyed_) {
+        if (count == size()) {
+            return keyBytes_;
+        }
+        // Back to back, the first keys end where the last of them ends.
+        if (starts32_.empty() && starts64_.empty()) {
+            return static_cast<std::int64_t>(ends64_.empty() ? std::uint64_t{ends32_[count - 1]}
+                                                             : ends64_[count - 1]);
+        }
+        std::int64_t bytes = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            bytes += static_cast<std::int64_t>(key(i).size());
+        }
+        return bytes;
+    }
     // Every byte but a line feed belongs to exactly one word.
     if (count == size()) {
         return static_cast<std::int64_t>(bytes_.size() - lineFeeds_);
@@ -86,6 +101,36 @@ void WordList::clear() {
     std::vector<std::uint64_t>().swap(ends64_);
     lineFeeds_ = 0;
     emptyLineFeeds_ = 0;
+    keyed_ = false;
+    std::vector<std::uint32_t>().swap(starts32_);
+    std::vector<std::uint64_t>().swap(starts64_);
+    keyBytes_ = 0;
+}
+
+void WordList::assignKeys(std::string bytes, std::vector<std::uint32_t> ends,
+                          std::vector<std::uint32_t> starts) {
+    clear();
+    bytes_ = std::move(bytes);
+    ends32_ = std::move(ends);
+    starts32_ = std::move(starts);
+    keyed_ = true;
+    keyBytes_ = 0;
+    for (std::size_t i = 0; i < ends32_.size(); ++i) {
+        keyBytes_ += static_cast<std::int64_t>(key(i).size());
+    }
+}
+
+void WordList::assignKeys(std::string bytes, std::vector<std::uint64_t> ends,
+                          std::vector<std::uint64_t> starts) {
+    clear();
+    bytes_ = std::move(bytes);
+    ends64_ = std::move(ends);
+    starts64_ = std::move(starts);
+    keyed_ = true;
+    keyBytes_ = 0;
+    for (std::size_t i = 0; i < ends64_.size(); ++i) {
+        keyBytes_ += static_cast<std::int64_t>(key(i).size());
+    }
 }
 
 std::int64_t WordList::assign(std::string bytes, const std::function<void()>& yield) {

@@ -24,6 +24,9 @@ public:
     std::int64_t upperBound() const { return static_cast<std::int64_t>(size()) - 1; }
     // Inline: every test and the throughput rounds look words up one by one.
     std::string_view operator[](std::size_t i) const {
+        if (keyed_) {
+            return key(i);
+        }
         std::size_t end = 0;
         std::size_t start = 0;
         if (ends64_.empty()) {
@@ -50,6 +53,18 @@ public:
     // feed.
     std::size_t indexCapacity() const { return ends32_.capacity() + ends64_.capacity(); }
     void clear();
+
+    // Takes keys that are generated whole instead of read from a file: key i
+    // is bytes[start, ends[i]), where start is starts[i] or, when `starts` is
+    // empty, where the key before it ends (keys back to back, no separator).
+    // Keys that are prefixes of one another share their bytes through
+    // `starts`. Every key is kept, an empty one too, and its bytes are
+    // anything, line feeds included. Offsets of 32 bits when the bytes are
+    // below 4 GiB, of 64 beyond.
+    void assignKeys(std::string bytes, std::vector<std::uint32_t> ends,
+                    std::vector<std::uint32_t> starts = {});
+    void assignKeys(std::string bytes, std::vector<std::uint64_t> ends,
+                    std::vector<std::uint64_t> starts = {});
 
     // Takes the bytes, splits them at byte 10 only and indexes every
     // non-empty field. Returns the number of fields, empty ones included
@@ -87,6 +102,23 @@ public:
     const_iterator end() const { return {this, size()}; }
 
 private:
+    std::string_view key(std::size_t i) const {
+        std::size_t end = 0;
+        std::size_t start = 0;
+        if (ends64_.empty()) {
+            end = ends32_[i];
+            start = !starts32_.empty() ? std::size_t{starts32_[i]}
+                    : i == 0           ? 0
+                                       : std::size_t{ends32_[i - 1]};
+        } else {
+            end = static_cast<std::size_t>(ends64_[i]);
+            start = static_cast<std::size_t>(!starts64_.empty() ? starts64_[i]
+                                             : i == 0           ? 0
+                                                                : ends64_[i - 1]);
+        }
+        return std::string_view(bytes_.data() + start, end - start);
+    }
+
     // Where the word ending at `end` starts when empty fields precede it.
     std::size_t startAfterEmptyFields(std::size_t start, std::size_t end) const;
 
@@ -104,6 +136,12 @@ private:
     // byte, or right after another line feed).
     std::size_t lineFeeds_ = 0;
     std::size_t emptyLineFeeds_ = 0;
+    // Generated keys (assignKeys): no line feed ends a key, and a key may
+    // start anywhere in the bytes, as starts32_ or starts64_ say when filled.
+    bool keyed_ = false;
+    std::vector<std::uint32_t> starts32_;
+    std::vector<std::uint64_t> starts64_;
+    std::int64_t keyBytes_ = 0; // the keys' lengths added up
 };
 
 struct LoadResult {

@@ -12,6 +12,9 @@ packages=(
   libhighwayhash-dev libsodium-dev zlib1g-dev libisal-dev
   qt6-charts-dev qt6-svg-dev libqt6opengl6-dev
   clang-format-14 clang-14 clang-tidy-14
+  # libFuzzer and the sanitizers' runtimes for Clang (make fuzz); llvm-cov and
+  # llvm-profdata (make coverage).
+  libclang-rt-14-dev llvm-14
   # useradd and runuser: CI runs the tests again as a user without privileges.
   passwd util-linux
   xvfb xauth

@@ -214,6 +214,12 @@ def main():
         cases.append((f"{name}.default", [name]))
         cases.append((f"{name}.murmur-quality", ["-f", "Murmur", "--quality", name]))
         cases.append((f"{name}.report", ["--report", f"{name}.html", name]))
+        for fmt in ("text", "json", "csv"):
+            cases.append((f"{name}.seeds.{fmt}", ["-f", "XXH32,Murmur,SipHash-2-4", "--quality",
+                                                  "--seeds", "4", "--seed", "0x10", "--format",
+                                                  fmt, name]))
+        cases.append((f"{name}.seed-hashes", ["-f", "XXH3,HighwayHash64", "--hashes", "--seed",
+                                              "0x10", name]))
     cases += [
         ("speed.text", ["--speed", "--quick", "-f", "Murmur"]),
         ("speed.json", ["--speed", "--quick", "-f", "2", "--format", "json"]),

@@ -15,6 +15,6 @@ fi
 
 # Sources under the project's folders; never the build trees' generated ones.
 root="$(pwd -P)"
-folders='hash|analysis|run|quality|engine|report|ui|app|cli|tests|bench'
+folders='hash|analysis|run|quality|engine|report|ui|app|cli|tests|bench|fuzz|scripts'
 exec run-clang-tidy-14 -quiet -p "$build" -j "${JOBS:-$(nproc)}" \
   -header-filter="^${root}/(${folders})/" "^${root}/(${folders})/.*\.cpp$"

@@ -80,8 +80,16 @@ QStringList ElidedLabel::layoutLines(bool& cut) const {
     return lines;
 }
 
+void ElidedLabel::setNote(const QString& note) {
+    note_ = note;
+    updateToolTip();
+}
+
 void ElidedLabel::updateToolTip() {
-    const QString tip = isElided() ? text() : QString();
+    QString tip = isElided() ? text() : QString();
+    if (!note_.isEmpty()) {
+        tip = tip.isEmpty() ? note_ : tip + QLatin1Char('\n') + note_;
+    }
     if (toolTip() != tip) {
         setToolTip(tip);
     }

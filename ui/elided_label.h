@@ -20,6 +20,9 @@ public:
     QStringList shownLines() const;
     // Whether the text had to be cut to fit.
     bool isElided() const;
+    // A note the tooltip always shows (why a file was refused, beside its
+    // report), after the whole text when that is cut; empty: none.
+    void setNote(const QString& note);
 
 protected:
     bool event(QEvent* event) override;
@@ -28,8 +31,10 @@ protected:
 private:
     QStringList layoutLines(bool& cut) const;
     // The tooltip follows the text: the whole text while it is cut, none
-    // otherwise.
+    // otherwise, and the note after it.
     void updateToolTip();
+
+    QString note_;
 };
 
 } // namespace hashdemo

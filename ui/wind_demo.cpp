@@ -374,9 +374,11 @@ void wind_demo::btn_file_Action() {
     // that is refused or cannot be read reports a count of 0, as an empty
     // file may; the status label says why, until the next action.
     QString failure;
+    bool chosen = false;
     try {
         const QString path = seams_.chooseFile(this);
-        if (!path.isEmpty()) {
+        chosen = !path.isEmpty();
+        if (chosen) {
             // User input stays out while loading: a second click on "Choose a
             // file" would empty the list being filled.
             ProgressPump pump(nullptr, QEventLoop::ExcludeUserInputEvents);
@@ -397,9 +399,19 @@ void wind_demo::btn_file_Action() {
         pBuf.clear();
         failure = QStringLiteral("unknown error");
     }
-    if (!failure.isEmpty()) {
-        find<QLabel>("lbl_demo", kStatusLabel)
-            ->setText(QStringLiteral("The file could not be read: %1.").arg(failure));
+    const QString why = failure.isEmpty()
+                            ? QString()
+                            : QStringLiteral("The file could not be read: %1.").arg(failure);
+    if (!why.isEmpty()) {
+        find<QLabel>("lbl_demo", kStatusLabel)->setText(why);
+    }
+    // The status line holds the reason until the next action, cut where it
+    // is wider than the line; the file report keeps it whole as its
+    // tooltip for as long as it reports that file.
+    if (chosen) {
+        if (auto* report = qobject_cast<ElidedLabel*>(find<QLabel>("lbl_demo", kFileInfoLabel))) {
+            report->setNote(why);
+        }
     }
     timer->start();
 }

@@ -123,6 +123,11 @@ const Plain kPlain[] = {
          plainLoop(l, o,
                    [](std::string_view w) { return util::Fingerprint32(w.data(), w.size()); });
      }},
+    {"FarmHash32-seeded",
+     [](const Words& l, std::uint32_t* o) {
+         plainLoop(l, o,
+                   [](std::string_view w) { return util::Hash32WithSeed(w.data(), w.size(), 0); });
+     }},
     {"MetroHash64",
      [](const Words& l, std::uint32_t* o) {
          plainLoop(l, o, [](std::string_view w) {

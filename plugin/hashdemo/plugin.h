@@ -8,7 +8,12 @@
  * calls.
  * hashdemo_name is optional: the function's name in every output, a
  * string that lives as long as the object. Without it the name is the
- * file's base name without its extension. */
+ * file's base name without its extension.
+ * hashdemo_hash_seeded is optional: the same hash under a 64-bit seed, with
+ * hashdemo_hash the unseeded call (which stays required). A plugin with it
+ * takes a seed: --seed S runs it with seed S, and --quality --seeds N
+ * judges it across N seeds and tests whether its seed reaches every output
+ * bit. Like hashdemo_hash it keeps no state between calls. */
 #ifndef HASHDEMO_PLUGIN_H
 #define HASHDEMO_PLUGIN_H
 
@@ -21,6 +26,7 @@ extern "C" {
 
 uint32_t hashdemo_hash(const void* data, size_t size);
 const char* hashdemo_name(void);
+uint32_t hashdemo_hash_seeded(const void* data, size_t size, uint64_t seed);
 
 #ifdef __cplusplus
 }

@@ -88,6 +88,19 @@ QByteArray readmeExample() {
     return readme.mid(open + 5, close - open - 5 + 1);
 }
 
+// README's command that builds the example, as written: the indented line
+// of the compiler after the example.
+QString readmeBuildCommand() {
+    const QByteArray readme = readAll(QStringLiteral(HASHDEMO_SOURCE_DIR "/README.md"));
+    const qsizetype marker = readme.indexOf("<!-- plugin example: plugin/myhash.c -->");
+    const qsizetype at = readme.indexOf("\n    cc ", marker);
+    if (marker < 0 || at < 0) {
+        return {};
+    }
+    const qsizetype end = readme.indexOf('\n', at + 1);
+    return QString::fromUtf8(readme.mid(at + 1, end - at - 1)).trimmed();
+}
+
 // The plugins' C sources of the refusal rows, by file name.
 const char* const kNoHashSource = "int hashdemo_other(void) { return 1; }\n";
 const char* const kNamedSource = "#include <hashdemo/plugin.h>\n"
@@ -150,12 +163,21 @@ void TestCliFunctions::initTestCase() {
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(kWords), kWords.size());
     file.close();
-    // README's command, with the source tree's header in place of the
-    // installed one.
+    // README's command as written, run where its paths lead to the source
+    // tree's plugin folder, as from the top of the source tree: a command
+    // that misses the header's folder fails here.
+    const QString command = readmeBuildCommand();
+    QVERIFY2(!command.isEmpty(), "README has no build command after its plugin example");
+    QVERIFY(QFile::link(QStringLiteral(HASHDEMO_SOURCE_DIR "/plugin"), path("plugin")));
+    QProcess sh;
+    sh.setWorkingDirectory(dir_.path());
+    sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+    QVERIFY(sh.waitForFinished(60000));
+    QVERIFY2(
+        sh.exitStatus() == QProcess::NormalExit && sh.exitCode() == 0,
+        qPrintable(command + QStringLiteral(": ") + QString::fromUtf8(sh.readAllStandardError())));
     example_ = path(QStringLiteral("myhash.so"));
-    const QString error =
-        buildPlugin(QStringLiteral(HASHDEMO_SOURCE_DIR "/plugin/myhash.c"), example_);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY2(QFileInfo::exists(example_), qPrintable(command));
 }
 
 void TestCliFunctions::lists_data() {
@@ -367,7 +389,9 @@ void TestCliFunctions::readmeExampleIsTheFile() {
     QCOMPARE(example, readAll(QStringLiteral(HASHDEMO_SOURCE_DIR "/plugin/myhash.c")));
     QCOMPARE(example.count('\n'), 5);
     const QByteArray readme = readAll(QStringLiteral(HASHDEMO_SOURCE_DIR "/README.md"));
-    QVERIFY(readme.contains("    cc -shared -fPIC -o myhash.so myhash.c\n"));
+    // The command builds that file, into the object the run line loads.
+    QVERIFY(readme.contains("    cc -shared -fPIC -I plugin -o myhash.so plugin/myhash.c\n"));
+    QVERIFY(readme.contains("--plugin ./myhash.so words.txt\n"));
 }
 
 void TestCliFunctions::examplePluginRuns() {
@@ -451,6 +475,12 @@ void TestCliFunctions::badPlugins_data() {
     QTest::newRow("another plugin's name")
         << "twice" << (QByteArray("#define NAME \"Twice\"\n") + kNamedSource) << 2 << 2
         << "\"Twice\"";
+    QTest::newRow("a type code as its name")
+        << "eight" << (QByteArray("#define NAME \"8\"\n") + kNamedSource) << 1 << 2
+        << "\"8\" is refused: its name is a type code";
+    QTest::newRow("a name with controls and a byte that is not UTF-8")
+        << "controls" << (QByteArray("#define NAME \"b\\x1b[2J\\xff\"\n") + kNamedSource) << 1 << 2
+        << "\"b\\x1b[2J\\xff\" is refused";
     QTest::newRow("more plugins than trampolines")
         << "many" << QByteArray(kUnnamedSource) << 9 << 2 << "at most 8";
 }
@@ -495,18 +525,19 @@ void TestCliFunctions::badPlugins() {
 }
 
 void TestCliFunctions::escapedPluginName() {
+    // A quote and a backslash are a name's only characters that an output
+    // escapes: names with controls or bytes that are not UTF-8 are refused.
     const QString so = build(QStringLiteral("escaped"),
-                             QByteArray("#define NAME \"b\\x1b[2J\\xff\\\"q,\"\n") + kNamedSource);
+                             QByteArray("#define NAME \"b\\\"q\\\\d\"\n") + kNamedSource);
     QVERIFY(!so.isEmpty());
     for (const char* format : {"text", "json", "csv"}) {
         const ToolRun run =
             runTool({QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("--plugin"), so,
                      QStringLiteral("--format"), QString::fromLatin1(format), words_});
         QCOMPARE(run.exitCode, 0);
-        // No raw control or invalid byte reaches any output.
-        QVERIFY2(!run.out.contains('\x1b') && !run.out.contains('\xff'), format);
-        const QByteArray shown = qstrcmp(format, "json") == 0 ? QByteArray("b\\\\x1b[2J\\\\xff")
-                                                              : QByteArray("b\\x1b[2J\\xff");
+        const QByteArray shown = qstrcmp(format, "json") == 0  ? QByteArray("b\\\"q\\\\\\\\d")
+                                 : qstrcmp(format, "csv") == 0 ? QByteArray("\"b\"\"q\\\\d\"")
+                                                               : QByteArray("b\"q\\\\d");
         QVERIFY2(run.out.contains(shown), run.out.constData());
     }
     const ToolRun json = runTool({QStringLiteral("--hashes"), QStringLiteral("--format"),
@@ -514,7 +545,7 @@ void TestCliFunctions::escapedPluginName() {
     QJsonParseError error;
     const QJsonArray rows = QJsonDocument::fromJson(json.out, &error).array();
     QCOMPARE(error.error, QJsonParseError::NoError);
-    QCOMPARE(rows.last().toObject()["function"].toString(), QStringLiteral("b\\x1b[2J\\xff\"q,"));
+    QCOMPARE(rows.last().toObject()["function"].toString(), QStringLiteral("b\"q\\\\d"));
 }
 
 void TestCliFunctions::timedLoopWithoutCode_data() {

@@ -353,10 +353,9 @@ void TestCliProcess::allFunctions() {
 
     // A header and one row per function, in registry order.
     QCOMPARE(tableRows.size(), int(table.size()) + 1);
-    QCOMPARE(
-        tableRows[0].simplified(),
-        QString("Function Unique Colliding Observed Expected Ratio Most Chi-squared ns/word MB/s "
-                "Spread%"));
+    QCOMPARE(tableRows[0].simplified(),
+             QString("Function Unique Colliding Shared Ideal Ratio Most Chi-squared ns/word MB/s "
+                     "Spread%"));
     for (std::size_t i = 0; i < table.size(); ++i) {
         const QStringList cells = tableRows[int(i) + 1].simplified().split(' ');
         QCOMPARE(cells.size(), 11);

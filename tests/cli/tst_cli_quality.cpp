@@ -76,7 +76,11 @@ const std::set<QString> kProbingKeys = {"side",
                                         "unsuccessful",
                                         "expected_unsuccessful",
                                         "ratio_unsuccessful",
-                                        "longest"};
+                                        "longest",
+                                        "words",
+                                        "longest_run"};
+const std::set<QString> kCurveKeys = {"load",     "words",     "hit_low",      "hit_high",
+                                      "miss_low", "miss_high", "expected_hit", "expected_miss"};
 const std::set<QString> kChainingKeys = {"side",    "bits",  "successful",    "expected_successful",
                                          "longest", "empty", "expected_empty"};
 const std::set<QString> kRealKeys = {"table",
@@ -85,7 +89,15 @@ const std::set<QString> kRealKeys = {"table",
                                      "miss_ns",
                                      "reference_insert_ns",
                                      "reference_hit_ns",
-                                     "reference_miss_ns"};
+                                     "reference_miss_ns",
+                                     "rounds",
+                                     "reference_rounds",
+                                     "insert_spread_percent",
+                                     "hit_spread_percent",
+                                     "miss_spread_percent",
+                                     "reference_insert_spread_percent",
+                                     "reference_hit_spread_percent",
+                                     "reference_miss_spread_percent"};
 
 // 24 words "t00" to "t23": enough for linear probing, 2^6 slots at target
 // 0.5 and 2^5 at 0.75 and 0.875 (24/32 is exactly 0.75). Under Additive
@@ -213,8 +225,9 @@ void TestCliQuality::jsonNames() {
     // Ten words: too few for a linear-probing table, a chaining table of 16
     // buckets per side, and the real tables.
     const QJsonObject h = q["table"].toObject();
-    QCOMPARE(keys(h), names({"probing", "chaining", "real", "verdict"}));
+    QCOMPARE(keys(h), names({"probing", "chaining", "curve", "curve_bits", "real", "verdict"}));
     QCOMPARE(h["probing"].toArray().size(), 0);
+    QCOMPARE(h["curve"].toArray().size(), 0);
     QCOMPARE(h["chaining"].toArray().size(), 2);
     QCOMPARE(keys(h["chaining"].toArray().at(0).toObject()), kChainingKeys);
     QCOMPARE(h["real"].toArray().size(), 2);
@@ -299,7 +312,8 @@ void TestCliQuality::textSections() {
           "QUALITY: BIT INDEPENDENCE"}) {
         QVERIFY2(text.contains(QLatin1String(heading)), heading);
     }
-    QVERIFY(text.contains("Distinct words tested:  10\nObserved:  5\n"));
+    QVERIFY(text.contains(
+        "Distinct words tested:  10\nColliding words (distinct words less distinct hashes):  5\n"));
     QVERIFY(text.contains("Shared value 1:  \"ab\"  \"ba\"  (2 words)\n"));
     QVERIFY(text.contains("Shared value 3:  \"a\\x1b\"  \"\\x1ba\"  (2 words)\n"));
     QVERIFY(text.contains(
@@ -403,11 +417,14 @@ void TestCliQuality::tableJson() {
                               .toObject()["quality"]
                               .toObject()["table"]
                               .toObject();
-    QCOMPARE(keys(h), names({"probing", "chaining", "real", "verdict"}));
+    QCOMPARE(keys(h), names({"probing", "chaining", "curve", "curve_bits", "real", "verdict"}));
     const QJsonArray probing = h["probing"].toArray();
     QCOMPARE(probing.size(), 6);
+    // 24 words: 16 of them fill 32 slots to 0.5, all 24 fill them to 0.75,
+    // and 14 fill 16 slots to 0.875.
     const double targets[] = {0.5, 0.75, 0.875};
-    const int bits[] = {6, 5, 5};
+    const int bits[] = {5, 5, 4};
+    const int words[] = {16, 24, 14};
     for (int i = 0; i < 6; ++i) {
         const QJsonObject row = probing.at(i).toObject();
         const QString where = QString::number(i);
@@ -415,12 +432,16 @@ void TestCliQuality::tableJson() {
         QCOMPARE(row["side"].toString(), i < 3 ? "low" : "high");
         QCOMPARE(row["load_target"].toDouble(), targets[i % 3]);
         QCOMPARE(row["bits"].toInt(), bits[i % 3]);
-        QCOMPARE(row["load"].toDouble(), std::ldexp(24.0, -bits[i % 3]));
+        QCOMPARE(row["words"].toInt(), words[i % 3]);
+        QCOMPARE(row["load"].toDouble(), targets[i % 3]);
+        const int n = words[i % 3];
         if (i >= 3) {
-            QCOMPARE(row["successful"].toDouble(), 12.5);
-            QCOMPARE(row["longest"].toInt(), 24);
+            // Every word in one slot: word j takes j probes.
+            QCOMPARE(row["successful"].toDouble(), (n + 1) / 2.0);
+            QCOMPARE(row["longest"].toInt(), n);
+            QCOMPARE(row["longest_run"].toInt(), n);
         } else {
-            QVERIFY2(row["successful"].toDouble() < 12.5, qPrintable(where));
+            QVERIFY2(row["successful"].toDouble() < (n + 1) / 2.0, qPrintable(where));
         }
         const double a = row["load"].toDouble();
         QCOMPARE(row["expected_successful"].toDouble(), (1 + 1 / (1 - a)) / 2);
@@ -436,6 +457,25 @@ void TestCliQuality::tableJson() {
     // The high side's 12.5 probes a hit are ten times an ideal hash's.
     QCOMPARE(h["verdict"].toString(), "fail");
 
+    // The curve: 24 words fill 16 slots to 0.95 at most (15.2 words), so
+    // its loads are n / 16 for n = ceil(16 j / 20), each n once.
+    QCOMPARE(h["curve_bits"].toInt(), 4);
+    const QJsonArray curve = h["curve"].toArray();
+    QVERIFY(curve.size() > 1);
+    double previous = 0;
+    for (const QJsonValue v : curve) {
+        const QJsonObject p = v.toObject();
+        QCOMPARE(keys(p), kCurveKeys);
+        const double n = p["words"].toDouble();
+        QCOMPARE(p["load"].toDouble(), n / 16);
+        QVERIFY(p["load"].toDouble() > previous);
+        previous = p["load"].toDouble();
+        QCOMPARE(p["hit_high"].toDouble(), (n + 1) / 2);
+    }
+    // 0.95 of 16 slots rounds up to all 16, a table without a free slot:
+    // the curve ends at 15 words.
+    QCOMPARE(curve.last().toObject()["words"].toInt(), 15);
+
     // The real tables: both, in order, every figure a positive time; all 24
     // words, so no "words".
     const QJsonArray real = h["real"].toArray();
@@ -446,7 +486,9 @@ void TestCliQuality::tableJson() {
         const QJsonObject row = v.toObject();
         QCOMPARE(keys(row), kRealKeys);
         for (const QString& key : kRealKeys) {
-            if (key != QLatin1String("table")) {
+            if (key.contains(QLatin1String("spread"))) {
+                QVERIFY2(row[key].toDouble() >= 0, qPrintable(key));
+            } else if (key != QLatin1String("table")) {
                 QVERIFY2(row[key].toDouble() > 0, qPrintable(key));
             }
         }
@@ -479,10 +521,10 @@ void TestCliQuality::tableText() {
     QCOMPARE(targets.mid(0, 6), (QStringList{"0.5", "0.75", "0.875", "0.5", "0.75", "0.875"}));
     QCOMPARE(real, 2);
     QVERIFY(text.contains("\nVerdict:  fail\n"));
-    // The high rows: 12.5 probes a hit, 24 the longest.
-    QVERIFY2(
-        lines.filter(QRegularExpression("^high +0\\.75 +5 +0\\.7500 +12\\.500 .* 24$")).size() == 1,
-        qPrintable(lines.join('\n')));
+    // The high rows: 12.5 probes a hit, 24 the longest and the longest run.
+    QVERIFY2(lines.filter(QRegularExpression("^high +0\\.75 +5 +24 +0\\.7500 +12\\.500 .* 24 +24$"))
+                     .size() == 1,
+             qPrintable(lines.join('\n')));
 }
 
 void TestCliQuality::tableCsvAndComparison() {
@@ -521,10 +563,20 @@ void TestCliQuality::tableCsvAndComparison() {
         QVERIFY2(cells[verdictAt] == h["verdict"].toString().toLatin1(), qPrintable(where));
         QVERIFY2(cells[ratioAt].toDouble() == low["ratio_successful"].toDouble(),
                  qPrintable(where));
+        // The comparison shows the worse side at 0.75, the one the verdict
+        // reads, and names it: the high side's row is the fifth.
+        const QJsonObject high = h["probing"].toArray().at(4).toObject();
+        QCOMPARE(high["side"].toString(), "high");
+        QCOMPARE(high["load_target"].toDouble(), 0.75);
+        const bool highWorse =
+            high["ratio_successful"].toDouble() > low["ratio_successful"].toDouble();
+        const QJsonObject worse = highWorse ? high : low;
         const QStringList row = table[r + 1].split(' ', Qt::SkipEmptyParts);
         QCOMPARE(row.front(), where);
-        QCOMPARE(row[row.size() - 4], h["verdict"].toString());
-        QCOMPARE(row[row.size() - 3], QString::number(low["ratio_successful"].toDouble(), 'f', 2));
+        QCOMPARE(row[row.size() - 5], h["verdict"].toString());
+        QCOMPARE(row[row.size() - 4],
+                 QString::number(worse["ratio_successful"].toDouble(), 'f', 2));
+        QCOMPARE(row[row.size() - 3], highWorse ? "high" : "low");
         const QJsonObject bic = result["quality"].toObject()["bic"].toObject();
         QCOMPARE(row[row.size() - 2], bic["verdict"].toString());
     }
@@ -653,8 +705,10 @@ void TestCliQuality::nothingWithoutTheOption() {
     for (const char* format : {"text", "json", "csv"}) {
         const BatchRun o = runInProcess({"-f", "all", "--format", format, fixture("pairs.txt")});
         QCOMPARE(o.exitCode, 0);
-        QVERIFY2(!o.out.contains("QUALITY") && !o.out.contains("quality") &&
-                     !o.out.contains("Avalanche"),
+        // The ranking's sentence points to the option, and only that.
+        QByteArray out = o.out;
+        out.replace("add --quality for every test", "");
+        QVERIFY2(!out.contains("QUALITY") && !out.contains("quality") && !out.contains("Avalanche"),
                  format);
     }
 }
@@ -665,7 +719,9 @@ void TestCliQuality::helpSaysDeterministic() {
     const QString help = QString::fromUtf8(o.out).simplified();
     QVERIFY(help.contains("--quality"));
     QVERIFY(help.contains("deterministic"));
-    QVERIFY(!help.contains("--seed"));
+    // A seed is the user's choice, stated with the rule that makes a key of it.
+    QVERIFY(help.contains("--seed <S>"));
+    QVERIFY(help.contains("SplitMix64 from state S"));
 }
 
 // The option's text names every test and the verdict's rule in terms of p,
@@ -688,7 +744,10 @@ void TestCliQuality::helpStatesTestsAndRule() {
     QVERIFY2(help.contains("where a cell of the pair's 2x2 table expects fewer than 5 flips"),
              qPrintable(help));
     // The tables' verdict, in the thresholds tableCostVerdict() applies.
-    QVERIFY2(help.contains("filled to at most 0.5, 0.75 and 0.875"), qPrintable(help));
+    QVERIFY2(help.contains("tables at loads 0.5, 0.75 and 0.875 (the largest table of 2^k slots "
+                           "the distinct words fill to at least the load, holding the first "
+                           "ceil(load * 2^k) distinct words in file order"),
+             qPrintable(help));
     QVERIFY2(help.contains("Their verdict is a cost, not a significance: fail when the probes per "
                            "hit at load 0.75 are at least 2 times an ideal hash's on either side, "
                            "warn at 1.25 times."),

@@ -45,7 +45,8 @@ FunctionResults result(const char* name, std::int32_t code, double ns,
     FunctionResults r;
     r.function.name = QString::fromLatin1(name);
     r.function.code = code;
-    r.meanNsPerWord = ns;
+    // Apart from every other speed given here: +-1 %.
+    r.wordSpeed = {ns, ns * 0.99, ns * 1.01, 6};
     r.quality = std::move(q);
     return r;
 }
@@ -126,20 +127,33 @@ void TestCliRanking::textSection() {
     QCOMPARE(
         lines.at(2).simplified(),
         QStringLiteral("Rank Function Collisions Widths Buckets Avalanche Tables Probes/ideal BIC "
-                       "ns/word"));
+                       "ns/word 95 % interval"));
     QCOMPARE(lines.at(3).simplified(),
-             QStringLiteral("1 Quick pass pass pass pass pass n/a pass 20.0"));
+             QStringLiteral("1 Quick pass pass pass pass pass n/a pass 20.00 19.80 to 20.20"));
     QCOMPARE(lines.at(4).simplified(),
-             QStringLiteral("2 Slow pass pass pass pass pass n/a pass 50.0"));
+             QStringLiteral("2 Slow pass pass pass pass pass n/a pass 50.00 49.50 to 50.50"));
     QCOMPARE(lines.at(5).simplified(),
-             QStringLiteral("3 Warned warn warn warn warn pass n/a warn 1.0"));
-    QVERIFY(lines.at(6).startsWith(QStringLiteral("Recommended for this file: Quick,")));
+             QStringLiteral("3 Warned warn warn warn warn pass n/a warn 1.00 0.99 to 1.01"));
+    // The rounds behind the figures, then the answer.
+    QVERIFY(lines.at(6).startsWith(QStringLiteral("ns/word: the median of 6 rounds")));
+    QVERIFY(lines.at(7).startsWith(QStringLiteral("Recommended for this file: Quick,")));
 
-    // Without quality: no verdict columns, and speed alone.
+    // Without quality: the collisions verdict of the base run, and speed.
     const QStringList speed = linesOf(rankingText(threeFunctions(false)));
-    QCOMPARE(speed.at(2).simplified(), QStringLiteral("Rank Function ns/word"));
-    QCOMPARE(speed.at(3).simplified(), QStringLiteral("1 Warned 1.0"));
-    QVERIFY(speed.at(6).contains(QStringLiteral("speed alone")));
+    QCOMPARE(speed.at(2).simplified(),
+             QStringLiteral("Rank Function Collisions ns/word 95 % interval"));
+    QCOMPARE(speed.at(3).simplified(), QStringLiteral("1 Warned pass 1.00 0.99 to 1.01"));
+    QVERIFY(speed.at(7).contains(QStringLiteral("ranked on collisions and speed")));
+
+    // A tie shares its place, and the next place counts both.
+    std::vector<FunctionResults> tie = threeFunctions(true);
+    tie[1].wordSpeed = {20.1, 19.9, 20.3, 6};
+    const QStringList tied = linesOf(rankingText(tie));
+    QVERIFY(tied.at(3).simplified().startsWith(QStringLiteral("1 Slow ")));
+    QVERIFY(tied.at(4).simplified().startsWith(QStringLiteral("1 Quick ")));
+    QVERIFY(tied.at(5).simplified().startsWith(QStringLiteral("3 Warned ")));
+    QVERIFY(
+        tied.at(7).startsWith(QStringLiteral("Recommended for this file: Slow or Quick (tied")));
 }
 
 // The sentence names the first function and says why, by its tier.
@@ -147,17 +161,18 @@ void TestCliRanking::recommendation_data() {
     QTest::addColumn<int>("verdict"); // -1: no quality
     QTest::addColumn<QString>("sentence");
     QTest::newRow("pass") << int(Verdict::Pass)
-                          << "Recommended for this file: First, the fastest of the functions "
+                          << "Recommended for this file: First, the fastest of those "
                              "that pass every quality test.";
     QTest::newRow("warn") << int(Verdict::Warn)
-                          << "Recommended for this file: First, the fastest of the functions "
+                          << "Recommended for this file: First, the fastest of those "
                              "without a fail; none passes every quality test.";
     QTest::newRow("fail") << int(Verdict::Fail)
                           << "Recommended for this file: First, the fastest, though every "
                              "function fails a quality test on it.";
-    QTest::newRow("no quality") << -1
-                                << "Recommended for this file: First, the fastest on it (ranked "
-                                   "by speed alone: no test verdicts were asked for).";
+    QTest::newRow("no quality")
+        << -1
+        << "Recommended for this file: First, the fastest of those that pass the collisions "
+           "test (ranked on collisions and speed; add --quality for every test).";
 }
 
 void TestCliRanking::recommendation() {
@@ -180,6 +195,21 @@ void TestCliRanking::json() {
     QCOMPARE(ranking.at(2).toObject()["function"].toString(), QStringLiteral("Warned"));
     const QJsonObject last = ranking.at(2).toObject();
     QCOMPARE(last["ns_per_word"].toDouble(), 1.0);
+    QCOMPARE(last["ns_per_word_low"].toDouble(), 0.99);
+    QCOMPARE(last["ns_per_word_high"].toDouble(), 1.01);
+    QCOMPARE(last["speed_rounds"].toInt(), 6);
+    // Mistake: the rank as the row's position, which splits a tie.
+    QCOMPARE(ranking.at(0).toObject()["rank"].toInt(), 1);
+    QCOMPARE(ranking.at(2).toObject()["rank"].toInt(), 3);
+    std::vector<FunctionResults> tie = threeFunctions(true);
+    tie[1].wordSpeed = {20.1, 19.9, 20.3, 6};
+    const QJsonArray tied = rankingJson(tie);
+    QCOMPARE(tied.at(0).toObject()["rank"].toInt(), 1);
+    QCOMPARE(tied.at(1).toObject()["rank"].toInt(), 1);
+    QCOMPARE(tied.at(2).toObject()["rank"].toInt(), 3);
+    QCOMPARE(ranking.at(0).toObject().keys(),
+             (QStringList{"function", "ns_per_word", "ns_per_word_high", "ns_per_word_low", "rank",
+                          "speed_rounds", "verdicts"}));
     const QJsonObject verdicts = last["verdicts"].toObject();
     QCOMPARE(verdicts.keys(),
              (QStringList{"avalanche", "bic", "buckets", "collisions", "table", "widths"}));
@@ -189,7 +219,9 @@ void TestCliRanking::json() {
     const std::vector<FunctionResults> results = threeFunctions(false);
     const QJsonObject root = QJsonDocument::fromJson(jsonDocument({}, results)).object();
     QCOMPARE(root["ranking"].toArray().size(), 3);
-    QVERIFY(root["ranking"].toArray().at(0).toObject()["verdicts"].toObject().isEmpty());
+    // Without the quality tests, the one verdict the base run has.
+    QCOMPARE(root["ranking"].toArray().at(0).toObject()["verdicts"].toObject().keys(),
+             QStringList{"collisions"});
 }
 
 // A fail of bit independence alone puts a function below a slower one that
@@ -206,7 +238,7 @@ void TestCliRanking::bicVerdictRanks() {
              QStringLiteral("fail"));
     const QStringList lines = linesOf(rankingText(results));
     QCOMPARE(lines.at(4).simplified(),
-             QStringLiteral("2 Linear pass pass pass pass pass n/a fail 1.0"));
+             QStringLiteral("2 Linear pass pass pass pass pass n/a fail 1.00 0.99 to 1.01"));
 }
 
 // Rows in run order, each with its place. Mistake: the place of the row
@@ -238,10 +270,19 @@ void TestCliRanking::lastSectionOfTheTool() {
     QVERIFY(at < text.indexOf(QStringLiteral("\nFunction:  ")));
     QStringList lines = text.mid(at + 1).section(QStringLiteral("\n\n"), 0, 0).split('\n');
     const int functions = int(hashFunctions().size());
-    QCOMPARE(lines.size(), 1 + 1 + functions + 1);
+    // Heading, column headings, a row per function, the rounds, the answer.
+    QCOMPARE(lines.size(), 1 + 1 + functions + 1 + 1);
+    QVERIFY(lines.at(2 + functions).startsWith(QStringLiteral("ns/word: the median of ")));
     const QString first = lines.at(2).simplified().section(QLatin1Char(' '), 1, 1);
-    QCOMPARE(lines.back().section(QLatin1Char(','), 0, 0),
-             QStringLiteral("Recommended for this file: ") + first);
+    QVERIFY(lines.back().startsWith(QStringLiteral("Recommended for this file: ") + first));
+    // A tie is named whole: every function in the first place.
+    for (const QString& line : lines.mid(2, functions)) {
+        if (line.simplified().startsWith(QStringLiteral("1 "))) {
+            QVERIFY(lines.back()
+                        .section(QLatin1Char(','), 0, -2)
+                        .contains(line.simplified().section(QLatin1Char(' '), 1, 1)));
+        }
+    }
 }
 
 // A pass that a file this small could not have turned into a fail says so;
@@ -308,8 +349,12 @@ void TestCliRanking::help() {
                                           "pass rank first, then those with a warn, then those "
                                           "with a fail")),
              qPrintable(help));
-    QVERIFY(help.contains(
-        QStringLiteral("within %1 % of its time").arg(engine::kSpeedTolerance * 100)));
+    QVERIFY(help.contains(QStringLiteral("within %1 times its median").arg(engine::kMaxTieRatio)));
+    // The rounds' stopping rule, from the constants the rounds apply.
+    QVERIFY2(help.contains(QStringLiteral("within %1 % of its median or %2 s")
+                               .arg(engine::kSpeedTolerance * 100)
+                               .arg(engine::kSpeedBudgetSeconds)),
+             qPrintable(help));
     QVERIFY(help.contains(QStringLiteral("smallest departure this file could have shown "
                                          "(\"detectable\"")));
     QVERIFY(help.contains(QStringLiteral("a pass that cannot see a %1 % departure says so")

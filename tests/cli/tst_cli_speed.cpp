@@ -234,6 +234,27 @@ private slots:
         QCOMPARE(root["budget_ms_per_cell"].toDouble(), 20.0);
     }
 
+    // Each function's a + b * bytes over the throughput figures: A's 1.5 ns
+    // at 3 bytes and 2.5 at 8 make a = 0.9, b = 0.2; no long key was
+    // measured, so that line has no figures. Mistakes: the latency fitted,
+    // or slope and intercept swapped.
+    void jsonCarriesTheSpeedModel() {
+        const QJsonObject root = QJsonDocument::fromJson(speedJson(handMadeResult())).object();
+        const QJsonObject model = root["results"].toArray()[0].toObject()["speed_model"].toObject();
+        const QJsonObject shortKeys = model["short"].toObject();
+        QCOMPARE(shortKeys.keys(),
+                 (QStringList{"a_ns", "b_ns_per_byte", "first_length", "last_length"}));
+        QVERIFY(qFuzzyCompare(shortKeys["a_ns"].toDouble(), 0.9));
+        QVERIFY(qFuzzyCompare(shortKeys["b_ns_per_byte"].toDouble(), 0.2));
+        QCOMPARE(shortKeys["first_length"].toInt(), 1);
+        QCOMPARE(shortKeys["last_length"].toInt(), 64);
+        const QJsonObject longKeys = model["long"].toObject();
+        QCOMPARE(longKeys["first_length"].toInt(), 256);
+        QVERIFY(longKeys["a_ns"].isNull());
+        const std::string text = speedText(handMadeResult());
+        QVERIFY(text.find("MODEL (throughput ns per hash = a + b * bytes") != std::string::npos);
+    }
+
     // The function given as a code keeps that code; its row is the
     // registry's, key loops included.
     void chosenFunctionsAreRegistryRows() {

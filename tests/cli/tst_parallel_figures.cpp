@@ -91,7 +91,8 @@ QJsonObject computedFigures(const QByteArray& json) {
         results.append(r);
     }
     root["results"] = results;
-    root.remove("ranking"); // its order within a tier follows the clock
+    root.remove("ranking");      // its order within a tier follows the clock
+    root.remove("speed_rounds"); // the rounds' count and time too
     return root;
 }
 

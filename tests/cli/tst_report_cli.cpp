@@ -28,6 +28,7 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <algorithm>
 #include <iterator>
 #include <map>
 #include <sys/stat.h>
@@ -124,6 +125,7 @@ private slots:
     void initTestCase();
     void pageHoldsEveryFunction();
     void summaryEqualsJson();
+    void lookupCostInEverySection();
     void hostileWordsStayText();
     void groupsLargestFirst();
     void unwritableOutput_data();
@@ -196,9 +198,10 @@ void TestReportCli::summaryEqualsJson() {
         "unordered_set hit ns (ref)",
         "unordered_set miss ns (ref)",
     };
-    // Function, six window figures, throughput, the quality tests, the hash
-    // tables' cost, the real tables.
-    QCOMPARE(page.headings.size(), 9 + static_cast<qsizetype>(std::size(qualityColumns)) +
+    // Function (with its rank), six window figures, the ranking's ns per
+    // word, throughput, the quality tests, the hash tables' cost, the real
+    // tables.
+    QCOMPARE(page.headings.size(), 10 + static_cast<qsizetype>(std::size(qualityColumns)) +
                                        static_cast<qsizetype>(std::size(realColumns)));
     // A heading's cell in a row: the rows' cells follow the function's name.
     const auto cellOf = [&](const char* heading) {
@@ -261,30 +264,78 @@ void TestReportCli::summaryEqualsJson() {
                      qPrintable(texts[cell] + QStringLiteral(" / ") + verdict));
         }
 
-        // The hash tables' cost: the low side's probes per hit over an
-        // ideal hash's at load 0.75, exactly, and the verdict's word.
+        // The hash tables' cost: the worse side's probes per hit over an
+        // ideal hash's at load 0.75, exactly, that side named, and the
+        // verdict's word.
         const QJsonObject table = quality.value(QStringLiteral("table")).toObject();
         const QJsonArray probing = table.value(QStringLiteral("probing")).toArray();
         QCOMPARE(probing.size(), 6);
         const QJsonObject low = probing.at(1).toObject();
+        const QJsonObject high = probing.at(4).toObject();
         QCOMPARE(low.value(QStringLiteral("side")).toString(), QStringLiteral("low"));
         QCOMPARE(low.value(QStringLiteral("load_target")).toDouble(), 0.75);
-        QCOMPARE(values[tableCost],
-                 shortest(low.value(QStringLiteral("ratio_successful")).toDouble()));
+        QCOMPARE(high.value(QStringLiteral("side")).toString(), QStringLiteral("high"));
+        QCOMPARE(high.value(QStringLiteral("load_target")).toDouble(), 0.75);
+        const double lowRatio = low.value(QStringLiteral("ratio_successful")).toDouble();
+        const double highRatio = high.value(QStringLiteral("ratio_successful")).toDouble();
+        QCOMPARE(values[tableCost], shortest(std::max(lowRatio, highRatio)));
         const QString verdict = table.value(QStringLiteral("verdict")).toString();
-        QVERIFY2(texts[tableCost].endsWith(QLatin1Char(' ') + verdict),
+        const QString side = highRatio > lowRatio ? QStringLiteral("high") : QStringLiteral("low");
+        QVERIFY2(texts[tableCost].endsWith(QLatin1Char(' ') + side + QLatin1Char(' ') + verdict),
                  qPrintable(texts[tableCost]));
 
-        // The real tables are timed anew by each run: a positive figure,
-        // the reference's in brackets.
+        // The real tables are timed anew by each run: a positive figure
+        // and its spread, the reference's in brackets.
         for (const char* column : realColumns) {
             const qsizetype cell = cellOf(column);
             bool isNumber = false;
             QVERIFY2(values[cell].toDouble(&isNumber) > 0 && isNumber, column);
-            static const QRegularExpression pair(QStringLiteral("^\\d+\\.\\d \\(\\d+\\.\\d\\)$"));
+            static const QRegularExpression pair(
+                QStringLiteral("^\\d+\\.\\d \u00b1\\d+ % \\(\\d+\\.\\d \u00b1\\d+ %\\)$"));
             QVERIFY2(pair.match(texts[cell]).hasMatch(), qPrintable(texts[cell]));
         }
     }
+}
+
+// Every function's section shows what a lookup costs whole: its probing
+// rows (six, both sides, each load reached printed), the chaining and the
+// real tables, and the probing curve's chart; its bucket chart at the one
+// width of all, and its time chart from the speed test. A section written for some
+// functions only, or rows of one side, fails here.
+void TestReportCli::lookupCostInEverySection() {
+    QFile file(allReport_);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(file.readAll());
+    const QStringList sections = page.split(QStringLiteral("<section class=\"function\""));
+    const std::size_t functions = hashdemo::everyHashFunction().size();
+    QCOMPARE(static_cast<std::size_t>(sections.size() - 1), functions);
+    static const QRegularExpression probingRow(
+        QStringLiteral("<tr><td>(low|high)</td><td>0\\.(5|75|875)</td><td>2\\^\\d+</td>"));
+    // The bucket charts of every function at one width, the tables' own.
+    static const QRegularExpression bucketTitle(
+        QStringLiteral("Bucket loads of the hash tables' 2\\^(\\d+) buckets"));
+    QSet<QString> widths;
+    for (qsizetype i = 1; i < sections.size(); ++i) {
+        const QString section = sections[i].section(QStringLiteral("</section>"), 0, 0);
+        const QRegularExpressionMatch bucket = bucketTitle.match(section);
+        QVERIFY(bucket.hasMatch());
+        widths.insert(bucket.captured(1));
+        const QString where = section.section(QStringLiteral("</h2>"), 0, 0);
+        QVERIFY2(section.contains(QStringLiteral("<h3>Lookup cost</h3>")), qPrintable(where));
+        const QString probing = section.section(QStringLiteral("class=\"lookup-probing\""), 1)
+                                    .section(QStringLiteral("</table>"), 0, 0);
+        QCOMPARE(probing.count(probingRow), 6);
+        QCOMPARE(probing.count(QStringLiteral("<td>low</td>")), 3);
+        QVERIFY2(section.contains(QStringLiteral("class=\"lookup-chaining\"")), qPrintable(where));
+        QVERIFY2(section.contains(QStringLiteral("class=\"lookup-real\"")), qPrintable(where));
+        QVERIFY2(section.contains(
+                     QStringLiteral("Linear probing: probes per hit and per miss against load")),
+                 qPrintable(where));
+        // The time chart from the speed test at the file's lengths.
+        QVERIFY2(section.contains(QStringLiteral("Keys of each length, no clock read per call")),
+                 qPrintable(where));
+    }
+    QCOMPARE(widths.size(), 1);
 }
 
 void TestReportCli::hostileWordsStayText() {
@@ -502,9 +553,9 @@ void TestReportCli::browserRendersThePage() {
             }
         }
     }
-    // Header, table, seven charts in a column or two and the word list: about
-    // 2,500 px at 1280 px wide.
-    QVERIFY2(lastRow > 1500 && lastRow < 4500, qPrintable(QString::number(lastRow)));
+    // Header, tables, seven charts in a column or two and the word list:
+    // about 4,600 px at 1280 px wide.
+    QVERIFY2(lastRow > 1500 && lastRow < 5500, qPrintable(QString::number(lastRow)));
     // Not a blank or a one-colour page: text, bars, the heat map's colours.
     QVERIFY2(colours.size() > 50, qPrintable(QString::number(colours.size())));
 }

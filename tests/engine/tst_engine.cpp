@@ -44,6 +44,8 @@ private slots:
     void eachFunctionAsAlone_data();
     void eachFunctionAsAlone();
     void sharedByDistinctWordsOnly();
+    void collisionVerdictAsTheQualityTests_data();
+    void collisionVerdictAsTheQualityTests();
     void fileSummary();
     void emptyList();
     void eventsInOrder();
@@ -94,6 +96,52 @@ void TestEngine::sharedByDistinctWordsOnly() {
     const RunResult run = runFunctions(QStringLiteral("f"), 6, words, functions("additive"));
     QCOMPARE(run.functions.front().coll.colliding, 2);
     QCOMPARE(run.functions.front().sharedByDistinct, std::int64_t{1});
+}
+
+// A run without the quality tests judges its own count of collisions by the
+// collisions test's code: the same count, expected, p and verdict as
+// --quality's. Mistakes: the values shared (1 for three anagrams) in place
+// of the words less the distinct values (2), or a repeated word counted.
+void TestEngine::collisionVerdictAsTheQualityTests_data() {
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<QString>("bytes");
+    QTest::addColumn<qint64>("collided");
+    QTest::addColumn<int>("verdict");
+    QTest::newRow("additive: anagrams and a repeat") << "additive"
+                                                     << "ab\nba\nabc\nacb\nbca\nx\nab\n"
+                                                     << qint64(3) << int(quality::Verdict::Fail);
+    QTest::newRow("additive: no word repeats") << "additive"
+                                               << "ab\nba\ncd\n"
+                                               << qint64(1) << int(quality::Verdict::Fail);
+    QTest::newRow("murmur: none") << "murmur"
+                                  << "ab\nba\nabc\nacb\nbca\nx\nab\n"
+                                  << qint64(0) << int(quality::Verdict::Pass);
+}
+
+void TestEngine::collisionVerdictAsTheQualityTests() {
+    QFETCH(QString, function);
+    QFETCH(QString, bytes);
+    QFETCH(qint64, collided);
+    QFETCH(int, verdict);
+    std::int64_t fields = 0;
+    WordList words = wordsOf(bytes.toStdString(), &fields);
+    RunOptions options;
+    options.quality = true;
+    const std::vector<FunctionChoice> chosen = functions(function.toLatin1().constData());
+    const RunResult run = runFunctions(QStringLiteral("f"), fields, words, chosen, options);
+    const FunctionResults& r = run.functions.front();
+    const quality::CollisionQuality& bare = r.distinctCollisions;
+    const quality::CollisionQuality& full = r.quality->collisions;
+    QCOMPARE(qint64(bare.observed), collided);
+    QCOMPARE(qint64(full.observed), collided);
+    QCOMPARE(bare.expected, full.expected);
+    QCOMPARE(bare.log2p, full.log2p);
+    QCOMPARE(int(bare.verdict), verdict);
+    QCOMPARE(bare.verdict, full.verdict);
+    // The base run's pieces taken one by one agree.
+    const HashLists lists = hashWords(words, chosen.front());
+    const FunctionResults alone = analyse(chosen.front(), words, run.file, lists);
+    QCOMPARE(qint64(alone.distinctCollisions.observed), collided);
 }
 
 void TestEngine::fileSummary() {
@@ -173,6 +221,8 @@ void TestEngine::phasesInOrder() {
              << "hashing"
              << "distinct words and throughput"
              << "timing"
+             // Every function's speed, once the last one's timed loop is over.
+             << "speed rounds"
              << "statistics and collisions";
     if (quality) {
         // The real tables read the clock: after every other phase.
@@ -234,17 +284,17 @@ void TestEngine::reportFigures() {
     QCOMPARE(figures.lengths[0].length, std::size_t{1});
     QCOMPARE(figures.lengths[0].words, std::size_t{1});
     QCOMPARE(figures.lengths[1].words, std::size_t{5});
-    // The bucket loads count the distinct words' hashes (4), not every word's.
-    const quality::BucketRow* worst = drawnBucketRow(
-        r.quality->buckets, worstBucketRow(r.quality->buckets), r.quality->distinctWords);
-    if (worst != nullptr) {
+    // The bucket loads of both sides count the distinct words' hashes (4),
+    // not every word's, in the chaining table's 2^2 buckets (4 / 4 = 1).
+    QCOMPARE(figures.tableBucketBits, 2);
+    for (const auto* loads : {&figures.lowTableLoads, &figures.highTableLoads}) {
         std::int64_t buckets = 0;
         std::int64_t values = 0;
-        for (std::size_t j = 0; j < figures.drawnBucketLoads.size(); ++j) {
-            buckets += figures.drawnBucketLoads[j];
-            values += static_cast<std::int64_t>(j) * figures.drawnBucketLoads[j];
+        for (std::size_t j = 0; j < loads->size(); ++j) {
+            buckets += (*loads)[j];
+            values += static_cast<std::int64_t>(j) * (*loads)[j];
         }
-        QCOMPARE(buckets, std::int64_t{1} << worst->bits);
+        QCOMPARE(buckets, std::int64_t{4});
         QCOMPARE(values, std::int64_t{4});
     }
 }

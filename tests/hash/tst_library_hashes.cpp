@@ -21,6 +21,7 @@
 #include <QString>
 #include <QTest>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -28,6 +29,7 @@
 #include <string_view>
 
 std::uint64_t wyhash32Direct(std::string_view s); // wyhash32_direct.cpp
+std::uint64_t wyhash32SeededDirect(std::string_view s, std::uint32_t seed);
 
 using namespace hashdemo;
 
@@ -53,28 +55,97 @@ struct Direct {
     int bits;
     bool seeded;
     std::uint64_t (*full)(std::string_view);
+    // The seeded call's full result under --seed S, with S made into the
+    // library's seed or key here: its low 32 bits, S itself, or SplitMix64's
+    // outputs from state S. Null for a row without a seed.
+    std::uint64_t (*seededFull)(std::string_view, std::uint64_t s) = nullptr;
 };
+
+// SplitMix64's next output from `state` (Vigna's reference code), written
+// here apart from the tool's, so that the seeds' expansion is checked
+// against the published generator.
+std::uint64_t splitMixNext(std::uint64_t& state) {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+// The key of `bytes` bytes that --seed S gives: SplitMix64's outputs from
+// state S, each least significant byte first.
+template <std::size_t Words> std::array<std::uint64_t, Words> splitMixKey(std::uint64_t s) {
+    std::array<std::uint64_t, Words> key{};
+    for (std::uint64_t& w : key)
+        w = splitMixNext(s);
+    return key;
+}
+
+// --seed S as a row's SeedKey: a seed of up to 32 bits S's low half, of 64
+// bits S, a key of 128 or 256 bits SplitMix64's outputs from state S.
+SeedKey seedKeyOf(std::uint64_t s, int bits) {
+    SeedKey key;
+    if (bits <= 32) {
+        key.words[0] = s & 0xFFFFFFFFu;
+    } else if (bits <= 64) {
+        key.words[0] = s;
+    } else {
+        for (std::size_t i = 0; i < static_cast<std::size_t>(bits / 64); ++i) {
+            key.words[i] = splitMixNext(s);
+        }
+    }
+    return key;
+}
 
 const Direct kDirect[] = {
     {"XXH32", "xxHash", 32, true,
-     [](std::string_view s) -> std::uint64_t { return XXH32(s.data(), s.size(), 0); }},
-    {"XXH3", "xxHash", 64, false,
-     [](std::string_view s) -> std::uint64_t { return XXH3_64bits(s.data(), s.size()); }},
+     [](std::string_view s) -> std::uint64_t { return XXH32(s.data(), s.size(), 0); },
+     [](std::string_view s, std::uint64_t seed) -> std::uint64_t {
+         return XXH32(s.data(), s.size(), static_cast<std::uint32_t>(seed));
+     }},
+    {"XXH3", "xxHash", 64, true,
+     [](std::string_view s) -> std::uint64_t { return XXH3_64bits(s.data(), s.size()); },
+     [](std::string_view s, std::uint64_t seed) -> std::uint64_t {
+         return XXH3_64bits_withSeed(s.data(), s.size(), seed);
+     }},
     {"Murmur3", "libmurmurhash", 32, true,
      [](std::string_view s) -> std::uint64_t {
          std::uint32_t out[1];
          lmmh_x86_32(s.data(), static_cast<unsigned int>(s.size()), 0, out);
          return out[0];
+     },
+     [](std::string_view s, std::uint64_t seed) -> std::uint64_t {
+         std::uint32_t out[1];
+         lmmh_x86_32(s.data(), static_cast<unsigned int>(s.size()),
+                     static_cast<std::uint32_t>(seed), out);
+         return out[0];
      }},
-    {"wyhash32", "wyhash", 32, true, wyhash32Direct},
+    {"wyhash32", "wyhash", 32, true, wyhash32Direct,
+     [](std::string_view s, std::uint64_t seed) -> std::uint64_t {
+         return wyhash32SeededDirect(s, static_cast<std::uint32_t>(seed));
+     }},
     {"wyhash", "wyhash", 64, true,
-     [](std::string_view s) -> std::uint64_t { return wyhash(s.data(), s.size(), 0, _wyp); }},
+     [](std::string_view s) -> std::uint64_t { return wyhash(s.data(), s.size(), 0, _wyp); },
+     [](std::string_view s, std::uint64_t seed) -> std::uint64_t {
+         return wyhash(s.data(), s.size(), seed, _wyp);
+     }},
     {"FarmHash32", "FarmHash", 32, false,
      [](std::string_view s) -> std::uint64_t { return util::Fingerprint32(s.data(), s.size()); }},
+    {"FarmHash32-seeded", "FarmHash", 32, true,
+     [](std::string_view s) -> std::uint64_t {
+         return util::Hash32WithSeed(s.data(), s.size(), 0);
+     },
+     [](std::string_view s, std::uint64_t seed) -> std::uint64_t {
+         return util::Hash32WithSeed(s.data(), s.size(), static_cast<std::uint32_t>(seed));
+     }},
     {"MetroHash64", "MetroHash", 64, true,
      [](std::string_view s) -> std::uint64_t {
          unsigned char out[8];
          MetroHash64::Hash(bytes(s), s.size(), out, 0);
+         return littleEndian64(out);
+     },
+     [](std::string_view s, std::uint64_t seed) -> std::uint64_t {
+         unsigned char out[8];
+         MetroHash64::Hash(bytes(s), s.size(), out, seed);
          return littleEndian64(out);
      }},
     {"HighwayHash64", "HighwayHash", 64, true,
@@ -82,12 +153,25 @@ const Direct kDirect[] = {
          const std::uint64_t key[4] = {0x0706050403020100ull, 0x0F0E0D0C0B0A0908ull,
                                        0x1716151413121110ull, 0x1F1E1D1C1B1A1918ull};
          return HighwayHash64(key, s.data(), s.size());
+     },
+     [](std::string_view s, std::uint64_t seed) -> std::uint64_t {
+         const std::array<std::uint64_t, 4> key = splitMixKey<4>(seed);
+         return HighwayHash64(key.data(), s.data(), s.size());
      }},
     {"SipHash-2-4", "libsodium", 64, true,
      [](std::string_view s) -> std::uint64_t {
          unsigned char key[16];
          for (int i = 0; i < 16; ++i)
              key[i] = static_cast<unsigned char>(i);
+         unsigned char out[8];
+         crypto_shorthash_siphash24(out, bytes(s), s.size(), key);
+         return littleEndian64(out);
+     },
+     [](std::string_view s, std::uint64_t seed) -> std::uint64_t {
+         const std::array<std::uint64_t, 2> words = splitMixKey<2>(seed);
+         unsigned char key[16];
+         for (std::size_t i = 0; i < 16; ++i)
+             key[i] = static_cast<unsigned char>(words[i / 8] >> (8 * (i % 8)));
          unsigned char out[8];
          crypto_shorthash_siphash24(out, bytes(s), s.size(), key);
          return littleEndian64(out);
@@ -132,6 +216,14 @@ private slots:
     void versionsAreTheLinkedLibrarys();
     void onlyTheWordsBytesCount_data();
     void onlyTheWordsBytesCount();
+    void seededKnownAnswers_data();
+    void seededKnownAnswers();
+    void seededPublishedVectors_data();
+    void seededPublishedVectors();
+    void todaysSeedIsTheRowsFunction_data();
+    void todaysSeedIsTheRowsFunction();
+    void everySeedBitCounts_data();
+    void everySeedBitCounts();
 };
 
 void TestLibraryHashes::publishedVectors_data() {
@@ -202,6 +294,11 @@ void TestLibraryHashes::rows() {
     QVERIFY(info.libraryVersion != nullptr && *info.libraryVersion != '\0');
     QCOMPARE(info.bits, direct->bits);
     QCOMPARE(info.seeded, direct->seeded);
+    QCOMPARE(info.seededFn != nullptr, direct->seededFull != nullptr);
+    QCOMPARE(info.seededFn != nullptr, info.seeded);
+    QVERIFY(info.seeded ? info.seedBits == 32 || info.seedBits == 64 || info.seedBits == 128 ||
+                              info.seedBits == 256
+                        : info.seedBits == 0);
     QCOMPARE(hashFunctionNamed(info.name),
              &everyHashFunction()[hashFunctions().size() + static_cast<std::size_t>(row)]);
 }
@@ -288,6 +385,110 @@ void TestLibraryHashes::onlyTheWordsBytesCount() {
     QVERIFY(direct != nullptr);
     QCOMPARE(static_cast<std::uint32_t>(alone),
              static_cast<std::uint32_t>(direct->full(std::string_view(padded.data(), n))));
+}
+
+namespace {
+
+void addSeededRows() {
+    QTest::addColumn<int>("row");
+    for (std::size_t row = 0; row < libraryHashFunctions().size(); ++row)
+        if (libraryHashFunctions()[row].seeded)
+            QTest::addRow("%s", libraryHashFunctions()[row].name) << static_cast<int>(row);
+}
+
+const HashFunctionInfo& libraryRow(int row) {
+    return libraryHashFunctions()[static_cast<std::size_t>(row)];
+}
+
+} // namespace
+
+void TestLibraryHashes::seededKnownAnswers_data() {
+    addSeededRows();
+}
+
+// Under --seed kKnownAnswerSeed the seeded call gives the row's seeded known
+// answers, and so does the library called here with that seed made into its
+// own: a call that passes the seed's high half to a 32-bit seed, drops it
+// from a 64-bit one, or lays a key's words or bytes out in another order
+// fails.
+void TestLibraryHashes::seededKnownAnswers() {
+    QFETCH(int, row);
+    const HashFunctionInfo& info = libraryRow(row);
+    const Direct* direct = directFor(info.name);
+    QVERIFY(direct != nullptr && direct->seededFull != nullptr);
+    const SeedKey key = seedKeyOf(kKnownAnswerSeed, info.seedBits);
+    for (std::size_t w = 0; w < kKnownAnswerCount; ++w) {
+        QCOMPARE(static_cast<std::uint32_t>(info.seededFn(kKnownAnswerWords[w], key)),
+                 info.seededKnownAnswers[w]);
+        QCOMPARE(
+            static_cast<std::uint32_t>(direct->seededFull(kKnownAnswerWords[w], kKnownAnswerSeed)),
+            info.seededKnownAnswers[w]);
+    }
+}
+
+void TestLibraryHashes::seededPublishedVectors_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("vector");
+    for (std::size_t row = 0; row < libraryHashFunctions().size(); ++row) {
+        const HashFunctionInfo& info = libraryHashFunctions()[row];
+        for (std::size_t v = 0; v < info.seededPublished.size(); ++v)
+            QTest::addRow("%s, %zu bytes", info.name, info.seededPublished[v].input.size())
+                << static_cast<int>(row) << static_cast<int>(v);
+    }
+}
+
+// The library's own seeded vectors (xxHash's sanity test), through the row's
+// seeded call and through the library directly.
+void TestLibraryHashes::seededPublishedVectors() {
+    QFETCH(int, row);
+    QFETCH(int, vector);
+    const HashFunctionInfo& info = libraryRow(row);
+    const SeededAnswer& answer = info.seededPublished[static_cast<std::size_t>(vector)];
+    QCOMPARE(static_cast<std::uint32_t>(
+                 info.seededFn(answer.input, seedKeyOf(answer.seed, info.seedBits))),
+             static_cast<std::uint32_t>(answer.value));
+    QCOMPARE(directFor(info.name)->seededFull(answer.input, answer.seed), answer.value);
+}
+
+void TestLibraryHashes::todaysSeedIsTheRowsFunction_data() {
+    addSeededRows();
+}
+
+// The seed or key the row's own function passes, given to the seeded call,
+// gives the row's function: seed 0, or the key of the published vectors.
+// A seeded call of another variant (XXH64 for XXH3, the fingerprint for the
+// seeded FarmHash) fails.
+void TestLibraryHashes::todaysSeedIsTheRowsFunction() {
+    QFETCH(int, row);
+    const HashFunctionInfo& info = libraryRow(row);
+    SeedKey todays;
+    if (std::string_view(info.name) == "HighwayHash64") {
+        for (std::size_t i = 0; i < 4; ++i)
+            todays.words[i] = kHighwayHashKey[i];
+    } else if (std::string_view(info.name) == "SipHash-2-4") {
+        for (std::size_t i = 0; i < 16; ++i)
+            todays.words[i / 8] |= std::uint64_t{kSipHashKey[i]} << (8 * (i % 8));
+    }
+    for (const std::string_view word : kKnownAnswerWords)
+        QCOMPARE(info.seededFn(word, todays), info.fn(word));
+}
+
+void TestLibraryHashes::everySeedBitCounts_data() {
+    addSeededRows();
+}
+
+// The seed's top bit and its lowest reach the result: a 64-bit seed cut to
+// 32 bits, or a key of which only the first word is passed, fails.
+void TestLibraryHashes::everySeedBitCounts() {
+    QFETCH(int, row);
+    const HashFunctionInfo& info = libraryRow(row);
+    const std::string_view word = kKnownAnswerWords[4];
+    for (const int bit : {0, info.seedBits - 1}) {
+        SeedKey flipped;
+        flipped.words[static_cast<std::size_t>(bit / 64)] = std::uint64_t{1} << (bit % 64);
+        QVERIFY2(info.seededFn(word, flipped) != info.seededFn(word, SeedKey{}),
+                 qPrintable(QStringLiteral("seed bit %1").arg(bit)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLibraryHashes)

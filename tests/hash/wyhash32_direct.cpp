@@ -9,3 +9,7 @@
 std::uint64_t wyhash32Direct(std::string_view s) {
     return wyhash32(s.data(), s.size(), 0);
 }
+
+std::uint64_t wyhash32SeededDirect(std::string_view s, std::uint32_t seed) {
+    return wyhash32(s.data(), s.size(), seed);
+}

@@ -24,6 +24,8 @@ private slots:
     void bias_data();
     void bias();
     void perTest();
+    void avalancheUpperMiddleOfAnEvenCount_data();
+    void avalancheUpperMiddleOfAnEvenCount();
     void weakness_data();
     void weakness();
 };
@@ -163,6 +165,40 @@ void TestDetectable::perTest() {
     QualityResult empty;
     const std::optional<Detectable> none = detectable("widths", empty);
     QVERIFY(none && !none->figure); // a test without a row shows nothing
+}
+
+// A real run tests eight input bits a byte, an even count: the typical
+// cell's trials are the upper of the two middle values. Mistakes: the lower
+// one, their mean, or the input bits without a trial counted.
+void TestDetectable::avalancheUpperMiddleOfAnEvenCount_data() {
+    QTest::addColumn<QList<qint64>>("trials"); // per input bit, 0: not tested
+    QTest::addColumn<qint64>("median");
+    QTest::newRow("four bits") << QList<qint64>{10, 1000, 50, 200} << qint64(200);
+    QTest::newRow("eight bits, one byte's")
+        << QList<qint64>{800, 800, 800, 800, 300, 300, 300, 300} << qint64(800);
+    QTest::newRow("eight bits, words of several lengths")
+        << QList<qint64>{90, 10, 70, 30, 80, 20, 60, 40} << qint64(60);
+    QTest::newRow("a bit without a trial left out")
+        << QList<qint64>{10, 0, 30, 20, 40} << qint64(30);
+}
+
+void TestDetectable::avalancheUpperMiddleOfAnEvenCount() {
+    QFETCH(QList<qint64>, trials);
+    QFETCH(qint64, median);
+    QualityResult q;
+    q.avalanche.cells.assign(std::size_t{kAvalancheInputBits} * kAvalancheOutputBits, {});
+    q.avalanche.inputRows = static_cast<int>(trials.size());
+    std::int64_t tested = 0;
+    for (int in = 0; in < q.avalanche.inputRows; ++in) {
+        tested += trials[in] > 0 ? 1 : 0;
+        for (int out = 0; out < kAvalancheOutputBits; ++out) {
+            q.avalanche.cells[(static_cast<std::size_t>(in) * kAvalancheOutputBits) + out].trials =
+                trials[in];
+        }
+    }
+    const std::optional<Detectable> a = detectable("avalanche", q);
+    QVERIFY(a && a->figure);
+    QCOMPARE(*a->figure, *detectableBias(median, tested * kAvalancheOutputBits));
 }
 
 // Weak: a departure above 10 %, or none that the file can show. The

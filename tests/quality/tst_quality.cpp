@@ -198,6 +198,7 @@ private slots:
     void bicVerdict();
     void bicOnADictionary_data();
     void bicOnADictionary();
+    void bicVerdictAcrossSeeds();
     void consecutive_data();
     void consecutive();
     void tinyLists_data();
@@ -432,7 +433,8 @@ void tst_Quality::costVerdicts() {
 }
 
 // The table's cost column reads the low side's row at the verdict's load,
-// not the first row nor the high side's; NaN without probing rows.
+// not the first row nor the high side's; NaN without probing rows. Its
+// worse cost reads the larger of the two sides' rows at that load.
 void tst_Quality::tableCostColumn() {
     const auto table =
         std::find_if(quality::kQualityTests.begin(), quality::kQualityTests.end(),
@@ -440,6 +442,7 @@ void tst_Quality::tableCostColumn() {
     QVERIFY(table != quality::kQualityTests.end());
     quality::QualityResult q;
     QVERIFY(std::isnan(table->cost(q)));
+    QVERIFY(std::isnan(table->worseCost(q).cost));
     for (const quality::Side side : {quality::Side::Low, quality::Side::High}) {
         for (const double target : quality::kLoadTargets) {
             quality::ProbingRow row;
@@ -450,6 +453,13 @@ void tst_Quality::tableCostColumn() {
         }
     }
     QCOMPARE(table->cost(q), 10.75);
+    // The comparison and the summary show the worse side, and which it is.
+    QVERIFY(table->worseCost != nullptr);
+    QCOMPARE(table->worseCost(q).cost, 20.75);
+    QCOMPARE(table->worseCost(q).side, quality::Side::High);
+    q.table.probing[1].ratioSuccessful = 30; // the low side's row at 0.75
+    QCOMPARE(table->worseCost(q).cost, 30.0);
+    QCOMPARE(table->worseCost(q).side, quality::Side::Low);
     q.table.verdict = quality::Verdict::Warn;
     QCOMPARE(table->verdict(q), quality::Verdict::Warn);
 }
@@ -1292,6 +1302,27 @@ void tst_Quality::bicOnADictionary() {
     QCOMPARE(q.bic.words, kFlippedWords);
     QCOMPARE(q.bic.words, q.avalanche.words);
     QCOMPARE(q.bic.verdict, verdict);
+}
+
+// Under --seeds the row's verdict is the one across the seeds, as every
+// other row's. Mistake: the first seed's own verdict.
+void tst_Quality::bicVerdictAcrossSeeds() {
+    const auto row =
+        std::find_if(kQualityTests.begin(), kQualityTests.end(),
+                     [](const QualityTest& t) { return std::string_view(t.key) == "bic"; });
+    QVERIFY(row != kQualityTests.end());
+    QualityResult q;
+    q.bic.verdict = Verdict::Pass;
+    QCOMPARE(row->verdict(q), Verdict::Pass);
+    AcrossSeeds across;
+    across.count = 4;
+    SeedTestSummary bic;
+    bic.key = "bic";
+    bic.verdict = Verdict::Fail;
+    bic.failedSeeds = 4;
+    across.tests.push_back(bic);
+    q.seeds = across;
+    QCOMPARE(row->verdict(q), Verdict::Fail);
 }
 
 void tst_Quality::consecutive_data() {

@@ -206,6 +206,7 @@ ProbeCounts plainWalk(const std::vector<std::uint32_t>& hashes, Side side, int b
             ++run;
         }
         c.unsuccessfulProbes += 1 + run;
+        c.longestRun = std::max(c.longestRun, run);
     }
     return c;
 }
@@ -229,6 +230,9 @@ private slots:
     void chainingPastAByte();
     void bitsForTargets_data();
     void bitsForTargets();
+    void rowsAndCurveMatchAPlainWalk_data();
+    void rowsAndCurveMatchAPlainWalk();
+    void curveShape();
     void probingRowsByHand_data();
     void probingRowsByHand();
     void chainingByHand_data();
@@ -399,23 +403,34 @@ void tst_TableCost::chainingPastAByte() {
 
 void tst_TableCost::bitsForTargets_data() {
     QTest::addColumn<int>("m");
-    QTest::addColumn<QList<int>>("probingBits"); // per target; empty: no rows
+    QTest::addColumn<QList<int>>("probingBits");  // per target; empty: no rows
+    QTest::addColumn<QList<int>>("probingWords"); // ceil(target * 2^k) per target
     QTest::addColumn<int>("chainingBits");
 
-    // Each row sits on a boundary where "<" for "<=" or a k one too small
-    // or too large shows.
-    QTest::newRow("15 words: no probing rows") << 15 << QList<int>{} << 4;
-    QTest::newRow("16 words: 16/32 is exactly 0.5, 16/16 is 1") << 16 << QList<int>{5, 5, 5} << 4;
-    QTest::newRow("17 words: one past one bucket each") << 17 << QList<int>{6, 5, 5} << 5;
-    QTest::newRow("24 words: 24/32 is exactly 0.75") << 24 << QList<int>{6, 5, 5} << 5;
-    QTest::newRow("28 words: 28/32 is exactly 0.875") << 28 << QList<int>{6, 6, 5} << 5;
-    QTest::newRow("29 words") << 29 << QList<int>{6, 6, 6} << 5;
-    QTest::newRow("1500 words") << 1500 << QList<int>{12, 11, 11} << 11;
+    // Each row sits on a boundary where "<" for "<=", a k one too small or
+    // too large, or a floor for the ceiling shows. The table is the largest
+    // the words fill to at least the target; its first ceil(target * 2^k)
+    // words go in.
+    QTest::newRow("15 words: no probing rows") << 15 << QList<int>{} << QList<int>{} << 4;
+    QTest::newRow("16 words: 16/32 is exactly 0.5, 16/16 is 1")
+        << 16 << QList<int>{5, 4, 4} << QList<int>{16, 12, 14} << 4;
+    QTest::newRow("17 words: one past one bucket each")
+        << 17 << QList<int>{5, 4, 4} << QList<int>{16, 12, 14} << 5;
+    QTest::newRow("24 words: 24/32 is exactly 0.75")
+        << 24 << QList<int>{5, 5, 4} << QList<int>{16, 24, 14} << 5;
+    QTest::newRow("28 words: 28/32 is exactly 0.875")
+        << 28 << QList<int>{5, 5, 5} << QList<int>{16, 24, 28} << 5;
+    QTest::newRow("31 words: 2^5 - 1") << 31 << QList<int>{5, 5, 5} << QList<int>{16, 24, 28} << 5;
+    QTest::newRow("32 words: 2^5") << 32 << QList<int>{6, 5, 5} << QList<int>{32, 24, 28} << 5;
+    QTest::newRow("100 words") << 100 << QList<int>{7, 7, 6} << QList<int>{64, 96, 56} << 7;
+    QTest::newRow("1500 words") << 1500 << QList<int>{11, 10, 10} << QList<int>{1024, 768, 896}
+                                << 11;
 }
 
 void tst_TableCost::bitsForTargets() {
     QFETCH(int, m);
     QFETCH(QList<int>, probingBits);
+    QFETCH(QList<int>, probingWords);
     QFETCH(int, chainingBits);
 
     const Words words(numbered("k%d", m));
@@ -428,8 +443,18 @@ void tst_TableCost::bitsForTargets() {
         QCOMPARE(row.side, i < kLoadTargets.size() ? Side::Low : Side::High);
         QCOMPARE(row.target, kLoadTargets[t]);
         QCOMPARE(row.bits, probingBits[static_cast<qsizetype>(t)]);
-        QCOMPARE(row.load, std::ldexp(static_cast<double>(m), -row.bits));
-        QVERIFY(row.load <= row.target);
+        QCOMPARE(row.words, static_cast<std::size_t>(probingWords[static_cast<qsizetype>(t)]));
+        QCOMPARE(row.load, std::ldexp(static_cast<double>(row.words), -row.bits));
+        // The target to within one word, never below it.
+        QVERIFY(row.load >= row.target);
+        QVERIFY(row.load - row.target < std::ldexp(1.0, -row.bits));
+        QVERIFY(row.words <= static_cast<std::size_t>(m));
+    }
+    // Never two rows of a side for one table: 0.875 is not 0.75 again.
+    for (std::size_t i = 0; i + 1 < c.probing.size(); ++i) {
+        const ProbingRow& a = c.probing[i];
+        const ProbingRow& b = c.probing[i + 1];
+        QVERIFY(a.side != b.side || a.bits != b.bits || a.words != b.words);
     }
     QCOMPARE(c.chaining.size(), std::size_t{2});
     QCOMPARE(c.chaining[0].side, Side::Low);
@@ -437,6 +462,85 @@ void tst_TableCost::bitsForTargets() {
     for (const ChainingRow& row : c.chaining) {
         QCOMPARE(row.bits, chainingBits);
     }
+}
+
+// Each row and each point of the curve counts what a slot-by-slot walk of
+// its own table counts after its first words: the likely mistakes are a row
+// read from another row's table or count (one pass serves several), a miss
+// cost kept wrong as runs join (across the end of the table too), or the
+// sides swapped.
+void tst_TableCost::rowsAndCurveMatchAPlainWalk_data() {
+    QTest::addColumn<Hashes>("hashes");
+    QTest::newRow("100 spread") << spreadThenCrowded(100, 0, 0);
+    QTest::newRow("31 spread, then a crowd of 9 at the last slot")
+        << spreadThenCrowded(31, 9, 0xFFFFFFFFu);
+    QTest::newRow("2000 spread") << spreadThenCrowded(2000, 0, 0);
+    QTest::newRow("600 spread, 400 crowded at the middle")
+        << spreadThenCrowded(600, 400, 0x80000000u);
+}
+
+void tst_TableCost::rowsAndCurveMatchAPlainWalk() {
+    QFETCH(Hashes, hashes);
+    const std::vector<std::uint32_t> list = hashes();
+    const TableCost c = tableCostOfHashes(list);
+    const auto walk = [&](Side side, int bits, std::size_t n) {
+        return plainWalk(
+            std::vector<std::uint32_t>(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(n)),
+            side, bits);
+    };
+    QCOMPARE(c.probing.size(), 2 * kLoadTargets.size());
+    for (const ProbingRow& row : c.probing) {
+        const ProbeCounts w = walk(row.side, row.bits, row.words);
+        QCOMPARE(row.successful, static_cast<double>(w.probes) / static_cast<double>(row.words));
+        QCOMPARE(row.unsuccessful,
+                 std::ldexp(static_cast<double>(w.unsuccessfulProbes), -row.bits));
+        QCOMPARE(row.longest, static_cast<std::int64_t>(w.longest));
+        QCOMPARE(row.longestRun, static_cast<std::int64_t>(w.longestRun));
+    }
+    QVERIFY(!c.curve.empty());
+    double previous = 0;
+    for (const CurvePoint& p : c.curve) {
+        QVERIFY(p.load > previous); // ascending, each load once
+        previous = p.load;
+        QCOMPARE(p.load, std::ldexp(static_cast<double>(p.words), -c.curveBits));
+        const ProbeCounts low = walk(Side::Low, c.curveBits, p.words);
+        const ProbeCounts high = walk(Side::High, c.curveBits, p.words);
+        const auto n = static_cast<double>(p.words);
+        QCOMPARE(p.hitLow, static_cast<double>(low.probes) / n);
+        QCOMPARE(p.hitHigh, static_cast<double>(high.probes) / n);
+        QCOMPARE(p.missLow, std::ldexp(static_cast<double>(low.unsuccessfulProbes), -c.curveBits));
+        QCOMPARE(p.missHigh,
+                 std::ldexp(static_cast<double>(high.unsuccessfulProbes), -c.curveBits));
+        QCOMPARE(p.expectedHit, (1 + 1 / (1 - p.load)) / 2);
+    }
+    // The last point within a word of 0.95 of a table the words fill that far.
+    QVERIFY(c.curve.back().load >= 0.95);
+    QVERIFY(c.curve.back().load - 0.95 < std::ldexp(1.0, -c.curveBits));
+    QVERIFY(c.curve.back().words <= list.size());
+    QVERIFY(std::ldexp(0.95, c.curveBits + 1) > static_cast<double>(list.size()));
+}
+
+void tst_TableCost::curveShape() {
+    // A well mixed hash: probes per hit and per miss rise with the load on
+    // both sides, from near 1 at 0.05 to several at 0.95, and every point
+    // of 0.05 to 0.95 is there (a table of 2^k slots with k >= 5 gives 19
+    // distinct counts).
+    const Words words(numbered("user%06d", 100'000));
+    const TableCost c = analyseTableCost(words.views, hashMurmur);
+    QCOMPARE(c.curve.size(), std::size_t{kCurveLast});
+    QCOMPARE(c.curveBits, 16); // 0.95 * 2^16 <= 100,000 < 0.95 * 2^17
+    for (std::size_t i = 0; i < c.curve.size(); ++i) {
+        const CurvePoint& p = c.curve[i];
+        QVERIFY(std::fabs(p.load - 0.05 * static_cast<double>(i + 1)) < 1e-4);
+        if (i > 0) {
+            const CurvePoint& q = c.curve[i - 1];
+            QVERIFY(p.hitLow >= q.hitLow && p.hitHigh >= q.hitHigh);
+            QVERIFY(p.missLow >= q.missLow && p.missHigh >= q.missHigh);
+        }
+        QVERIFY(p.missLow >= p.hitLow);
+    }
+    QVERIFY(c.curve.front().hitLow < 1.05);
+    QVERIFY(c.curve.back().missLow > 20);
 }
 
 void tst_TableCost::probingRowsByHand_data() {
@@ -460,10 +564,13 @@ void tst_TableCost::probingRowsByHand() {
     const Words words(sixteenWords());
     const TableCost c = analyseTableCost(words.views, sixteenHash);
     QCOMPARE(c.probing.size(), 2 * kLoadTargets.size());
-    for (const double target : kLoadTargets) {
+    // The 0.5 row holds all sixteen words in 32 slots; the 0.75 and 0.875
+    // rows are of 16 slots (rowsAndCurveMatchAPlainWalk checks such rows).
+    for (const double target : {0.5}) {
         const ProbingRow* row = probingRow(c, side, target);
         QVERIFY(row);
         QCOMPARE(row->bits, 5);
+        QCOMPARE(row->words, std::size_t{16});
         QCOMPARE(row->load, 0.5);
         // Exact: sums of integers divided by 16 or 32.
         QCOMPARE(row->successful, successful);
@@ -520,15 +627,20 @@ void tst_TableCost::oneSlot() {
     QCOMPARE(c.probing.size(), 2 * kLoadTargets.size());
     const double mm = m;
     for (const ProbingRow& row : c.probing) {
-        // Word i (from 1) takes i probes: the mean is (m + 1)/2 and the
-        // longest m. One run of m taken slots: 1 + m(m + 1)/2 / 2^k.
-        QCOMPARE(row.longest, qint64(m));
-        QCOMPARE(row.successful, (mm + 1) / 2);
-        QCOMPARE(row.unsuccessful, 1 + std::ldexp(mm * (mm + 1) / 2, -row.bits));
+        // Word i (from 1) takes i probes: over the row's n words the mean is
+        // (n + 1)/2 and the longest n. One run of n taken slots:
+        // 1 + n(n + 1)/2 / 2^k.
+        const auto n = static_cast<double>(row.words);
+        QCOMPARE(row.longest, static_cast<qint64>(row.words));
+        QCOMPARE(row.longestRun, static_cast<qint64>(row.words));
+        QCOMPARE(row.successful, (n + 1) / 2);
+        QCOMPARE(row.unsuccessful, 1 + std::ldexp(n * (n + 1) / 2, -row.bits));
         QVERIFY(row.ratioSuccessful > 1000);
     }
-    QCOMPARE(probingRow(c, Side::Low, 0.5)->bits, 18);
-    QCOMPARE(probingRow(c, Side::Low, 0.875)->bits, 17);
+    QCOMPARE(probingRow(c, Side::Low, 0.5)->bits, 17);
+    QCOMPARE(probingRow(c, Side::Low, 0.5)->words, std::size_t{65536});
+    QCOMPARE(probingRow(c, Side::Low, 0.875)->bits, 16);
+    QCOMPARE(probingRow(c, Side::Low, 0.875)->words, std::size_t{57344});
     for (const ChainingRow& row : c.chaining) {
         QCOMPARE(row.bits, 17);
         QCOMPARE(row.longest, qint64(m));
@@ -558,7 +670,9 @@ void tst_TableCost::idealLike() {
             sideText(row.side) + QLatin1String(" at ") + QString::number(row.target);
         QVERIFY2(near(row.ratioSuccessful, 1, 0.05),
                  qPrintable(where + QLatin1String(": ") + QString::number(row.ratioSuccessful)));
-        QVERIFY2(near(row.ratioUnsuccessful, 1, 0.05),
+        // A miss at 7/8 sums the squares of the runs' lengths: a few long
+        // runs move it by tens of per cent on one list.
+        QVERIFY2(near(row.ratioUnsuccessful, 1, row.target < 0.8 ? 0.05 : 0.25),
                  qPrintable(where + QLatin1String(": ") + QString::number(row.ratioUnsuccessful)));
     }
     for (const ChainingRow& row : c.chaining) {
@@ -687,7 +801,7 @@ void tst_TableCost::realTables() {
         list.emplace_back(w.constData(), static_cast<std::size_t>(w.size()));
     }
     const Words words(std::move(list));
-    const std::vector<RealTableRow> rows = timeRealTables(words.views, hashMurmur, 1);
+    const std::vector<RealTableRow> rows = timeRealTables(words.views, hashMurmur, 3);
     QCOMPARE(rows.size(), std::size_t{2});
     QCOMPARE(QString::fromStdString(rows[0].table), QStringLiteral("absl::flat_hash_set"));
     QCOMPARE(QString::fromStdString(rows[1].table), QStringLiteral("std::unordered_set"));
@@ -695,6 +809,15 @@ void tst_TableCost::realTables() {
         QCOMPARE(row.words, words.views.size());
         QCOMPARE(row.hitsFound, words.views.size());
         QCOMPARE(row.missesFound, static_cast<std::size_t>(missesFound));
+        QCOMPARE(row.rounds, 3);
+        QCOMPARE(row.referenceRounds, 3);
+        // A spread is the slowest round less the fastest over the median:
+        // never negative, and finite for three positive times.
+        for (const double v :
+             {row.insertSpread, row.hitSpread, row.missSpread, row.referenceInsertSpread,
+              row.referenceHitSpread, row.referenceMissSpread}) {
+            QVERIFY2(v >= 0 && std::isfinite(v), qPrintable(QString::number(v)));
+        }
         for (const double v :
              {row.insertNs, row.hitNs, row.missNs, row.referenceInsertNs, row.referenceHitNs,
               row.referenceMissNs, row.ratioInsert, row.ratioHit, row.ratioMiss}) {
@@ -727,6 +850,14 @@ void tst_TableCost::realTablesBudget() {
         QCOMPARE(row.words, static_cast<std::size_t>(words));
         QCOMPARE(row.hitsFound, static_cast<std::size_t>(words));
         QCOMPARE(row.missesFound, std::size_t{0});
+        // A table cut short is timed in its one round; the reference in all
+        // three on the same words.
+        QCOMPARE(row.cutShort, words < m);
+        QCOMPARE(row.rounds, row.cutShort ? 1 : 3);
+        QCOMPARE(row.referenceRounds, 3);
+        if (row.cutShort) {
+            QCOMPARE(row.insertSpread, 0.0);
+        }
         for (const double v : {row.insertNs, row.hitNs, row.missNs, row.referenceInsertNs,
                                row.referenceHitNs, row.referenceMissNs}) {
             QVERIFY2(v > 0 && std::isfinite(v), qPrintable(QString::number(v)));
@@ -779,14 +910,10 @@ void tst_TableCost::realTableRoundsFit_data() {
     QTest::addColumn<int>("words");
     QTest::addColumn<int>("rounds");
 
-    // As many rounds, up to 3, as kRealTableWords words in all allow: a
-    // boundary one off shows on either side of 21,845 and 32,768.
-    QTest::newRow("a few words") << 10 << 3;
-    QTest::newRow("21845: 3 rounds fit") << 21845 << 3;
-    QTest::newRow("21846: 3 rounds do not") << 21846 << 2;
-    QTest::newRow("32768: 2 rounds fit") << 32768 << 2;
-    QTest::newRow("32769: one round") << 32769 << 1;
-    QTest::newRow("the cap") << static_cast<int>(kRealTableWords) << 1;
+    // Every table gets its median of five, whatever its words: a list at
+    // the cap is no reason for fewer rounds.
+    QTest::newRow("a few words") << 10 << 5;
+    QTest::newRow("the cap") << static_cast<int>(kRealTableWords) << 5;
 }
 
 void tst_TableCost::realTableRoundsFit() {

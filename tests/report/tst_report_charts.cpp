@@ -84,6 +84,10 @@ private slots:
     void distributionChartSaysWhenZoomed();
     void tableChart_data();
     void tableChart();
+    void tableBucketChartBothSides();
+    void lengthSpeedChartOnTheGivenScale();
+    void widthChartDrawsZeros_data();
+    void widthChartDrawsZeros();
 };
 
 void TestReportCharts::bucketChartNamesTheDrawnRow() {
@@ -163,18 +167,21 @@ void TestReportCharts::distributionChartSaysWhenZoomed() {
 
 // Probing rows of both sides at the three targets, every hit costing
 // `probes` on average.
-quality::TableCost probingAt(double probes) {
+// A curve at the loads 0.05 to 0.95 whose hits and misses are `scale`
+// times an ideal hash's.
+quality::TableCost curveAt(double scale) {
     quality::TableCost c;
     c.distinctWords = 1000;
-    for (const quality::Side side : {quality::Side::Low, quality::Side::High}) {
-        for (const double target : quality::kLoadTargets) {
-            quality::ProbingRow row;
-            row.side = side;
-            row.target = target;
-            row.load = target == 0.5 ? 1000.0 / 2048 : 1000.0 / 1024;
-            row.successful = probes;
-            c.probing.push_back(row);
-        }
+    c.curveBits = 10;
+    for (int j = 1; j <= quality::kCurveLast; ++j) {
+        quality::CurvePoint p;
+        p.words = static_cast<std::size_t>(j) * 1024 / 20 + 1;
+        p.load = static_cast<double>(p.words) / 1024;
+        p.expectedHit = (1 + 1 / (1 - p.load)) / 2;
+        p.expectedMiss = (1 + 1 / ((1 - p.load) * (1 - p.load))) / 2;
+        p.hitLow = p.hitHigh = scale * p.expectedHit;
+        p.missLow = p.missHigh = scale * p.expectedMiss;
+        c.curve.push_back(p);
     }
     return c;
 }
@@ -184,15 +191,16 @@ void TestReportCharts::tableChart_data() {
     QTest::addColumn<QString>("says");
     QTest::addColumn<QString>("never");
 
-    // An ideal-like function on a linear scale; a clustering one, whose
-    // probes would flatten the ideal curve, on a log scale; no probing row,
-    // said rather than drawn as an empty frame.
-    QTest::newRow("near the ideal") << probingAt(1.5) << "Probes per hit<"
-                                    << "(log)";
-    QTest::newRow("clusters") << probingAt(500.5) << "Probes per hit (log)"
+    // Hits and misses on one log scale, whose top decade holds the worst
+    // figure: an ideal-like function's misses near 0.95 reach a few hundred,
+    // a clustering one's tens of thousands. No curve is said, not drawn as
+    // an empty frame.
+    QTest::newRow("near the ideal") << curveAt(1) << ">1000<"
+                                    << ">10000<";
+    QTest::newRow("clusters") << curveAt(100) << ">100000<"
                               << "fewer than";
     QTest::newRow("too few words") << quality::TableCost{} << "fewer than 16 distinct words"
-                                   << "Observed";
+                                   << "Hit, low bits";
 }
 
 void TestReportCharts::tableChart() {
@@ -206,14 +214,103 @@ void TestReportCharts::tableChart() {
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
     const QString text = textOf(svg);
-    QVERIFY(text.contains(QStringLiteral("Linear probing: probes per hit against load")));
-    QVERIFY2(text.contains(says), qPrintable(says));
-    QVERIFY2(!text.contains(never), qPrintable(never));
-    if (!table.probing.empty()) {
-        for (const char* legend : {"Observed, low bits", "Observed, high bits", "Ideal hash"}) {
+    QVERIFY(
+        text.contains(QStringLiteral("Linear probing: probes per hit and per miss against load")));
+    QVERIFY2(svg.contains(says.toUtf8()) || text.contains(says), qPrintable(says));
+    QVERIFY2(!svg.contains(never.toUtf8()) && !text.contains(never), qPrintable(never));
+    if (!table.curve.empty()) {
+        // Both sides, hits and misses, against both of the ideal's curves.
+        for (const char* legend :
+             {"Hit, low bits", "Hit, high bits", "Miss, low bits", "Miss, high bits", "Ideal hit",
+              "Ideal miss", "Mean probes (log)"}) {
             QVERIFY2(text.contains(QLatin1String(legend)), legend);
         }
     }
+}
+
+// Both sides at one width, named in the title, in bars against one
+// expectation; loads of another width refused rather than drawn against
+// this one's Poisson curve.
+void TestReportCharts::tableBucketChartBothSides() {
+    const std::vector<std::int32_t> hashes = wellMixed(1000);
+    const auto low = bucketLoads(hashes, 10, quality::Side::Low);
+    const auto high = bucketLoads(hashes, 10, quality::Side::High);
+    const QString text = textOf(tableBucketChart(10, low, high, hashes.size()));
+    QVERIFY(text.contains(QStringLiteral("hash tables' 2^10 buckets, mean 0.977")));
+    QVERIFY(text.contains(QStringLiteral("Buckets, low bits")));
+    QVERIFY(text.contains(QStringLiteral("Buckets, high bits")));
+    QVERIFY(text.contains(QStringLiteral("Poisson expectation")));
+    const auto other = bucketLoads(hashes, 9, quality::Side::High);
+    QVERIFY(textOf(tableBucketChart(10, low, other, hashes.size()))
+                .contains(QStringLiteral("not those of 2^10 buckets")));
+}
+
+// The time chart from the speed test's figures: its legend says no clock
+// is read per call, and its scale is the one given (the report's largest
+// figure), not this function's own, so that two functions' charts compare.
+void TestReportCharts::lengthSpeedChartOnTheGivenScale() {
+    std::vector<KeySpeedCell> cells(3);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        cells[i].length = 4 * (i + 1);
+        cells[i].throughput.nsPerHash = 2.0 + static_cast<double>(i);
+    }
+    const QString own = textOf(lengthSpeedChart(cells, 4.0, 1000.0));
+    const QString shared = textOf(lengthSpeedChart(cells, 40.0, 1000.0));
+    QVERIFY(own.contains(QStringLiteral("no clock read per call")));
+    QVERIFY(own.contains(QStringLiteral("Median throughput, 1000.0 MB/s")));
+    // The axis runs to 1.1 times the scale given.
+    QVERIFY(own.contains(QStringLiteral(">4.4<")));
+    QVERIFY(shared.contains(QStringLiteral(">44.0<")));
+    QVERIFY(!shared.contains(QStringLiteral(">4.4<")));
+    QVERIFY(textOf(lengthSpeedChart({}, 4.0, 1000.0))
+                .contains(QStringLiteral("no word length measured")));
+}
+
+// Widths 24 to 32 of both sides, each expecting 2 colliding words; the low
+// side sees `lowObserved` at each width in turn, the high side 3 everywhere.
+quality::WidthQuality widthRows(const QList<int>& lowObserved) {
+    quality::WidthQuality w;
+    for (const quality::Side side : {quality::Side::Low, quality::Side::High}) {
+        for (int k = 24; k < 24 + lowObserved.size(); ++k) {
+            quality::WidthRow row;
+            row.bits = k;
+            row.side = side;
+            row.expected = 2;
+            row.observed = side == quality::Side::Low ? lowObserved[k - 24] : 3;
+            w.rows.push_back(row);
+        }
+    }
+    return w;
+}
+
+void TestReportCharts::widthChartDrawsZeros_data() {
+    QTest::addColumn<QList<int>>("low");
+    QTest::addColumn<bool>("zeros");
+    // A width without a collision sits on the axis's floor, 0.1 here (one
+    // decade below the least collision, so that it never reads as one), and
+    // the legend names its marker "0"; a chart without one has no such
+    // entry and its floor at 1.
+    QTest::newRow("the widest two without a collision")
+        << QList<int>{9, 7, 5, 4, 3, 2, 1, 0, 0} << true;
+    QTest::newRow("a collision at every width") << QList<int>{9, 7, 5, 4, 3, 2, 1, 1, 1} << false;
+}
+
+void TestReportCharts::widthChartDrawsZeros() {
+    QFETCH(QList<int>, low);
+    QFETCH(bool, zeros);
+    const QByteArray svg = widthChart(widthRows(low));
+    QXmlStreamReader xml(svg);
+    QStringList texts;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"text") {
+            texts << xml.readElementText().trimmed();
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(texts.contains(QStringLiteral("0")), zeros);
+    QVERIFY2(texts.contains(QStringLiteral("0.1")) == zeros, qPrintable(texts.join(u'|')));
+    QVERIFY(texts.contains(QStringLiteral("1")));
+    QVERIFY(texts.contains(QStringLiteral("Colliding words, low bits")));
 }
 
 QTEST_MAIN(TestReportCharts)

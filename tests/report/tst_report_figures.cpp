@@ -36,6 +36,7 @@ private slots:
     void bucketLoads();
     void poissonLoads();
     void timeByLength();
+    void timeByLengthOfLongWords();
     void wordSegments_data();
     void wordSegments();
 };
@@ -121,6 +122,29 @@ void TestReportFigures::timeByLength() {
     QCOMPARE(rows[1].medianNs, 6000.0);
     QCOMPARE(rows[2].length, std::size_t{3});
     QCOMPARE(rows[2].medianNs, 250.0);
+}
+
+// Lengths from the count table's last one up, where the groups come from
+// the sorted long words: each keeps its own words' times (a wrong pairing
+// of index and length would swap two medians) and the rows stay ascending.
+void TestReportFigures::timeByLengthOfLongWords() {
+    const std::size_t lengths[] = {70000, 65535, 1, 65536, 70000, 65537, 1, 65536};
+    QByteArray bytes;
+    for (const std::size_t l : lengths) {
+        bytes += QByteArray(static_cast<qsizetype>(l), 'x') + '\n';
+    }
+    WordList words;
+    words.assign(bytes.toStdString());
+    const std::vector<float> times = {8.0f, 2.0f, 1.0f, 3.0f, 10.0f, 5.0f, 1.0f, 4.0f};
+    const std::vector<LengthTime> rows = report::timeByLength(groupByLength(words), times);
+    const std::vector<std::pair<std::size_t, double>> expected = {
+        {1, 1000.0}, {65535, 2000.0}, {65536, 3500.0}, {65537, 5000.0}, {70000, 9000.0}};
+    QCOMPARE(rows.size(), expected.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        QCOMPARE(rows[r].length, expected[r].first);
+        QCOMPARE(rows[r].medianNs, expected[r].second);
+    }
+    QCOMPARE(rows[2].words, std::size_t{2});
 }
 
 void TestReportFigures::wordSegments_data() {

@@ -40,6 +40,7 @@ FunctionReport sampleFunction(const QString& name, std::int32_t code) {
     f.code = code;
     f.figures = {{"97", 97}, {"3", 3}};
     f.throughputMBs = 812.5;
+    f.throughputMedianMBs = 790.4;
     quality::QualityResult& q = f.quality;
     q.distinctWords = 100;
     q.collisions.observed = 3;
@@ -74,7 +75,10 @@ FunctionReport sampleFunction(const QString& name, std::int32_t code) {
         f.bins.counts[static_cast<std::size_t>(i)] = 1 + i % 3;
     }
     f.hashed = 128;
-    f.drawnBucketLoads = {0, 1, 2, 3, 1, 1};
+    // 100 values in 32 buckets on each side.
+    f.tableBucketBits = 5;
+    f.lowTableLoads = {1, 4, 7, 8, 6, 3, 2, 1};
+    f.highTableLoads = {2, 3, 6, 8, 7, 4, 1, 1};
     f.clockPairNs = 20.0;
     f.lengths = {{1, 5, 30.0}, {4, 50, 32.5}, {9, 45, 41.0}};
     return f;
@@ -465,7 +469,7 @@ void TestReportPage::compactionKeepsTheDrawing_data() {
     QTest::newRow("widths") << std::function<QByteArray()>(
         [f] { return widthChart(f.quality.widths); });
     QTest::newRow("buckets") << std::function<QByteArray()>([f] {
-        return bucketChart(f.quality.buckets, &f.quality.buckets.rows[0], f.drawnBucketLoads, 100);
+        return tableBucketChart(f.tableBucketBits, f.lowTableLoads, f.highTableLoads, 100);
     });
     QTest::newRow("avalanche") << std::function<QByteArray()>(
         [f] { return avalancheChart(f.quality.avalanche); });
@@ -593,6 +597,11 @@ void TestReportPage::chartsInTheirFunctionsSections() {
         const qsizetype time = page.indexOf("Time per word against word length", avalanche);
         QVERIFY(widths > at && avalanche > widths && time > avalanche);
         QVERIFY(next < 0 || time < next);
+        // The time chart's batch line at the summary's figure, the median
+        // round, not the best one.
+        const qsizetype batch = page.indexOf("Median throughput, 790.4 MB/s", time);
+        QVERIFY(batch > time && (next < 0 || batch < next));
+        QVERIFY(!page.contains("812.5 MB/s"));
         from = section + 1;
     }
     const qsizetype speed = page.indexOf("id=\"speed\"");
@@ -610,7 +619,7 @@ ReportData distinctFunctions(int count) {
         FunctionReport f = sampleFunction(QStringLiteral("F%1").arg(k), k + 1);
         f.hashed = std::size_t{128} << k;
         f.quality.widths.rows[0].observed = k;
-        f.drawnBucketLoads.push_back(k);
+        f.lowTableLoads.push_back(k);
         f.lengths.push_back({std::size_t(10 + k), 1, 50.0 + k});
         data.functions.push_back(f);
     }
@@ -637,7 +646,7 @@ void TestReportPage::chartsDrawnAheadMakeTheSamePage_data() {
     QTest::newRow("one word") << oneWord;
     ReportData empty = distinctFunctions(2);
     empty.functions[1].quality.buckets = {};
-    empty.functions[1].drawnBucketLoads.clear();
+    empty.functions[1].lowTableLoads.clear();
     empty.functions[1].quality.avalanche = {};
     empty.functions[1].lengths.clear();
     QTest::newRow("empty charts in the second function") << empty;

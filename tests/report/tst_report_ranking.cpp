@@ -24,6 +24,7 @@ FunctionReport function(const char* name, std::int32_t code, Verdict v, double n
     f.figures = {{"97", 97}, {"3", 3}};
     f.throughputMBs = 800;
     f.meanNsPerWord = ns;
+    f.wordSpeed = {ns, ns * 0.99, ns * 1.01, 6};
     quality::QualityResult& q = f.quality;
     q.distinctWords = 100;
     q.collisions.expected = 1.15e-6;
@@ -47,7 +48,9 @@ FunctionReport function(const char* name, std::int32_t code, Verdict v, double n
         f.bins.counts[static_cast<std::size_t>(i)] = 1;
     }
     f.hashed = 64;
-    f.drawnBucketLoads = {1, 1, 2};
+    f.tableBucketBits = 2;
+    f.lowTableLoads = {1, 1, 2};
+    f.highTableLoads = {1, 1, 2};
     f.lengths = {{1, 5, 30.0}, {4, 50, 32.5}};
     return f;
 }
@@ -74,12 +77,13 @@ class TestReportRanking : public QObject {
 private slots:
     void recommendationAtTheTop();
     void summaryInRankingOrder();
+    void rankColumnBesideTheFunction();
 };
 
 void TestReportRanking::recommendationAtTheTop() {
     const QString page = QString::fromUtf8(reportPage(data()));
     const qsizetype sentence = page.indexOf(QStringLiteral(
-        "Recommended for this file: Quick, the fastest of the functions that pass every quality "
+        "Recommended for this file: Quick, the fastest of those that pass every quality "
         "test."));
     QVERIFY(sentence > 0);
     // Before the summary and every function's section.
@@ -99,6 +103,33 @@ void TestReportRanking::summaryInRankingOrder() {
     QCOMPARE(rows, (QStringList{"Quick", "Slow", "Warned", "Failed"}));
     // The sort script stays.
     QVERIFY(page.contains(QStringLiteral("function sortBy(column)")));
+}
+
+// The rank is written in its function's cell, so that sorting by another
+// column keeps it beside its function; a tie shows one place twice and is
+// named whole. The function cell sticks at the left of a table that
+// scrolls in its own box.
+void TestReportRanking::rankColumnBesideTheFunction() {
+    ReportData d = data();
+    d.functions[1].wordSpeed = {20.2, 19.9, 20.5, 6}; // Slow, tied with Quick
+    const QString page = QString::fromUtf8(reportPage(d));
+    const QString body =
+        page.section(QStringLiteral("<tbody>"), 1, 1).section(QStringLiteral("</tbody>"), 0, 0);
+    QStringList rows;
+    const QRegularExpression row(QStringLiteral(
+        "<tr><th scope=\"row\" data-value=\"([^\"]*)\"><span class=\"rank\">([0-9]+)</span>"));
+    for (auto it = row.globalMatch(body); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        rows << m.captured(2) + QLatin1Char(' ') + m.captured(1);
+    }
+    // Mistake: the row's position (1, 2, 3, 4) as its rank.
+    QCOMPARE(rows, (QStringList{"1 Slow", "1 Quick", "3 Warned", "4 Failed"}));
+    QVERIFY(page.contains(QStringLiteral(
+        "Recommended for this file: Slow or Quick (tied within the measurement's spread)")));
+    QVERIFY(
+        page.contains(QStringLiteral("<div class=\"wide scroll\"><table id=\"summary-table\">")));
+    QVERIFY(page.contains(QStringLiteral("div.scroll tbody th { position: sticky; left: 0;")));
+    QVERIFY(page.contains(QStringLiteral("div.scroll { overflow: auto;")));
 }
 
 QTEST_MAIN(TestReportRanking)

@@ -339,6 +339,47 @@ private slots:
         QCOMPARE(progress.back(), 100);
         QVERIFY(std::is_sorted(progress.begin(), progress.end()));
     }
+
+    // Figures made from a + b * n, 3 + 0.25 n up to 64 bytes and 50 + 0.06 n
+    // beyond: each fit gives back its own line. Mistakes: one fit over all
+    // lengths, a range's end left out, slope and intercept swapped, or the
+    // latency figures fitted in place of the throughput.
+    void speedModelFitsEachRange() {
+        FunctionSpeed f;
+        for (const std::size_t n : keySpeedLengths()) {
+            KeySpeedCell c;
+            c.length = n;
+            const auto x = static_cast<double>(n);
+            c.throughput.nsPerHash = n <= 64 ? 3 + 0.25 * x : 50 + 0.06 * x;
+            c.latency.nsPerHash = 1000;
+            f.cells.push_back(c);
+        }
+        const SpeedModel m = speedModel(f);
+        QCOMPARE(m.shortKeys.firstLength, std::size_t{1});
+        QCOMPARE(m.shortKeys.lastLength, std::size_t{64});
+        QVERIFY(std::abs(m.shortKeys.aNs - 3) < 1e-9);
+        QVERIFY(std::abs(m.shortKeys.bNsPerByte - 0.25) < 1e-12);
+        QCOMPARE(m.longKeys.firstLength, std::size_t{256});
+        QCOMPARE(m.longKeys.lastLength, std::size_t{65536});
+        QVERIFY(std::abs(m.longKeys.aNs - 50) < 1e-6);
+        QVERIFY(std::abs(m.longKeys.bNsPerByte - 0.06) < 1e-12);
+
+        // Three words of 4 bytes and one of 8: (3 * 4 + 5) / 4; a word of
+        // 1000 bytes by the long keys' line.
+        const std::size_t lengths[] = {4, 8};
+        const std::size_t counts[] = {3, 1};
+        QVERIFY(std::abs(m.predictNsPerWord(lengths, counts) - 4.25) < 1e-9);
+        const std::size_t longWord[] = {1000};
+        const std::size_t one[] = {1};
+        QVERIFY(std::abs(m.predictNsPerWord(longWord, one) - 110) < 1e-6);
+        QVERIFY(std::isnan(m.predictNsPerWord({}, {})));
+
+        // One length in a range gives no line.
+        FunctionSpeed single;
+        single.cells = {f.cells.front(), f.cells.back()};
+        QVERIFY(std::isnan(speedModel(single).shortKeys.aNs));
+        QVERIFY(std::isnan(speedModel(single).longKeys.bNsPerByte));
+    }
 };
 
 QTEST_APPLESS_MAIN(TestKeySpeed)

@@ -6,6 +6,7 @@
 #include "tests/support/socket_file.h"
 #include "tests/support/test_support.h"
 #include "tests/support/window_probe.h"
+#include "ui/elided_label.h"
 
 #include <QDir>
 #include <QFile>
@@ -165,6 +166,21 @@ private slots:
         // The file report is the one of any file: the name and the count.
         QVERIFY(w->fileInfo()->text().startsWith(
             QStringLiteral("File name:  %1\n").arg(QFileInfo(path).fileName())));
+        // The whole reason stays readable where the status line cuts it: the
+        // status line's tooltip when it is cut, and the file report's
+        // tooltip always.
+        auto* status = qobject_cast<ElidedLabel*>(w->status());
+        auto* report = qobject_cast<ElidedLabel*>(w->fileInfo());
+        QVERIFY(status && report);
+        for (QLabel* label : {static_cast<QLabel*>(status), static_cast<QLabel*>(report)}) {
+            QHelpEvent help(QEvent::ToolTip, QPoint(1, 1), label->mapToGlobal(QPoint(1, 1)));
+            QApplication::sendEvent(label, &help);
+        }
+        QCOMPARE(status->toolTip(), status->isElided() ? expected : QString());
+        QVERIFY2(report->toolTip().endsWith(expected), qPrintable(report->toolTip()));
+        if (expected.isEmpty()) {
+            QVERIFY(!report->isElided() && report->toolTip().isEmpty());
+        }
     }
 
     // The reason stays until the next action, whichever it is; a load that

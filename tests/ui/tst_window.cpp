@@ -432,6 +432,10 @@ private slots:
         QTest::newRow("collision text far too long")
             << "fld_coll" << 2 << "-2147483648 @ 2147483647 -2147483648 @ 2147483647" << true;
         QTest::newRow("deviation that fits") << "fld_stat" << 4 << "+/- 3.53553" << false;
+        // The Collisions page on 155,914 file paths: the rate outgrows its
+        // field, and its tooltip keeps the whole figure.
+        QTest::newRow("collision rate of 155,914 words")
+            << "fld_coll" << 4 << "1 per 77956 words" << true;
         QTest::newRow("short file report")
             << "lbl_demo" << int(layout::kFileInfoLabel)
             << "File name:  a.txt\nNumber of words read:  3 words\n\n"
