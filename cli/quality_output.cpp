@@ -894,11 +894,11 @@ QString qualityOptionHelp() {
                "and of separate chaining, slots from the low or the high bits, against an ideal "
                "hash's; "
                "and a real absl::flat_hash_set and std::unordered_set, ns per insert, hit and "
-               "miss with the function as the hasher and with absl::Hash side by side on two "
-               "cores, on the distinct words up to %5, else on %5 evenly spaced ones, the "
-               "median of %6 rounds after a warm-up round, with their spread (the slowest less "
-               "the fastest, in per cent of the median; %7 words in all per table type, less "
-               "than one function's base run takes). Their verdict is a cost, not a "
+               "miss with the function as the hasher and with absl::Hash in turns on one "
+               "core, on the distinct words up to %5, else on %5 evenly spaced ones, the "
+               "median of %6 rounds after warm-up rounds that fill %7 ms, with their spread "
+               "(the slowest less the fastest, in per cent of the median; less than one "
+               "function's base run takes). Their verdict is a cost, not a "
                "significance: "
                "fail when the probes per hit at load %8 are at least %9 times an ideal hash's "
                "on either side, warn at %10 times. The comparison's Probes/ideal is the worse "
@@ -920,7 +920,7 @@ QString qualityOptionHelp() {
         .arg(QString::fromStdString(qualityTestsInWords()),
              QString::fromStdString(verdictRule(RuleTerms::P)), loads.join(QStringLiteral(", ")),
              last, QString::number(kRealTableWords), QString::number(kRealTableRounds),
-             QString::number(kRealTableWords * (kRealTableRounds + 1)),
+             QString::number(kRealTableWarmUp.count()),
              QString::fromStdString(shortestText(kCostLoad)),
              QString::fromStdString(shortestText(kCostFailRatio)))
         .arg(QString::fromStdString(shortestText(kCostWarnRatio)), QString::number(kFlippedWords),
