@@ -52,8 +52,8 @@ std::string verdictWords(std::string_view key, const QualityResult& q, Verdict v
         return pass + "is too small to show any departure from an ideal hash";
     }
     if (d->kind == DetectableKind::Bias) {
-        return concat(
-            {pass, "can only detect biases of ", fixed(*d->figure * 100, 0), " % or more"});
+        return concat({pass, "can only detect ", key == "bic" ? "correlations" : "biases", " of ",
+                       fixed(*d->figure * 100, 0), " % or more"});
     }
     const char* what =
         key == "buckets" ? " times its degrees of freedom" : " times the expected collisions";
@@ -622,6 +622,65 @@ void appendAcrossSeedsCells(std::vector<std::string>& cells, const QualityResult
     cells.push_back(seedText(t->worstSeed));
 }
 
+std::string bicText(const QualityResult& q) {
+    const BicQuality& b = q.bic;
+    std::string s = field("Words flipped", std::to_string(b.words));
+    if (b.pairs == 0) {
+        s += field("Worst pair", "- (no pair to test: each output bit always or never changes)");
+    } else {
+        const BicWorst& w = b.worst;
+        s += field("Worst pair",
+                   concat({"input bit ", std::to_string(w.inputBit), " (byte ",
+                           std::to_string(w.inputBit / 8), " bit ", std::to_string(w.inputBit % 8),
+                           "), output bits ", std::to_string(w.outputBit), " and ",
+                           std::to_string(w.otherBit), ", correlation ", fixed(w.correlation, 4)}));
+        s += field("Test", w.exact ? "Fisher's exact" : "chi-squared, df 1");
+    }
+    s += field("p", pText(b.worst.p));
+    s += field("log2 p", fixed(b.worst.log2p, 2));
+    s += field("Mean |correlation|", fixed(b.meanCorrelation, 4));
+    s += field("Largest |correlation|", fixed(b.maxCorrelation, 4));
+    s += field("Pairs by Fisher's exact test", std::to_string(b.exactPairs));
+    s += scaledLines(b.log2pScaled, static_cast<std::size_t>(b.pairs), "pairs",
+                     verdictWords("bic", q, b.verdict));
+    return s;
+}
+
+QJsonObject bicJson(const QualityResult& q) {
+    const BicQuality& b = q.bic;
+    QJsonObject bic;
+    bic.insert("words", integer(static_cast<std::int64_t>(b.words)));
+    bic.insert("pairs", integer(b.pairs));
+    bic.insert("exact_pairs", integer(b.exactPairs));
+    QJsonObject worst;
+    worst.insert("input_bit", b.worst.inputBit);
+    worst.insert("output_bit", b.worst.outputBit);
+    worst.insert("other_bit", b.worst.otherBit);
+    worst.insert("correlation", jsonNumber(b.worst.correlation));
+    worst.insert("test", b.worst.exact ? "fisher" : "chi2");
+    worst.insert("p", jsonNumber(b.worst.p));
+    worst.insert("log2_p", jsonNumber(b.worst.log2p));
+    bic.insert("worst", worst);
+    bic.insert("mean_abs_correlation", jsonNumber(b.meanCorrelation));
+    bic.insert("max_abs_correlation", jsonNumber(b.maxCorrelation));
+    bic.insert("log2_p_scaled", jsonNumber(b.log2pScaled));
+    bic.insert("verdict", verdictName(b.verdict));
+    // The worst input bit's pairs, output bit by output bit; empty without
+    // a pair tested.
+    QJsonArray matrix;
+    if (!b.worstRow.empty()) {
+        for (int j = 0; j < kAvalancheOutputBits; ++j) {
+            QJsonArray row;
+            for (int k = 0; k < kAvalancheOutputBits; ++k) {
+                row.append(jsonNumber(b.correlation(j, k)));
+            }
+            matrix.append(row);
+        }
+    }
+    bic.insert("worst_input_matrix", matrix);
+    return bic;
+}
+
 // What a test writes in the text and JSON formats, beside its row of
 // quality::kQualityTests: its section's lines under the heading, and the
 // object under its key. (Its CSV cells and verdict columns come from the row.)
@@ -643,6 +702,7 @@ constexpr std::array kWriters = {
     Writers{"avalanche", avalancheText, avalancheJson},
     Writers{"consecutive", consecutiveText, consecutiveJson},
     Writers{"table", tableText, tableJson, realTablesText, realTablesJson},
+    Writers{"bic", bicText, bicJson},
     Writers{"seed_independence", seedIndependenceText, seedIndependenceJson},
 };
 
@@ -835,11 +895,11 @@ QString qualityOptionHelp() {
                "and of separate chaining, slots from the low or the high bits, against an ideal "
                "hash's; "
                "and a real absl::flat_hash_set and std::unordered_set, ns per insert, hit and "
-               "miss with the function as the hasher and with absl::Hash side by side on two "
-               "cores, on the distinct words up to %5, else on %5 evenly spaced ones, the "
-               "median of %6 rounds after a warm-up round, with their spread (the slowest less "
-               "the fastest, in per cent of the median; %7 words in all per table type, less "
-               "than one function's base run takes). Their verdict is a cost, not a "
+               "miss with the function as the hasher and with absl::Hash in turns on one "
+               "core, on the distinct words up to %5, else on %5 evenly spaced ones, the "
+               "median of %6 rounds after warm-up rounds that fill %7 ms, with their spread "
+               "(the slowest less the fastest, in per cent of the median; less than one "
+               "function's base run takes). Their verdict is a cost, not a "
                "significance: "
                "fail when the probes per hit at load %8 are at least %9 times an ideal hash's "
                "on either side, warn at %10 times. The comparison's Probes/ideal is the worse "
@@ -847,22 +907,28 @@ QString qualityOptionHelp() {
                "times is deterministic, the same on any number of cores. Each test also gives "
                "the smallest departure this file could have shown (\"detectable\": observed / "
                "expected for collisions, widths and the buckets' chi-squared, the bias "
-               "|2f/n - 1| for avalanche); a pass that cannot see a 10 % departure says so. "
+               "|2f/n - 1| for avalanche, the correlation |phi| for bit independence); a pass "
+               "that cannot see a 10 % departure says so. "
                "Colliding words, the distinct words less their distinct hashes, are JSON's "
                "\"observed\" and \"expected\" under \"collisions\" and in each row of "
                "\"widths\"; the shared values, the hash values two or more distinct words "
                "share, are \"observed\" and \"expected\" under "
-               "\"collisions_between_distinct_words\". The avalanche test flips the sampled "
-               "words of at most %11 bytes, leaving the longer ones out; a real table's miss "
-               "looks up each of its words with the byte 0x01 appended, each cut to the same "
-               "first bytes where those keys would take more than %12 bytes together.")
+               "\"collisions_between_distinct_words\". Avalanche and bit independence flip "
+               "each bit of the first 16 bytes of the distinct words up to %11, else of %11 "
+               "evenly spaced ones, leaving out the words longer than %13 bytes; bit "
+               "independence tests every pair of output bits of every input bit, by "
+               "chi-squared (df 1), or by Fisher's exact test where a cell of the pair's 2x2 "
+               "table expects fewer than %12 flips. A real table's miss looks up each of its "
+               "words with the byte 0x01 appended, each cut to the same first bytes where "
+               "those keys would take more than %14 bytes together.")
         .arg(QString::fromStdString(qualityTestsInWords()),
              QString::fromStdString(verdictRule(RuleTerms::P)), loads.join(QStringLiteral(", ")),
              last, QString::number(kRealTableWords), QString::number(kRealTableRounds),
-             QString::number(kRealTableWords * (kRealTableRounds + 1)),
+             QString::number(kRealTableWarmUp.count()),
              QString::fromStdString(shortestText(kCostLoad)),
              QString::fromStdString(shortestText(kCostFailRatio)))
-        .arg(QString::fromStdString(shortestText(kCostWarnRatio)),
+        .arg(QString::fromStdString(shortestText(kCostWarnRatio)), QString::number(kFlippedWords),
+             QString::fromStdString(shortestText(kBicMinExpected)),
              QString::number(kAvalancheLongestWord), QString::number(kRealTableAbsentBytes));
 }
 

@@ -128,6 +128,18 @@ BucketQuality bucketQuality(std::vector<BucketRow> low, const std::vector<Bucket
 
 // avalanche.cpp
 
+// Byte i of kSpread[v] is bit i of v: the changes of eight output bits
+// counted at once, one to a byte of a 64-bit lane.
+inline constexpr std::array<std::uint64_t, 256> kSpread = [] {
+    std::array<std::uint64_t, 256> t{};
+    for (std::size_t v = 0; v < 256; ++v) {
+        for (std::size_t i = 0; i < 8; ++i) {
+            t[v] |= std::uint64_t{(v >> i) & 1u} << (8 * i);
+        }
+    }
+    return t;
+}();
+
 // Flips each bit of the first 16 bytes of the words sampled; `done` hears
 // the fraction flipped, on the calling thread, now and then.
 AvalancheQuality avalancheQuality(const DistinctList& distinct, HashFn fn,

@@ -14,7 +14,6 @@ namespace hashdemo::quality::detail {
 
 namespace {
 
-constexpr std::size_t kAvalancheWords = 100'000;
 constexpr std::size_t kAvalancheBytes = kAvalancheInputBits / 8;
 
 // Avalanche counts of one thread. Each changed output bit adds 1 to a byte
@@ -40,17 +39,6 @@ struct AvalancheCounter {
         pending = 0;
     }
 };
-
-// Byte i of spread[v] is bit i of v.
-constexpr std::array<std::uint64_t, 256> kSpread = [] {
-    std::array<std::uint64_t, 256> t{};
-    for (std::size_t v = 0; v < 256; ++v) {
-        for (std::size_t i = 0; i < 8; ++i) {
-            t[v] |= std::uint64_t{(v >> i) & 1u} << (8 * i);
-        }
-    }
-    return t;
-}();
 
 // A word longer than kAvalancheLongestWord is left out, in no count.
 void flipWord(std::string_view word, HashFn fn, AvalancheCounter& c) {
@@ -92,10 +80,7 @@ using BytesCounts = std::array<std::int64_t, kAvalancheBytes + 1>;
 BytesCounts countFlips(const DistinctList& distinct, HashFn fn,
                        const std::function<void(double)>& done, AvalancheQuality& q) {
     const std::size_t m = distinct.size();
-    const auto sampled = [&](std::size_t s) {
-        // Evenly spaced: floor(s m / words), in 64 bits (s < 10^5, m < 2^32).
-        return q.words == m ? s : static_cast<std::size_t>(std::uint64_t{s} * m / q.words);
-    };
+    const auto sampled = [&](std::size_t s) { return flippedWord(s, m); };
 
     tbb::enumerable_thread_specific<AvalancheCounter> counters;
     // Rounds, so that progress reaches the caller's thread now and then:
@@ -154,7 +139,7 @@ void setTrials(const BytesCounts& wordsByBytes, AvalancheQuality& q) {
 AvalancheQuality avalancheQuality(const DistinctList& distinct, HashFn fn,
                                   const std::function<void(double)>& done) {
     AvalancheQuality q;
-    q.words = std::min(distinct.size(), kAvalancheWords);
+    q.words = flippedWords(distinct.size());
     q.cells.assign(std::size_t{kAvalancheInputBits} * kAvalancheOutputBits, {});
     setTrials(countFlips(distinct, fn, done, q), q);
 

@@ -153,6 +153,25 @@ std::optional<double> avalancheBias(const AvalancheQuality& a) {
     return detectableBias(trials[trials.size() / 2], cells);
 }
 
+// The smallest |phi| whose chi-squared (df 1, n phi^2) would fail among
+// the pairs tested, at the median trials of the input bits tested (the
+// upper one of an even count).
+std::optional<double> bicCorrelation(const BicQuality& b) {
+    std::vector<std::int64_t> trials;
+    for (int in = 0; in < b.inputRows; ++in) {
+        if (b.trials[static_cast<std::size_t>(in)] > 0) {
+            trials.push_back(b.trials[static_cast<std::size_t>(in)]);
+        }
+    }
+    const std::optional<double> chi2 = detectableChiSquaredRatio(1, b.pairs);
+    if (trials.empty() || !chi2) {
+        return std::nullopt;
+    }
+    std::sort(trials.begin(), trials.end());
+    const double phi = std::sqrt(*chi2 / static_cast<double>(trials[trials.size() / 2]));
+    return phi <= 1 ? std::optional<double>(phi) : std::nullopt;
+}
+
 } // namespace
 
 std::optional<Detectable> detectable(std::string_view key, const QualityResult& q) {
@@ -173,6 +192,9 @@ std::optional<Detectable> detectable(std::string_view key, const QualityResult& 
     }
     if (key == "avalanche") {
         return Detectable{DetectableKind::Bias, avalancheBias(q.avalanche)};
+    }
+    if (key == "bic") {
+        return Detectable{DetectableKind::Bias, bicCorrelation(q.bic)};
     }
     return std::nullopt;
 }

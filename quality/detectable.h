@@ -18,7 +18,7 @@ namespace hashdemo::quality {
 inline constexpr double kWeakDeparture = 0.10;
 
 // What the figure measures: a ratio of observed to expected (1 is ideal), or
-// a bias |2f/n - 1| (0 is ideal).
+// a bias |2f/n - 1| or a correlation |phi| (bit independence; 0 is ideal).
 enum class DetectableKind { Ratio, Bias };
 
 struct Detectable {

@@ -171,6 +171,18 @@ struct AvalancheQuality {
     friend bool operator==(const AvalancheQuality&, const AvalancheQuality&) = default;
 };
 
+// The avalanche test's sample, which the bit independence test flips too:
+// every distinct word while there are at most kFlippedWords, else that many
+// evenly spaced ones, the s-th being distinct word floor(s m / kFlippedWords).
+inline constexpr std::size_t kFlippedWords = 100'000;
+inline std::size_t flippedWords(std::size_t m) {
+    return m < kFlippedWords ? m : kFlippedWords;
+}
+inline std::size_t flippedWord(std::size_t s, std::size_t m) {
+    // In 64 bits: s < 10^5 and m < 2^32.
+    return m <= kFlippedWords ? s : static_cast<std::size_t>(std::uint64_t{s} * m / kFlippedWords);
+}
+
 // 5. Neighbouring distinct words: descriptive figures, no verdict.
 struct ConsecutivePair {
     std::int64_t input = 0; // differing bits, the shorter word padded with zero bytes
@@ -370,6 +382,63 @@ struct SeedIndependence {
 // sample of `distinct` under `keys` (the N seeds as the function's keys).
 SeedIndependence seedIndependence(const DistinctList& distinct, SeededHashFn fn, int seedBits,
                                   std::span<const SeedKey> keys);
+// 9. Bit independence (BIC): for each input bit flipped as the avalanche test
+// flips it, whether the changes of each pair of output bits j < k are
+// independent, by a 2x2 test of their table (both changed, only j, only k,
+// neither) over the flips of that input bit.
+
+inline constexpr int kBicPairs = kAvalancheOutputBits * (kAvalancheOutputBits - 1) / 2;
+
+// Below this expected count in a cell of the 2x2 table, the pair is tested
+// by Fisher's exact test, not by the chi-squared approximation.
+inline constexpr double kBicMinExpected = 5;
+
+struct BicWorst {
+    int inputBit = 0;  // byte * 8 + bit
+    int outputBit = 0; // j, the lower of the pair
+    int otherBit = 0;  // k > j
+    // Pearson's phi, the correlation of the two bits' changes, in [-1, 1].
+    double correlation = 0;
+    bool exact = false; // Fisher's exact test rather than chi-squared (df 1)
+    double p = 1;
+    double log2p = 0;
+
+    friend bool operator==(const BicWorst&, const BicWorst&) = default;
+};
+
+struct BicQuality {
+    std::size_t words = 0; // the avalanche test's sample (flippedWords())
+    int inputRows = 0;     // as the avalanche test's
+    // Flips of each input bit: the words long enough to hold it.
+    std::array<std::int64_t, kAvalancheInputBits> trials{};
+    // Pairs tested: every pair j < k of every input bit with a trial whose
+    // four margins (j changed or not, k changed or not) are all non-zero; a
+    // bit that always or never changes is no evidence either way.
+    std::int64_t pairs = 0;
+    std::int64_t exactPairs = 0; // of those, tested by Fisher's exact test
+    BicWorst worst;
+    double meanCorrelation = 0; // mean |phi| over the pairs tested
+    double maxCorrelation = 0;  // the largest |phi| of them
+    // phi of every pair of the worst input bit, kAvalancheOutputBits squared,
+    // row j column k, symmetric; 0 on the diagonal and for a pair not
+    // tested. Empty when no pair was tested.
+    std::vector<double> worstRow;
+    double log2pScaled = 0; // T = pairs
+    Verdict verdict = Verdict::Pass;
+
+    // phi of pair (j, k) of the worst input bit; 0 without one.
+    double correlation(int j, int k) const {
+        return worstRow.empty() ? 0
+                                : worstRow[static_cast<std::size_t>(j) * kAvalancheOutputBits +
+                                           static_cast<std::size_t>(k)];
+    }
+
+    friend bool operator==(const BicQuality&, const BicQuality&) = default;
+};
+
+// Each bit of the first 16 bytes of the avalanche test's sample flipped, the
+// changes of every pair of output bits counted against in.hashes.
+BicQuality bitIndependence(const TestInput& in);
 
 struct QualityResult {
     std::size_t distinctWords = 0; // m
@@ -384,6 +453,7 @@ struct QualityResult {
     // across all seeds.
     std::optional<AcrossSeeds> seeds;
     std::optional<SeedIndependence> seedIndependence;
+    BicQuality bic;
 
     friend bool operator==(const QualityResult&, const QualityResult&) = default;
 };

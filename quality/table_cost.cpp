@@ -1,7 +1,6 @@
 // oneTBB first: a later Qt header defines `emit`, a name TBB's headers use.
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
-#include <tbb/parallel_invoke.h>
 
 #include "quality/table_cost.h"
 
@@ -463,11 +462,12 @@ RoundFigure roundFigure(const std::vector<Times>& rounds, double Times::*figure)
     return {median, median > 0 ? 100 * (v.back() - v.front()) / median : 0};
 }
 
-// The first round runs the function's table under the budget beside the
-// reference's, each on one thread; a table it cuts short is then timed in
-// that round only, and the reference again `rounds` times on the same
-// words, alone. Otherwise that round warms up the tables' memory, untimed,
-// and `rounds` rounds run the two side by side again.
+// The first round runs the function's table under the budget, then the
+// reference's, one after the other on the calling thread; a table it cuts
+// short is then timed in that round only, and the reference `rounds` times
+// on the same words. Otherwise that round and as many more as fill
+// kRealTableWarmUp warm the tables up, untimed, and `rounds` rounds follow,
+// each the function's table then the reference's.
 template <template <typename...> typename Set>
 RealTableRow timeTable(const char* name, std::span<const std::string_view> words,
                        std::span<const std::string_view> absent, HashFn fn, int rounds,
@@ -475,29 +475,38 @@ RealTableRow timeTable(const char* name, std::span<const std::string_view> words
     using Function = Set<std::string_view, FunctionHasher, std::equal_to<std::string_view>>;
     using Reference = Set<std::string_view, ReferenceHasher, std::equal_to<std::string_view>>;
     constexpr Clock::duration unlimited = Clock::duration::max();
-    const auto sideBySide = [&](Times& function, Times& reference, Clock::duration limit) {
-        tbb::parallel_invoke(
-            [&] { function = timeRound<Function>(words, absent, FunctionHasher{fn}, limit); },
-            [&] { reference = timeRound<Reference>(words, absent, ReferenceHasher{}, unlimited); });
+    constexpr auto warmUp = std::chrono::duration_cast<Clock::duration>(kRealTableWarmUp);
+    // The two tables in turns on this thread: filled at once on two cores,
+    // each slows the other's inserts severalfold, and the first rounds on a
+    // core run slow too, each by as much as the moment's other work decides.
+    const auto inTurns = [&](Times& function, Times& reference, Clock::duration limit) {
+        function = timeRound<Function>(words, absent, FunctionHasher{fn}, limit);
+        reference = timeRound<Reference>(words, absent, ReferenceHasher{}, unlimited);
     };
+    const auto start = Clock::now();
     std::vector<Times> function(1);
     std::vector<Times> reference(1);
-    sideBySide(function[0], reference[0], budget);
-    if (function[0].words == words.size()) {
-        // That round was the warm-up: its inserts took the allocator's
-        // fresh pages, a fault each, which later rounds find again.
-        sideBySide(function[0], reference[0], unlimited);
-    }
+    inTurns(function[0], reference[0], budget);
     const std::size_t n = function[0].words;
+    const std::size_t found = function[0].hits;
+    const std::size_t missed = function[0].misses;
     if (n < words.size()) {
         reference.clear();
+        while (Clock::now() - start < warmUp) {
+            timeRound<Reference>(words.first(n), absent.first(n), ReferenceHasher{}, unlimited);
+        }
         for (int r = 0; r < rounds; ++r) {
             reference.push_back(timeRound<Reference>(words.first(n), absent.first(n),
                                                      ReferenceHasher{}, unlimited));
         }
     } else {
-        for (int r = 1; r < rounds; ++r) {
-            sideBySide(function.emplace_back(), reference.emplace_back(), unlimited);
+        while (Clock::now() - start < warmUp) {
+            inTurns(function[0], reference[0], unlimited);
+        }
+        function.clear();
+        reference.clear();
+        for (int r = 0; r < rounds; ++r) {
+            inTurns(function.emplace_back(), reference.emplace_back(), unlimited);
         }
     }
     RealTableRow row;
@@ -521,8 +530,8 @@ RealTableRow timeTable(const char* name, std::span<const std::string_view> words
     row.ratioInsert = row.insertNs / row.referenceInsertNs;
     row.ratioHit = row.hitNs / row.referenceHitNs;
     row.ratioMiss = row.missNs / row.referenceMissNs;
-    row.hitsFound = function[0].hits;
-    row.missesFound = function[0].misses;
+    row.hitsFound = found;
+    row.missesFound = missed;
     return row;
 }
 

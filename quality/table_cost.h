@@ -136,18 +136,22 @@ struct RealTableWords {
 RealTableWords realTableWords(const DistinctList& distinct,
                               std::size_t absentBytes = kRealTableAbsentBytes);
 
-// The rounds of every real table: the median of five holds steady where
+// The rounds of every real table: the median of seven holds steady where
 // one round, or the fastest of a few, moves with whatever else the machine
-// runs (kRealTableWords words each, after a warm-up round of as many:
-// 98,304 words in all per table type).
-inline constexpr int kRealTableRounds = 5;
+// runs (kRealTableWords words each, after warm-up rounds that fill
+// kRealTableWarmUp: the first rounds on a core run slow, by as much as the
+// moment's other work decides).
+inline constexpr int kRealTableRounds = 7;
+inline constexpr std::chrono::milliseconds kRealTableWarmUp{10};
 int realTableRounds(std::size_t words);
 
 // absl::flat_hash_set, then std::unordered_set; none for no word. In each
-// round the function's table and the reference run side by side, each on
-// one thread (oneTBB: one after the other where no second thread is free);
-// each figure is the median of `rounds` rounds (at least 1), with their
-// spread. The only figures here that depend on the machine and the moment.
+// round the function's table and then the reference's run on the calling
+// thread, never side by side: two tables filled at once on two cores slow
+// each other's inserts severalfold, by as much as the moment decides. Each
+// figure is the median of `rounds` rounds (at least 1) after the warm-up,
+// with their spread. The only figures here that depend on the machine and
+// the moment.
 //
 // A hash that sends most words to a few slots makes every insert walk all
 // the words before it: tens of thousands of words would take minutes. So the first

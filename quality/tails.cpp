@@ -81,6 +81,55 @@ double logBinomialLower(double j, double n) {
     return logChoose - n * kLn2 + std::log(sum);
 }
 
+// The hypergeometric law of the top left cell of a 2x2 table with `total`
+// entries, `column` of them in the first column and `row` in the first row.
+struct Hypergeometric {
+    double total, column, row;
+
+    double lowest() const { return std::max(0.0, row + column - total); }
+    double highest() const { return std::min(row, column); }
+    // The lower of its modes.
+    double mode() const { return std::floor((row + 1) * (column + 1) / (total + 2)); }
+    static double logChoose(double n, double k) {
+        return boost::math::lgamma(n + 1) - boost::math::lgamma(k + 1) -
+               boost::math::lgamma(n - k + 1);
+    }
+    double logPmf(double x) const {
+        return logChoose(column, x) + logChoose(total - column, row - x) - logChoose(total, row);
+    }
+    // pmf(x + 1) / pmf(x) and pmf(x - 1) / pmf(x).
+    double up(double x) const {
+        return (column - x) * (row - x) / ((x + 1) * (total - column - row + x + 1));
+    }
+    double down(double x) const {
+        return x * (total - column - row + x) / ((column - x + 1) * (row - x + 1));
+    }
+};
+
+// sum of pmf(y) / pmf(from) for y from `from` on by `step`, as long as y
+// stays within [lowest, highest], from pmf(from) / pmf(x) = `first`; the
+// terms fall (the walk leads away from the mode), so the sum stops once
+// they are below a double's precision.
+double tailSum(const Hypergeometric& h, double from, double step, double first) {
+    struct Terms {
+        const Hypergeometric& h;
+        double y, step, term, end;
+        using result_type = double;
+        double operator()() {
+            const double t = term;
+            if ((step > 0 && y >= end) || (step < 0 && y <= end)) {
+                term = 0;
+            } else {
+                term *= step > 0 ? h.up(y) : h.down(y);
+                y += step;
+            }
+            return t;
+        }
+    } terms{h, from, step, first, step > 0 ? h.highest() : h.lowest()};
+    std::uintmax_t maxTerms = kMaxTerms;
+    return boost::math::tools::sum_series(terms, kEpsilon, maxTerms);
+}
+
 // The library's value where it is a normal double; otherwise (or if the
 // library gives up) the logarithm from `logSpace`, in natural log.
 template <typename Direct, typename LogSpace> Tail tail(Direct direct, LogSpace logSpace) {
@@ -135,6 +184,53 @@ Tail binomialTwoSided(std::int64_t successes, std::int64_t trials) {
         },
         [&] { return kLn2 + logBinomialLower(jd, n); });
     return t;
+}
+
+Tail fisherExactTwoSided(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d) {
+    if (a + b == 0 || c + d == 0 || a + c == 0 || b + d == 0) {
+        return {};
+    }
+    const auto total = static_cast<double>(a + b + c + d);
+    Hypergeometric h{total, static_cast<double>(a + c), static_cast<double>(a + b)};
+    auto x = static_cast<double>(a);
+    if (x > h.mode()) {
+        // The same law mirrored, pmf'(row - x) = pmf(x) with the columns
+        // swapped: x then lies at or below the lower mode.
+        h.column = total - h.column;
+        x = h.row - x;
+    }
+    // Tables as likely as this one within a double's rounding count as
+    // being no more likely.
+    constexpr double kTies = 1e-7;
+    const double logX = h.logPmf(x);
+    // At and below x the law only falls away from the mode.
+    double sum = tailSum(h, x, -1, 1);
+    // Above the mode it falls too: the first y there no more likely than x,
+    // found by bisection (never below x + 1), and the tail from it.
+    double lo = std::max(x + 1, h.mode());
+    double hi = h.highest();
+    if (lo <= hi && h.logPmf(hi) <= logX + kTies) {
+        while (lo < hi) {
+            const double mid = std::floor((lo + hi) / 2);
+            if (h.logPmf(mid) <= logX + kTies) {
+                hi = mid;
+            } else {
+                lo = mid + 1;
+            }
+        }
+        sum += tailSum(h, lo, 1, std::exp(std::min(h.logPmf(lo) - logX, 0.0)));
+    }
+    const double lnP = std::min(logX + std::log(sum), 0.0);
+    return {std::exp(lnP), lnP / kLn2};
+}
+
+double fisherTableLog2(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d) {
+    if (a + b == 0 || c + d == 0 || a + c == 0 || b + d == 0) {
+        return 0;
+    }
+    const Hypergeometric h{static_cast<double>(a + b + c + d), static_cast<double>(a + c),
+                           static_cast<double>(a + b)};
+    return std::min(h.logPmf(static_cast<double>(a)) / kLn2, 0.0);
 }
 
 double log2Scaled(double log2p, std::int64_t subTests) {

@@ -200,6 +200,21 @@ inline constexpr std::array kQualityTests = {
                       QualityResult& q) { q.table = tableCostOfHashes(in.hashes); },
     },
     QualityTest{
+        .key = "bic",
+        .heading = "BIT INDEPENDENCE (PAIRS OF OUTPUT BITS PER INPUT BIT FLIPPED)",
+        .help = "bit independence",
+        .column = "BIC",
+        .pageColumn = "Bit independence log2 p",
+        .verdict =
+            [](const QualityResult& q) { return detail::seedsVerdict(q, "bic", q.bic.verdict); },
+        .log2p = [](const QualityResult& q) { return q.bic.log2pScaled; },
+        .worst =
+            [](const QualityResult& q) {
+                return WorstSubTest{q.bic.worst.p, q.bic.worst.log2p};
+            },
+        .analyse = [](const TestInput& in, QualityResult& q) { q.bic = bitIndependence(in); },
+    },
+    QualityTest{
         .key = "seed_independence",
         .heading = "SEED INDEPENDENCE (EACH BIT OF THE SEED FLIPPED)",
         .help = nullptr, // --seeds names it

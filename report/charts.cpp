@@ -790,6 +790,18 @@ QByteArray seedIndependenceChart(const quality::SeedIndependence& seeds) {
                          [&seeds](int in, int out) { return seeds.bias(in, out); }});
 }
 
+QByteArray bicChart(const quality::BicQuality& bic) {
+    // Short, as the avalanche map's: 32 cells wide. |phi| and the input
+    // bit's byte and bit are explained in the page's "Reading the figures".
+    return heatMapChart({QStringLiteral("Bit independence: output bit pairs"),
+                         QStringLiteral("BIC at input bit %1: |phi| (%), light = independent")
+                             .arg(bic.worst.inputBit),
+                         QStringLiteral("Output bit"),
+                         QStringLiteral("no pair of output bits to test"),
+                         bic.worstRow.empty() ? 0 : quality::kAvalancheOutputBits,
+                         [&bic](int j, int k) { return std::fabs(bic.correlation(j, k)); }});
+}
+
 QByteArray tableCostChart(const quality::TableCost& table) {
     auto chart =
         newChart(QStringLiteral("Linear probing: probes per hit and per miss against load"));

@@ -49,6 +49,10 @@ QByteArray avalancheChart(const quality::AvalancheQuality& avalanche);
 // avalanche chart draws its own.
 QByteArray seedIndependenceChart(const quality::SeedIndependence& seeds);
 
+// The bit independence test's worst input bit: |phi| of each pair of output
+// bits as a heat map on the avalanche map's scale, light = independent.
+QByteArray bicChart(const quality::BicQuality& bic);
+
 // The probing curve: mean probes per hit and per miss against the load,
 // low and high bits, beside an ideal hash's, (1 + 1/(1 - a)) / 2 and
 // (1 + 1/(1 - a)^2) / 2, on a log scale.

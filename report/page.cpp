@@ -165,6 +165,7 @@ constexpr std::array kQualityCharts = {
     QualityChart{"avalanche",
                  [](const FunctionReport& f) { return avalancheChart(f.quality.avalanche); }},
     QualityChart{"table", [](const FunctionReport& f) { return tableCostChart(f.quality.table); }},
+    QualityChart{"bic", [](const FunctionReport& f) { return bicChart(f.quality.bic); }},
     QualityChart{
         "seed_independence",
         [](const FunctionReport& f) { return seedIndependenceChart(*f.quality.seedIndependence); }},

@@ -39,6 +39,15 @@ std::span<const ReadingTerm> readingGuide() {
          "it. 0, the light end of the scale, is ideal: the bit changes for half the words; 1 "
          "(100 %) means it always or never changes. Rows stop at the longest word's last bit, "
          "at most 16 bytes."},
+        {"Bit independence",
+         "For each input bit flipped as the avalanche test flips it, every pair of output bits "
+         "j < k: a 2x2 table of the flips that changed both, only j, only k or neither, tested "
+         "for independence by chi-squared (df 1), or by Fisher's exact test where a cell "
+         "expects fewer than 5 flips. The heat map shows input bit i of the worst pair (byte "
+         "i div 8, bit i mod 8 of the word): row j, column k is |phi|, the correlation of the "
+         "two bits' changes; 0, the light end, is "
+         "independent, 1 (100 %) means one bit's change decides the other's. A linear "
+         "function such as a CRC changes the same bits together on every word of one length."},
         {"Neighbouring words",
          "Each distinct word beside the next one in the file (first occurrences, in file "
          "order), often near alike in a sorted list of URL paths or e-mail addresses: the bits "

@@ -20,6 +20,9 @@ packages=(
   xvfb xauth
   chromium libxml2-utils
   desktop-file-utils appstream help2man dpkg-dev fakeroot file man-db
+  # /usr/share/dict/words: the dictionary the bit independence verdicts are
+  # tested on.
+  wamerican
 )
 
 missing=()

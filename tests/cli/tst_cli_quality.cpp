@@ -170,7 +170,7 @@ void TestCliQuality::jsonNames() {
         QJsonDocument::fromJson(o.out).object()["results"].toArray().at(0).toObject();
     const QJsonObject q = result["quality"].toObject();
     QCOMPARE(keys(q), names({"distinct_words", "collisions", "widths", "buckets", "avalanche",
-                             "consecutive", "table"}));
+                             "consecutive", "table", "bic"}));
     QCOMPARE(q["distinct_words"].toInt(), 10);
 
     const QJsonObject c = q["collisions"].toObject();
@@ -233,6 +233,25 @@ void TestCliQuality::jsonNames() {
     QCOMPARE(h["real"].toArray().size(), 2);
     QCOMPARE(keys(h["real"].toArray().at(0).toObject()), kRealKeys);
     QCOMPARE(h["verdict"].toString(), "pass");
+
+    // The avalanche test's ten words, and the worst input bit's matrix of
+    // pairs, 32 output bits by 32.
+    const QJsonObject bic = q["bic"].toObject();
+    QCOMPARE(keys(bic), names({"words", "pairs", "exact_pairs", "worst", "mean_abs_correlation",
+                               "max_abs_correlation", "log2_p_scaled", "verdict",
+                               "worst_input_matrix", "detectable"}));
+    QCOMPARE(keys(bic["worst"].toObject()),
+             names({"input_bit", "output_bit", "other_bit", "correlation", "test", "p", "log2_p"}));
+    QCOMPARE(bic["words"].toInt(), 10);
+    QVERIFY(bic["pairs"].toInt() > 0);
+    // Ten flips of each input bit: every table has a cell expecting fewer
+    // than five, so every pair takes the exact test.
+    QCOMPARE(bic["exact_pairs"].toInt(), bic["pairs"].toInt());
+    QCOMPARE(bic["worst"].toObject()["test"].toString(), "fisher");
+    const QJsonArray matrix = bic["worst_input_matrix"].toArray();
+    QCOMPARE(matrix.size(), 32);
+    QCOMPARE(matrix.at(0).toArray().size(), 32);
+    QCOMPARE(matrix.at(3).toArray().at(5), matrix.at(5).toArray().at(3));
 }
 
 void TestCliQuality::jsonGroupsAreEscaped() {
@@ -269,10 +288,14 @@ void TestCliQuality::jsonOfOneWord() {
                               .toObject()["quality"]
                               .toObject();
     // A NaN would be written as null: none may appear but the missing worst
-    // bucket rows and the four "detectable" figures, which one word cannot
+    // bucket rows and the five "detectable" figures, which one word cannot
     // reach.
-    QCOMPARE(QJsonDocument(q).toJson().count("null"), 6);
-    for (const char* test : {"collisions", "widths", "buckets", "avalanche"}) {
+    QCOMPARE(QJsonDocument(q).toJson().count("null"), 7);
+    // One flip of each input bit: no pair both changes and stays, so none
+    // is tested, and the matrix of the worst input bit is empty.
+    QCOMPARE(q["bic"].toObject()["pairs"].toInt(-1), 0);
+    QCOMPARE(q["bic"].toObject()["worst_input_matrix"].toArray().size(), 0);
+    for (const char* test : {"collisions", "widths", "buckets", "avalanche", "bic"}) {
         QCOMPARE(q[test].toObject()["verdict"].toString(), "pass");
     }
     QCOMPARE(q["consecutive"].toObject()["average_input_bits"].toDouble(-1), 0.0);
@@ -285,7 +308,8 @@ void TestCliQuality::textSections() {
     const QString text = QString::fromUtf8(o.out);
     for (const char* heading :
          {"QUALITY: COLLISIONS AMONG DISTINCT WORDS (32 BITS)", "QUALITY: TRUNCATED HASHES",
-          "QUALITY: BUCKET UNIFORMITY", "QUALITY: AVALANCHE", "QUALITY: NEIGHBOURING WORDS"}) {
+          "QUALITY: BUCKET UNIFORMITY", "QUALITY: AVALANCHE", "QUALITY: NEIGHBOURING WORDS",
+          "QUALITY: BIT INDEPENDENCE"}) {
         QVERIFY2(text.contains(QLatin1String(heading)), heading);
     }
     QVERIFY(text.contains(
@@ -297,9 +321,9 @@ void TestCliQuality::textSections() {
     QVERIFY(!text.contains("Shared value 6"));
     // All five groups are shown: no line says how many there are.
     QVERIFY(!text.contains("Shared values shown"));
-    // Every test but the descriptive last one ends with its verdict.
-    QCOMPARE(text.count("\nVerdict:  "), 5);
-    QCOMPARE(text.count("\nlog2 p:  "), 2);
+    // Every test but the descriptive neighbouring words ends with its verdict.
+    QCOMPARE(text.count("\nVerdict:  "), 6);
+    QCOMPARE(text.count("\nlog2 p:  "), 3);
 }
 
 void TestCliQuality::largeGroupsText() {
@@ -519,13 +543,13 @@ void TestCliQuality::tableCsvAndComparison() {
     const QList<QByteArray> header = lines.front().split(',');
     const qsizetype verdictAt = header.indexOf("quality_table_verdict");
     const qsizetype ratioAt = header.indexOf("quality_table_ratio_low_0_75");
-    // Before the rank, the last column.
-    QCOMPARE(verdictAt, header.size() - 3);
-    QCOMPARE(ratioAt, header.size() - 2);
+    // Before bit independence's three and the rank, the last column.
+    QCOMPARE(verdictAt, header.size() - 6);
+    QCOMPARE(ratioAt, header.size() - 5);
     const QString comparison = QString::fromUtf8(text.out).section("\nQUALITY COMPARISON\n", 1);
     const QStringList table = comparison.split('\n');
     // The neighbouring words' output bits close the table.
-    QVERIFY2(table.front().endsWith("Avalanche  Tables  Probes/ideal  Out bits"),
+    QVERIFY2(table.front().simplified().endsWith("Avalanche Tables Probes/ideal BIC Out bits"),
              qPrintable(table.front()));
     for (qsizetype r = 0; r < results.size(); ++r) {
         const QJsonObject result = results[r].toObject();
@@ -549,10 +573,12 @@ void TestCliQuality::tableCsvAndComparison() {
         const QJsonObject worse = highWorse ? high : low;
         const QStringList row = table[r + 1].split(' ', Qt::SkipEmptyParts);
         QCOMPARE(row.front(), where);
-        QCOMPARE(row[row.size() - 4], h["verdict"].toString());
-        QCOMPARE(row[row.size() - 3],
+        QCOMPARE(row[row.size() - 5], h["verdict"].toString());
+        QCOMPARE(row[row.size() - 4],
                  QString::number(worse["ratio_successful"].toDouble(), 'f', 2));
-        QCOMPARE(row[row.size() - 2], highWorse ? "high" : "low");
+        QCOMPARE(row[row.size() - 3], highWorse ? "high" : "low");
+        const QJsonObject bic = result["quality"].toObject()["bic"].toObject();
+        QCOMPARE(row[row.size() - 2], bic["verdict"].toString());
     }
 }
 
@@ -575,7 +601,7 @@ void TestCliQuality::csvColumns() {
     const QList<QByteArray> header = lines.front().split(',');
     // The quality columns, then the rank.
     QCOMPARE(header.back(), QByteArray("rank"));
-    const QList<QByteArray> quality = header.mid(header.size() - 15, 14);
+    const QList<QByteArray> quality = header.mid(header.size() - 18, 17);
     QCOMPARE(quality,
              (QList<QByteArray>{"quality_collisions_worst_p", "quality_collisions_worst_log2_p",
                                 "quality_collisions_verdict", "quality_widths_worst_p",
@@ -583,24 +609,27 @@ void TestCliQuality::csvColumns() {
                                 "quality_buckets_worst_p", "quality_buckets_worst_log2_p",
                                 "quality_buckets_verdict", "quality_avalanche_worst_p",
                                 "quality_avalanche_worst_log2_p", "quality_avalanche_verdict",
-                                "quality_table_verdict", "quality_table_ratio_low_0_75"}));
+                                "quality_table_verdict", "quality_table_ratio_low_0_75",
+                                "quality_bic_worst_p", "quality_bic_worst_log2_p",
+                                "quality_bic_verdict"}));
     for (int r = 1; r <= rows; ++r) {
         QList<QByteArray> cells = lines[r].split(',');
         QCOMPARE(cells.size(), header.size());
-        for (const int verdict : {2, 5, 8, 11, 12}) {
-            const QByteArray v = cells[cells.size() - 15 + verdict];
+        for (const int verdict : {2, 5, 8, 11, 12, 16}) {
+            const QByteArray v = cells[cells.size() - 18 + verdict];
             QVERIFY2(v == "pass" || v == "warn" || v == "fail", v.constData());
         }
         // Ten words are too few for a linear-probing table: no ratio, and
         // nowhere else a figure that is not a number.
         cells.removeLast(); // the rank
-        QCOMPARE(cells.takeLast(), QByteArray("nan"));
+        // The ratio, before bit independence's three.
+        QCOMPARE(cells.takeAt(cells.size() - 4), QByteArray("nan"));
         QVERIFY(!cells.join(',').contains("nan"));
     }
     if (function == QLatin1String("additive")) {
         // Collisions, widths, buckets, avalanche; the worst bucket row's p is
         // erfc(sqrt(5)), log2 -9.3192508536669672.
-        const QList<QByteArray> cells = lines[1].split(',').mid(header.size() - 15, 14);
+        const QList<QByteArray> cells = lines[1].split(',').mid(header.size() - 18, 17);
         QCOMPARE(cells[2], QByteArray("fail"));
         QCOMPARE(cells[5], QByteArray("fail"));
         QCOMPARE(cells[8], QByteArray("pass"));
@@ -702,9 +731,17 @@ void TestCliQuality::helpStatesTestsAndRule() {
     QCOMPARE(o.exitCode, 0);
     const QString help = QString::fromUtf8(o.out).simplified();
     QVERIFY2(help.contains("every format: collisions on 32 bits and on truncated widths, bucket "
-                           "uniformity, avalanche, neighbouring words and the cost of lookups in "
-                           "hash tables. The tests of a p give p, log2 p and a verdict (pass, "
-                           "warn at scaled p <= 2^-16, fail at scaled p <= 2^-20)."),
+                           "uniformity, avalanche, neighbouring words, the cost of lookups in "
+                           "hash tables and bit independence. The tests of a p give p, log2 p and "
+                           "a verdict (pass, warn at scaled p <= 2^-16, fail at scaled p <= "
+                           "2^-20)."),
+             qPrintable(help));
+    // The sample bit independence flips, and where its exact test takes
+    // over, in the figures the test uses.
+    QVERIFY2(help.contains("the first 16 bytes of the distinct words up to 100000, else of "
+                           "100000 evenly spaced ones"),
+             qPrintable(help));
+    QVERIFY2(help.contains("where a cell of the pair's 2x2 table expects fewer than 5 flips"),
              qPrintable(help));
     // The tables' verdict, in the thresholds tableCostVerdict() applies.
     QVERIFY2(help.contains("tables at loads 0.5, 0.75 and 0.875 (the largest table of 2^k slots "

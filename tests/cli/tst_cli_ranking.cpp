@@ -36,6 +36,7 @@ quality::QualityResult allVerdicts(Verdict v) {
     q.widths.verdict = v;
     q.buckets.verdict = v;
     q.avalanche.verdict = v;
+    q.bic.verdict = v;
     return q;
 }
 
@@ -75,6 +76,7 @@ private slots:
     void recommendation_data();
     void recommendation();
     void json();
+    void bicVerdictRanks();
     void csvRankColumn();
     void lastSectionOfTheTool();
     void verdictWords_data();
@@ -122,16 +124,16 @@ void TestCliRanking::initTestCase() {
 void TestCliRanking::textSection() {
     const QStringList lines = linesOf(rankingText(threeFunctions(true)));
     QCOMPARE(lines.at(1), QStringLiteral("RANKING FOR THIS FILE"));
-    QCOMPARE(lines.at(2).simplified(),
-             QStringLiteral(
-                 "Rank Function Collisions Widths Buckets Avalanche Tables Probes/ideal ns/word "
-                 "95 % interval"));
+    QCOMPARE(
+        lines.at(2).simplified(),
+        QStringLiteral("Rank Function Collisions Widths Buckets Avalanche Tables Probes/ideal BIC "
+                       "ns/word 95 % interval"));
     QCOMPARE(lines.at(3).simplified(),
-             QStringLiteral("1 Quick pass pass pass pass pass n/a 20.00 19.80 to 20.20"));
+             QStringLiteral("1 Quick pass pass pass pass pass n/a pass 20.00 19.80 to 20.20"));
     QCOMPARE(lines.at(4).simplified(),
-             QStringLiteral("2 Slow pass pass pass pass pass n/a 50.00 49.50 to 50.50"));
+             QStringLiteral("2 Slow pass pass pass pass pass n/a pass 50.00 49.50 to 50.50"));
     QCOMPARE(lines.at(5).simplified(),
-             QStringLiteral("3 Warned warn warn warn warn pass n/a 1.00 0.99 to 1.01"));
+             QStringLiteral("3 Warned warn warn warn warn pass n/a warn 1.00 0.99 to 1.01"));
     // The rounds behind the figures, then the answer.
     QVERIFY(lines.at(6).startsWith(QStringLiteral("ns/word: the median of 6 rounds")));
     QVERIFY(lines.at(7).startsWith(QStringLiteral("Recommended for this file: Quick,")));
@@ -210,7 +212,7 @@ void TestCliRanking::json() {
                           "speed_rounds", "verdicts"}));
     const QJsonObject verdicts = last["verdicts"].toObject();
     QCOMPARE(verdicts.keys(),
-             (QStringList{"avalanche", "buckets", "collisions", "table", "widths"}));
+             (QStringList{"avalanche", "bic", "buckets", "collisions", "table", "widths"}));
     QCOMPARE(verdicts["widths"].toString(), QStringLiteral("warn"));
 
     // At the top level of the document, beside "results".
@@ -220,6 +222,23 @@ void TestCliRanking::json() {
     // Without the quality tests, the one verdict the base run has.
     QCOMPARE(root["ranking"].toArray().at(0).toObject()["verdicts"].toObject().keys(),
              QStringList{"collisions"});
+}
+
+// A fail of bit independence alone puts a function below a slower one that
+// passes everything, and its column shows it. Mistake: a test row the
+// ranking does not read.
+void TestCliRanking::bicVerdictRanks() {
+    quality::QualityResult linear = allVerdicts(Verdict::Pass);
+    linear.bic.verdict = Verdict::Fail;
+    const std::vector<FunctionResults> results = {
+        result("Linear", 1, 1.0, linear), result("Mixed", 2, 30.0, allVerdicts(Verdict::Pass))};
+    const QJsonArray ranking = rankingJson(results);
+    QCOMPARE(ranking.at(0).toObject()["function"].toString(), QStringLiteral("Mixed"));
+    QCOMPARE(ranking.at(1).toObject()["verdicts"].toObject()["bic"].toString(),
+             QStringLiteral("fail"));
+    const QStringList lines = linesOf(rankingText(results));
+    QCOMPARE(lines.at(4).simplified(),
+             QStringLiteral("2 Linear pass pass pass pass pass n/a fail 1.00 0.99 to 1.01"));
 }
 
 // Rows in run order, each with its place. Mistake: the place of the row

@@ -294,7 +294,8 @@ void TestCliSeeds::acrossSeedsInJson() {
     QCOMPARE(seeds["count"].toInt(), 4);
     QCOMPARE(seeds["base"].toString(), QStringLiteral("0x10"));
     const QJsonObject tests = seeds["tests"].toObject();
-    QCOMPARE(tests.keys(), (QStringList{"avalanche", "buckets", "collisions", "table", "widths"}));
+    QCOMPARE(tests.keys(),
+             (QStringList{"avalanche", "bic", "buckets", "collisions", "table", "widths"}));
     const QJsonObject collisions = tests["collisions"].toObject();
     QCOMPARE(collisions.keys(), (QStringList{"failed_seeds", "verdict", "warned_seeds",
                                              "worst_log2p_scaled", "worst_seed"}));
@@ -370,7 +371,7 @@ void TestCliSeeds::xorSeedFailsIndependence() {
         json({"--quality", "--seeds", "16", "--plugin", xorSeed_, "-f", "XXH32", dictionary_});
     const QJsonObject q = resultNamed(root, "XorSeed")["quality"].toObject();
     const QJsonObject tests = at(q, {"seeds", "tests"}).toObject();
-    QCOMPARE(tests.size(), qsizetype{5});
+    QCOMPARE(tests.size(), qsizetype{6});
     for (const QString& test : tests.keys()) {
         QCOMPARE(tests[test].toObject()["verdict"].toString(), QStringLiteral("pass"));
     }

@@ -1,5 +1,5 @@
 // The batch tool's --report, run as a process: the page parses as XML, holds
-// a section and six charts per function, its summary table shows the same
+// a section and seven charts per function, its summary table shows the same
 // texts and values as the JSON output of the same file, hostile words stay
 // text, a path that cannot be written fails cleanly, and a real browser
 // renders the page without an error.
@@ -156,7 +156,7 @@ void TestReportCli::pageHoldsEveryFunction() {
     QVERIFY2(page.error.isEmpty(), qPrintable(page.error));
     const std::size_t functions = hashdemo::everyHashFunction().size();
     QCOMPARE(page.sections, static_cast<int>(functions));
-    QCOMPARE(page.charts, std::vector<int>(functions, 6));
+    QCOMPARE(page.charts, std::vector<int>(functions, 7));
     QCOMPARE(page.rowTexts.size(), functions);
 }
 
@@ -185,7 +185,11 @@ void TestReportCli::summaryEqualsJson() {
         {"Table widths log2 p", "widths", "log2_p_scaled"},
         {"Buckets log2 p", "buckets", "log2_p_scaled"},
         {"Avalanche log2 p", "avalanche", "log2_p_scaled"},
+        // After the hash tables' cost, in the order of the test table.
+        {"Bit independence log2 p", "bic", "log2_p_scaled"},
     };
+    // The columns of a p before the hash tables' cost.
+    constexpr std::size_t kBeforeCost = 4;
     // The real tables' lookups, the function's time and the reference's in
     // brackets, after the quality tests.
     const char* const realColumns[] = {
@@ -206,14 +210,16 @@ void TestReportCli::summaryEqualsJson() {
     const qsizetype throughput = cellOf("Throughput, median of 5 rounds (MB/s)");
     QVERIFY(throughput >= 0);
     qsizetype previous = throughput;
-    for (const auto& column : qualityColumns) {
-        const qsizetype cell = cellOf(column.heading);
-        QVERIFY2(cell > previous, column.heading);
+    const qsizetype tableCost = cellOf("Hash tables probes / ideal");
+    for (std::size_t i = 0; i < std::size(qualityColumns); ++i) {
+        if (i == kBeforeCost) {
+            QVERIFY(tableCost > previous);
+            previous = tableCost;
+        }
+        const qsizetype cell = cellOf(qualityColumns[i].heading);
+        QVERIFY2(cell > previous, qualityColumns[i].heading);
         previous = cell;
     }
-    const qsizetype tableCost = cellOf("Hash tables probes / ideal");
-    QVERIFY(tableCost > previous);
-    previous = tableCost;
     for (const char* column : realColumns) {
         const qsizetype cell = cellOf(column);
         QVERIFY2(cell > previous, column);
@@ -521,7 +527,7 @@ void TestReportCli::browserRendersThePage() {
     const ToolRun dom = browse({QStringLiteral("--dump-dom")});
     QCOMPARE(dom.exitCode, 0);
     QVERIFY2(pageErrors(dom.err).isEmpty(), qPrintable(pageErrors(dom.err).join('\n')));
-    QCOMPARE(dom.out.count("class=\"sortable\"") + dom.out.count("class=\" sortable\""), 17);
+    QCOMPARE(dom.out.count("class=\"sortable\"") + dom.out.count("class=\" sortable\""), 18);
 
     // 2. A screenshot in a window taller than the page: content from the top,
     // then only background down to the bottom.
@@ -547,9 +553,9 @@ void TestReportCli::browserRendersThePage() {
             }
         }
     }
-    // Header, table, six charts in a column or two and the word list: about
-    // 2,500 px at 1280 px wide.
-    QVERIFY2(lastRow > 1500 && lastRow < 4500, qPrintable(QString::number(lastRow)));
+    // Header, tables, seven charts in a column or two and the word list:
+    // about 4,600 px at 1280 px wide.
+    QVERIFY2(lastRow > 1500 && lastRow < 5500, qPrintable(QString::number(lastRow)));
     // Not a blank or a one-colour page: text, bars, the heat map's colours.
     QVERIFY2(colours.size() > 50, qPrintable(QString::number(colours.size())));
 }

@@ -23,11 +23,13 @@
 #include <oneapi/tbb/global_control.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -127,6 +129,9 @@ std::vector<double> allFigures(const QualityResult& r) {
             v.push_back(r.avalanche.bias(in, out));
         }
     }
+    v.insert(v.end(), {r.bic.worst.correlation, r.bic.worst.p, r.bic.worst.log2p,
+                       r.bic.meanCorrelation, r.bic.maxCorrelation, r.bic.log2pScaled});
+    v.insert(v.end(), r.bic.worstRow.begin(), r.bic.worstRow.end());
     return v;
 }
 
@@ -184,6 +189,17 @@ private slots:
     void avalancheVerdict_data();
     void avalancheVerdict();
     void avalancheSamplesEvenly();
+    void fisherExact_data();
+    void fisherExact();
+    void fisherTable_data();
+    void fisherTable();
+    void bicCounts_data();
+    void bicCounts();
+    void bicVerdict_data();
+    void bicVerdict();
+    void bicOnADictionary_data();
+    void bicOnADictionary();
+    void bicVerdictAcrossSeeds();
     void consecutive_data();
     void consecutive();
     void tinyLists_data();
@@ -389,7 +405,7 @@ void tst_Quality::testTableRows() {
     }
     QCOMPARE(QString::fromStdString(quality::qualityTestsInWords()),
              "collisions on 32 bits and on truncated widths, bucket uniformity, avalanche, "
-             "neighbouring words and the cost of lookups in hash tables");
+             "neighbouring words, the cost of lookups in hash tables and bit independence");
 }
 
 // The hash tables' verdict is a cost: the thresholds are ratios, each one
@@ -1005,6 +1021,324 @@ void tst_Quality::avalancheSamplesEvenly() {
     QCOMPARE(a.cell(127, 31).flips, std::int64_t{0});
 }
 
+// Against exact fractions (Python's math.comb over every table of the same
+// margins). Mistakes: a one-sided sum (3,1,1,3 would read 0.243), ties left
+// out (1,0,0,1 would read 0.5), a table above the mode walked the wrong way,
+// or a p that underflows losing its logarithm.
+void tst_Quality::fisherExact_data() {
+    QTest::addColumn<QList<qint64>>("table"); // a, b, c, d: {{a, b}, {c, d}}
+    QTest::addColumn<double>("p");            // 0 where it underflows a double
+    QTest::addColumn<double>("log2p");
+
+    QTest::newRow("lady tasting tea")
+        << QList<qint64>{3, 1, 1, 3} << 0.4857142857142857 << -1.0418201756946273;
+    QTest::newRow("the same below the mode")
+        << QList<qint64>{1, 3, 3, 1} << 0.4857142857142857 << -1.0418201756946273;
+    QTest::newRow("1 9 11 3") << QList<qint64>{1, 9, 11, 3} << 0.0027594561852200836
+                              << -8.501400306132854;
+    QTest::newRow("10 2 3 15") << QList<qint64>{10, 2, 3, 15} << 0.0005367241191434358
+                               << -10.86353165859559;
+    QTest::newRow("7 0 3 5") << QList<qint64>{7, 0, 3, 5} << 0.02564102564102564
+                             << -5.285402218862249;
+    QTest::newRow("0 10 10 0") << QList<qint64>{0, 10, 10, 0} << 1.082508822446903e-05
+                               << -16.495261691472315;
+    QTest::newRow("far above the mode")
+        << QList<qint64>{40, 10, 10, 40} << 2.2221008148312163e-09 << -28.745428581922795;
+    QTest::newRow("one sparse row")
+        << QList<qint64>{5, 100, 0, 50000} << 3.669972041669852e-14 << -44.631224255953384;
+    QTest::newRow("two equal tables, p 1") << QList<qint64>{1, 0, 0, 1} << 1.0 << 0.0;
+    QTest::newRow("at the mode, p 1") << QList<qint64>{1, 1, 1, 1} << 1.0 << 0.0;
+    QTest::newRow("a margin 0") << QList<qint64>{0, 0, 4, 5} << 1.0 << 0.0;
+    // 1 / C(100000, 300): about 10^-885.
+    QTest::newRow("300 of 100000 together underflows")
+        << QList<qint64>{300, 0, 0, 99700} << 0.0 << -2940.9667936252804;
+}
+
+// The bound the search for the worst pair prunes by: log2 of one table's
+// probability, against exact fractions. Mistakes: the margins paired wrongly
+// (a row's total for a column's), or the wrong end of the table.
+void tst_Quality::fisherTable_data() {
+    QTest::addColumn<QList<qint64>>("table");
+    QTest::addColumn<double>("log2pmf");
+    // C(4,3) C(4,1) / C(8,4) = 16/70.
+    QTest::newRow("3 1 1 3") << QList<qint64>{3, 1, 1, 3} << std::log2(16.0 / 70.0);
+    // C(6,1) C(4,3) / C(10,4) = 24/210.
+    QTest::newRow("1 3 5 1") << QList<qint64>{1, 3, 5, 1} << std::log2(24.0 / 210.0);
+    // C(12,1) C(12,9) / C(24,10)
+    QTest::newRow("1 9 11 3") << QList<qint64>{1, 9, 11, 3} << std::log2(2640.0 / 1961256.0);
+    QTest::newRow("a margin 0") << QList<qint64>{0, 0, 4, 5} << 0.0;
+}
+
+void tst_Quality::fisherTable() {
+    QFETCH(QList<qint64>, table);
+    QFETCH(double, log2pmf);
+    const double got = fisherTableLog2(table[0], table[1], table[2], table[3]);
+    QVERIFY2(std::fabs(got - log2pmf) <= 1e-9, qPrintable(QString::number(got, 'g', 17)));
+}
+
+void tst_Quality::fisherExact() {
+    QFETCH(QList<qint64>, table);
+    QFETCH(double, p);
+    QFETCH(double, log2p);
+    const Tail t = fisherExactTwoSided(table[0], table[1], table[2], table[3]);
+    QVERIFY2(close(t.log2p, log2p, 1e-9), qPrintable(QString::number(t.log2p, 'g', 17)));
+    // The table's own probability bounds p from below, and is p itself
+    // where no other table is as unlikely.
+    const double own = fisherTableLog2(table[0], table[1], table[2], table[3]);
+    QVERIFY2(own <= t.log2p + 1e-9, qPrintable(QString::number(own, 'g', 17)));
+    if (p == 0) {
+        QCOMPARE(t.p, 0.0);
+    } else {
+        QVERIFY2(close(t.p, p, 1e-9), qPrintable(QString::number(t.p, 'g', 17)));
+    }
+}
+
+namespace {
+
+// Words of 1 to 20 bytes in no order of length, so that the 64-word blocks
+// of the counting mix long words after short ones and end part full.
+std::vector<std::string> mixedLengthWords(int count) {
+    std::vector<std::string> words;
+    std::uint32_t state = 12345;
+    for (int i = 0; i < count; ++i) {
+        state = state * 1664525u + 1013904223u;
+        std::string w = std::to_string(i);
+        const std::size_t length = 1 + (state >> 24) % 20;
+        while (w.size() < length) {
+            w += static_cast<char>('a' + (state >> (w.size() % 20)) % 26);
+        }
+        words.push_back(w);
+    }
+    return words;
+}
+
+// CRC-like: linear over GF(2), so that flipping one input bit changes the
+// same output bits in every word of one length.
+std::int32_t linearHash(std::string_view s) {
+    std::uint32_t h = 0;
+    for (const char c : s) {
+        h = ((h << 5) | (h >> 27)) ^ static_cast<unsigned char>(c);
+    }
+    return static_cast<std::int32_t>(h);
+}
+
+// The changes of every word's hash when input bit `in` of it is flipped,
+// hashed anew word by word; none for a word too short to hold the bit.
+std::vector<std::uint32_t> changesByHand(const std::vector<std::string_view>& words, HashFn fn,
+                                         int in) {
+    std::vector<std::uint32_t> changes;
+    for (const std::string_view w : words) {
+        if (w.size() * 8 > static_cast<std::size_t>(in)) {
+            std::string flipped(w);
+            char& byte = flipped[static_cast<std::size_t>(in) / 8];
+            byte = static_cast<char>(byte ^ (1 << (in % 8)));
+            changes.push_back(static_cast<std::uint32_t>(fn(w)) ^
+                              static_cast<std::uint32_t>(fn(flipped)));
+        }
+    }
+    return changes;
+}
+
+// The 2x2 table of output bits j and k over those changes: {both, only j,
+// only k, neither}.
+std::array<std::int64_t, 4> pairByHand(const std::vector<std::uint32_t>& changes, int j, int k) {
+    std::array<std::int64_t, 4> t{};
+    for (const std::uint32_t d : changes) {
+        const bool bj = ((d >> j) & 1u) != 0;
+        const bool bk = ((d >> k) & 1u) != 0;
+        ++t[bj ? (bk ? 0 : 1) : (bk ? 2 : 3)];
+    }
+    return t;
+}
+
+// Pair (j, k) of input bit `in` tested as the test tests it: its
+// correlation, which test, and its p; nothing for a pair with a margin of 0.
+std::optional<BicWorst> pairTestByHand(const std::vector<std::uint32_t>& changes, int in, int j,
+                                       int k) {
+    const auto [a, b, c, d] = pairByHand(changes, j, k);
+    if (a + b == 0 || c + d == 0 || a + c == 0 || b + d == 0) {
+        return std::nullopt;
+    }
+    const double phi = static_cast<double>(a * d - b * c) /
+                       std::sqrt(static_cast<double>(a + b) * static_cast<double>(c + d) *
+                                 static_cast<double>(a + c) * static_cast<double>(b + d));
+    const auto n = static_cast<double>(a + b + c + d);
+    const double least = static_cast<double>(std::min(a + b, c + d)) *
+                         static_cast<double>(std::min(a + c, b + d)) / n;
+    const bool byFisher = least < kBicMinExpected;
+    const Tail t =
+        byFisher ? fisherExactTwoSided(a, b, c, d) : chiSquaredUpperTail(n * phi * phi, 1);
+    return BicWorst{in, j, k, phi, byFisher, t.p, t.log2p};
+}
+
+} // namespace
+
+void tst_Quality::bicCounts_data() {
+    QTest::addColumn<Fn>("fn");
+    QTest::addColumn<int>("count");
+    // Bernstein's carries tie neighbouring bits together; the linear hash's
+    // tables depend on the length alone.
+    QTest::newRow("Bernstein, 1000 words") << Fn{hashBernstein} << 1000;
+    QTest::newRow("linear, 1000 words") << Fn{linearHash} << 1000;
+    QTest::newRow("Murmur, 130 words") << Fn{hashMurmur} << 130;
+}
+
+// The bit-sliced counts against every table counted by hand: the worst input
+// bit's 496 correlations, the pairs tested and those taken by the exact test,
+// and the worst pair among all. Mistakes: a column transposed the wrong way,
+// a pair's place in the triangle, a short word's bits left over from the
+// last block, the trials of a row.
+void tst_Quality::bicCounts() {
+    QFETCH(Fn, fn);
+    QFETCH(int, count);
+    const Words list(mixedLengthWords(count));
+    const DistinctList distinct(list.views);
+    const std::vector<std::uint32_t> hashes = list.hashes(fn.fn);
+    const BicQuality q = bitIndependence(TestInput{distinct, hashes, fn.fn});
+    QCOMPARE(q.words, static_cast<std::size_t>(count));
+    QCOMPARE(q.inputRows, 128);
+
+    std::int64_t pairs = 0;
+    std::int64_t exact = 0;
+    BicWorst worst;
+    bool haveWorst = false;
+    for (int in = 0; in < q.inputRows; ++in) {
+        const std::vector<std::uint32_t> changes = changesByHand(list.views, fn.fn, in);
+        QCOMPARE(q.trials[static_cast<std::size_t>(in)], static_cast<std::int64_t>(changes.size()));
+        for (int j = 0; j < kAvalancheOutputBits; ++j) {
+            for (int k = j + 1; k < kAvalancheOutputBits; ++k) {
+                const std::optional<BicWorst> hand = pairTestByHand(changes, in, j, k);
+                if (in == q.worst.inputBit) {
+                    QVERIFY2(close(q.correlation(j, k), hand ? hand->correlation : 0.0, 1e-12),
+                             qPrintable(QStringLiteral("%1 %2").arg(j).arg(k)));
+                    QCOMPARE(q.correlation(k, j), q.correlation(j, k));
+                }
+                if (!hand) {
+                    continue;
+                }
+                ++pairs;
+                exact += hand->exact ? 1 : 0;
+                if (!haveWorst || hand->log2p < worst.log2p) {
+                    haveWorst = true;
+                    worst = *hand;
+                }
+            }
+        }
+    }
+    QCOMPARE(q.pairs, pairs);
+    QCOMPARE(q.exactPairs, exact);
+    QVERIFY(haveWorst);
+    QCOMPARE(q.worst.inputBit, worst.inputBit);
+    QCOMPARE(q.worst.outputBit, worst.outputBit);
+    QCOMPARE(q.worst.otherBit, worst.otherBit);
+    QCOMPARE(q.worst.exact, worst.exact);
+    QVERIFY(close(q.worst.log2p, worst.log2p, 1e-12));
+    QVERIFY(close(q.log2pScaled, quality::log2Scaled(worst.log2p, pairs), 1e-12));
+}
+
+void tst_Quality::bicVerdict_data() {
+    QTest::addColumn<Fn>("fn");
+    QTest::addColumn<bool>("mixedLengths");
+    QTest::addColumn<Verdict>("verdict");
+    QTest::addColumn<std::int64_t>("pairs"); // -1: not checked
+
+    QTest::newRow("well mixed") << Fn{strongHash} << true << Verdict::Pass << std::int64_t{-1};
+    // Words of one length: a linear hash changes the same bits on every
+    // flip of an input bit, so every bit always or never changes and no
+    // pair is evidence either way.
+    QTest::newRow("linear, one length")
+        << Fn{linearHash} << false << Verdict::Pass << std::int64_t{0};
+    QTest::newRow("linear, lengths 1 to 8")
+        << Fn{linearHash} << true << Verdict::Fail << std::int64_t{-1};
+    // Bits 24-31 change nothing: their rows hold no pair, the others all
+    // 496 (2,000 words of 8 digits).
+    QTest::newRow("byte 3 ignored")
+        << Fn{strongHashIgnoringByte3} << false << Verdict::Pass << std::int64_t{56} * kBicPairs;
+}
+
+void tst_Quality::bicVerdict() {
+    QFETCH(Fn, fn);
+    QFETCH(bool, mixedLengths);
+    QFETCH(Verdict, verdict);
+    QFETCH(std::int64_t, pairs);
+
+    // 2,000 numbers of 8 digits (distinct: 2654435761 is prime to 10^8), or
+    // the distinct ones of their first 1 to 8 digits, as the quality tests
+    // take them: a word repeated would repeat its flips too.
+    std::vector<std::string> words;
+    std::set<std::string> seen;
+    char buf[16];
+    for (std::uint64_t i = 0; i < 2000; ++i) {
+        std::snprintf(buf, sizeof buf, "%08llu",
+                      static_cast<unsigned long long>(i * 2654435761ull % 100000000ull));
+        std::string w(buf, mixedLengths ? 1 + i % 8 : 8);
+        if (seen.insert(w).second) {
+            words.push_back(std::move(w));
+        }
+    }
+    QCOMPARE(words.size() == 2000, !mixedLengths);
+    const std::size_t count = words.size();
+    const Words list(std::move(words));
+    const BicQuality b = list.analyse(fn.fn).bic;
+    QCOMPARE(b.words, count);
+    QCOMPARE(b.verdict, verdict);
+    if (pairs >= 0) {
+        QCOMPARE(b.pairs, pairs);
+    }
+}
+
+void tst_Quality::bicOnADictionary_data() {
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<Verdict>("verdict");
+    QTest::newRow("CRC-32") << "CRC-32" << Verdict::Fail;
+    QTest::newRow("CRC-32C") << "CRC-32C" << Verdict::Fail;
+    QTest::newRow("SipHash-2-4") << "SipHash-2-4" << Verdict::Pass;
+    QTest::newRow("XXH3") << "XXH3" << Verdict::Pass;
+}
+
+// The linear CRCs fail on an English dictionary (Debian's wamerican, which
+// scripts/install-deps.sh installs), the well mixed functions pass: the
+// verdicts bit independence exists to give.
+void tst_Quality::bicOnADictionary() {
+    QFETCH(QString, function);
+    QFETCH(Verdict, verdict);
+    const HashFunctionInfo* row = hashFunctionNamed(function.toStdString());
+    QVERIFY(row != nullptr);
+    static const WordList dictionary = [] {
+        WordList w;
+        loadWordFile(QStringLiteral("/usr/share/dict/words"), w);
+        return w;
+    }();
+    QVERIFY2(dictionary.size() > 100'000, "no /usr/share/dict/words: scripts/install-deps.sh");
+    const std::vector<std::string_view> distinct = quality::distinctWords(dictionary);
+    const QualityResult q = analyseQuality(distinct, row->fn);
+    // Over 100,000 distinct words: the avalanche test's evenly spaced sample.
+    QCOMPARE(q.bic.words, kFlippedWords);
+    QCOMPARE(q.bic.words, q.avalanche.words);
+    QCOMPARE(q.bic.verdict, verdict);
+}
+
+// Under --seeds the row's verdict is the one across the seeds, as every
+// other row's. Mistake: the first seed's own verdict.
+void tst_Quality::bicVerdictAcrossSeeds() {
+    const auto row =
+        std::find_if(kQualityTests.begin(), kQualityTests.end(),
+                     [](const QualityTest& t) { return std::string_view(t.key) == "bic"; });
+    QVERIFY(row != kQualityTests.end());
+    QualityResult q;
+    q.bic.verdict = Verdict::Pass;
+    QCOMPARE(row->verdict(q), Verdict::Pass);
+    AcrossSeeds across;
+    across.count = 4;
+    SeedTestSummary bic;
+    bic.key = "bic";
+    bic.verdict = Verdict::Fail;
+    bic.failedSeeds = 4;
+    across.tests.push_back(bic);
+    q.seeds = across;
+    QCOMPARE(row->verdict(q), Verdict::Fail);
+}
+
 void tst_Quality::consecutive_data() {
     QTest::addColumn<QList<QByteArray>>("words");
     QTest::addColumn<double>("averageInput");
@@ -1132,6 +1466,7 @@ void tst_Quality::sameOnOneThreadAndMany() {
     QVERIFY(one.second.avalanche == many.second.avalanche);
     QVERIFY(one.second.consecutive == many.second.consecutive);
     QVERIFY(one.second.table == many.second.table);
+    QVERIFY(one.second.bic == many.second.bic);
 }
 
 // The tests that name their own analysis in kQualityTests run side by side
@@ -1186,6 +1521,7 @@ void tst_Quality::tableAnalysesInAnyOrder() {
     // give: the neighbouring words and the hash tables among them.
     QVERIFY(forward.consecutive == whole.consecutive);
     QVERIFY(forward.table == whole.table);
+    QVERIFY(forward.bic == whole.bic);
 }
 
 QTEST_APPLESS_MAIN(tst_Quality)

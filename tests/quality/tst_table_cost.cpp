@@ -966,10 +966,10 @@ void tst_TableCost::realTableRoundsFit_data() {
     QTest::addColumn<int>("words");
     QTest::addColumn<int>("rounds");
 
-    // Every table gets its median of five, whatever its words: a list at
+    // Every table gets its median of seven, whatever its words: a list at
     // the cap is no reason for fewer rounds.
-    QTest::newRow("a few words") << 10 << 5;
-    QTest::newRow("the cap") << static_cast<int>(kRealTableWords) << 5;
+    QTest::newRow("a few words") << 10 << 7;
+    QTest::newRow("the cap") << static_cast<int>(kRealTableWords) << 7;
 }
 
 void tst_TableCost::realTableRoundsFit() {

@@ -1,5 +1,5 @@
 // The report page from hand-made figures: it parses as XML, holds a section
-// with six charts per function (each in its own function's section, in
+// with seven charts per function (each in its own function's section, in
 // order, however many functions), shows hostile words and file names as
 // text, the SVG compaction leaves every chart's drawing as it was, the
 // heat map's cells lie where their bits are and draw as rectangles would,
@@ -399,7 +399,7 @@ class TestReportPage : public QObject {
     Q_OBJECT
 
 private slots:
-    void wellFormedWithSixChartsPerFunction();
+    void wellFormedWithSevenChartsPerFunction();
     void hostileWordsAreText_data();
     void hostileWordsAreText();
     void compactionKeepsTheDrawing_data();
@@ -416,12 +416,12 @@ private slots:
     void chartsAheadOfAnotherListRefused();
 };
 
-void TestReportPage::wellFormedWithSixChartsPerFunction() {
+void TestReportPage::wellFormedWithSevenChartsPerFunction() {
     const PageShape shape = readPage(reportPage(sampleData()));
     QVERIFY2(shape.error.isEmpty(), qPrintable(shape.error));
     QCOMPARE(shape.rootNamespace, QStringLiteral("http://www.w3.org/1999/xhtml"));
     QCOMPARE(shape.sections, 2);
-    QCOMPARE(shape.charts, (std::vector<int>{6, 6}));
+    QCOMPARE(shape.charts, (std::vector<int>{7, 7}));
     // The sorter, and nothing else that runs.
     QCOMPARE(shape.scripts, 1);
     // The file name's markup characters are its text.
@@ -575,7 +575,7 @@ void TestReportPage::chartsInTheirFunctionsSections() {
     const QByteArray page = reportPage(data);
     const PageShape shape = readPage(page);
     QVERIFY2(shape.error.isEmpty(), qPrintable(shape.error));
-    QCOMPARE(shape.charts, std::vector<int>(20, 6));
+    QCOMPARE(shape.charts, std::vector<int>(20, 7));
     QVERIFY(!page.contains("<!--"));
     qsizetype from = 0;
     for (int k = 0; k < 20; ++k) {
@@ -671,7 +671,7 @@ void TestReportPage::chartsDrawnAheadMakeTheSamePage() {
         QVERIFY(drawnAhead == atOnce);
         const PageShape shape = readPage(drawnAhead);
         QVERIFY2(shape.error.isEmpty(), qPrintable(shape.error));
-        QCOMPARE(shape.charts, std::vector<int>(data.functions.size(), 6));
+        QCOMPARE(shape.charts, std::vector<int>(data.functions.size(), 7));
     }
 }
 
