@@ -215,10 +215,15 @@ struct LengthSpeed {
 constexpr std::size_t kMostChartLengths = 32;
 constexpr std::chrono::microseconds kChartLengthBudget{400};
 
+// The longest length the charts time: --speed's longest key. A longer word
+// is timed at this length, so that the keys the speed test builds (one as
+// long as the length timed) stay small however long the file's words are.
+constexpr std::size_t kLongestChartLength = kLongModelLast;
+
 std::vector<std::size_t> chartLengths(const WordList& words) {
     std::vector<bool> present;
     for (std::size_t i = 0; i < words.size(); ++i) {
-        const std::size_t n = words[i].size();
+        const std::size_t n = std::min(words[i].size(), kLongestChartLength);
         if (n >= present.size()) {
             present.resize(n + 1, false);
         }
