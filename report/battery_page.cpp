@@ -146,14 +146,7 @@ QByteArray batteryPage(const engine::BatteryResult& battery, const BatteryFacts&
     QByteArray page;
     QXmlStreamWriter xml(&page);
     xml.setAutoFormatting(false);
-    // An HTML parser and an XML parser both accept this start.
-    xml.writeDTD(QStringLiteral("<!DOCTYPE html>"));
-    xml.writeStartElement(QStringLiteral("html"));
-    xml.writeAttribute(QStringLiteral("xmlns"), QStringLiteral("http://www.w3.org/1999/xhtml"));
-    xml.writeAttribute(QStringLiteral("lang"), QStringLiteral("en"));
-    xml.writeStartElement(QStringLiteral("head"));
-    xml.writeEmptyElement(QStringLiteral("meta"));
-    xml.writeAttribute(QStringLiteral("charset"), QStringLiteral("utf-8"));
+    startPage(xml);
     writeText(xml, "title", QStringLiteral("Hash report: keys standard"));
     writeText(xml, "style", QLatin1String(pageStyle()));
     xml.writeEndElement(); // head

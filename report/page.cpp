@@ -1081,14 +1081,7 @@ QByteArray reportPage(const ReportData& data, ChartsAhead* ahead) {
     ChartPlaces places;
     QXmlStreamWriter xml(&page);
     xml.setAutoFormatting(false);
-    // An HTML parser and an XML parser both accept this start.
-    xml.writeDTD(QStringLiteral("<!DOCTYPE html>"));
-    xml.writeStartElement(QStringLiteral("html"));
-    xml.writeAttribute(QStringLiteral("xmlns"), QStringLiteral("http://www.w3.org/1999/xhtml"));
-    xml.writeAttribute(QStringLiteral("lang"), QStringLiteral("en"));
-    xml.writeStartElement(QStringLiteral("head"));
-    xml.writeEmptyElement(QStringLiteral("meta"));
-    xml.writeAttribute(QStringLiteral("charset"), QStringLiteral("utf-8"));
+    startPage(xml);
     xml.writeStartElement(QStringLiteral("title"));
     xml.writeCharacters(QStringLiteral("Hash report: "));
     writeBytes(xml, nameBytes(data.file.name), false);
@@ -1134,6 +1127,16 @@ namespace hashdemo::report {
 
 const char* pageStyle() {
     return kStyle;
+}
+
+void startPage(QXmlStreamWriter& xml) {
+    xml.writeDTD(QStringLiteral("<!DOCTYPE html>"));
+    xml.writeStartElement(QStringLiteral("html"));
+    xml.writeAttribute(QStringLiteral("xmlns"), QStringLiteral("http://www.w3.org/1999/xhtml"));
+    xml.writeAttribute(QStringLiteral("lang"), QStringLiteral("en"));
+    xml.writeStartElement(QStringLiteral("head"));
+    xml.writeEmptyElement(QStringLiteral("meta"));
+    xml.writeAttribute(QStringLiteral("charset"), QStringLiteral("utf-8"));
 }
 
 } // namespace hashdemo::report

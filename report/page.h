@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QXmlStreamWriter>
 
 #include <array>
 #include <cstdint>
@@ -136,5 +137,9 @@ namespace hashdemo::report {
 
 // The page's style sheet, for the other pages of the report.
 const char* pageStyle();
+
+// A page's start, up to its head's charset (the head left open for its title
+// and style): a start that an HTML parser and an XML parser both accept.
+void startPage(QXmlStreamWriter& xml);
 
 } // namespace hashdemo::report
